@@ -1,0 +1,322 @@
+#include "familydb/familydb.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "familydb/file_name.h"
+
+namespace kin {
+namespace {
+
+const char INDIV_NAME[] = "INDIV2.DAT";
+const char MARR_NAME[] = "MARR2.DAT";
+
+const char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
+const char MSG_READ_HEADER[] = "Error #%d trying to read the header of \"%s\"!";
+const char MSG_READ[] = "Error #%d trying to read \"%s\"!";
+const char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
+const char MSG_NO_MEMORY[] =
+    "Insufficient memory for %s!  You'll have to use the slow version.";
+const char MSG_BAD_LINK[] =
+    "\"%s\" is damaged: %s %u has %s %u, but \"%s\" holds only %u %s!";
+const char MSG_ENDLESS_CHILDREN[] =
+    "\"INDIV2.DAT\" is damaged: the children of MRIN %u never end, "
+    "next_sibling %u of RIN %u leads back into them!";
+const char MSG_ENDLESS_MARRIAGES[] =
+    "\"MARR2.DAT\" is damaged: the marriages of RIN %u never end, "
+    "%s %u of MRIN %u leads back into them!";
+
+void report(const char* format, int error_number, const char* file) {
+  fprintf(stderr, format, error_number, file);
+}
+
+// The number to show for a read that came back short. A short read at the
+// end of a file sets no error number, so only a real read error may show
+// one; errno is cleared before each read so that nothing an earlier
+// successful call left there can leak into the message.
+int read_error_number(FILE* file, int saved_errno) {
+  return ferror(file) ? saved_errno : 0;
+}
+
+bool read_block(FILE* file, unsigned char* buffer, size_t size, int* error) {
+  errno = 0;
+  size_t got = fread(buffer, 1, size, file);
+  *error = read_error_number(file, errno);
+  return got == size;
+}
+
+// The count of a header: its leading number from byte 1 on, taken unsigned.
+uint16_t header_count(const unsigned char* header) {
+  char text[COUNT_FIELD_LENGTH + 1];
+  memcpy(text, header + 1, COUNT_FIELD_LENGTH - 1);
+  text[COUNT_FIELD_LENGTH - 1] = '\0';
+  return static_cast<uint16_t>(leading_number(text));
+}
+
+FILE* open_database(const char* name, const char* mode) {
+  std::string path = database_file_name(name);
+  errno = 0;
+  FILE* file = fopen(path.c_str(), mode);
+  if (file == nullptr) report(MSG_OPEN, errno, name);
+  return file;
+}
+
+bool load_individuals(bool overwrite_ids, FamilyTables* tables) {
+  FILE* file = open_database(INDIV_NAME, "rb");
+  if (file == nullptr) return false;
+  unsigned char record[INDIV_RECORD_SIZE];
+  int error = 0;
+  if (!read_block(file, record, INDIV_RECORD_SIZE, &error)) {
+    report(MSG_READ_HEADER, error, INDIV_NAME);
+    fclose(file);
+    return false;
+  }
+  uint16_t count = header_count(record);
+  IndividualEntry* entries = new (std::nothrow) IndividualEntry[count + 1u]();
+  if (entries == nullptr) {
+    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
+    fclose(file);
+    return false;
+  }
+  tables->individuals.reset(entries);
+  tables->individual_count = count;
+  for (unsigned k = 1; k <= count; ++k) {
+    if (!read_block(file, record, INDIV_RECORD_SIZE, &error)) {
+      report(MSG_READ, error, INDIV_NAME);
+      fclose(file);
+      return false;
+    }
+    IndividualEntry& e = entries[k];
+    e.next_sibling = decode_u16(record + NEXT_SIBLING_OFFSET);
+    e.first_marriage = decode_u16(record + FIRST_MARRIAGE_OFFSET);
+    e.parents_marriage = decode_u16(record + PARENTS_MARRIAGE_OFFSET);
+    memcpy(e.id, record + ID_OFFSET, ID_LENGTH);
+    e.status =
+        record[RECORD_MARK_OFFSET] == SKIP_MARK ? STATUS_CLOSED : STATUS_OPEN;
+  }
+  // Only read; a failed close loses nothing.
+  fclose(file);
+  if (!overwrite_ids) {
+    for (unsigned k = 1; k <= count; ++k) {
+      if (entries[k].id[0] != 0) entries[k].status = STATUS_CLOSED;
+    }
+  }
+  return true;
+}
+
+bool load_marriages(FamilyTables* tables) {
+  FILE* file = open_database(MARR_NAME, "rb");
+  if (file == nullptr) return false;
+  unsigned char record[MARR_RECORD_SIZE];
+  int error = 0;
+  if (!read_block(file, record, MARR_RECORD_SIZE, &error)) {
+    report(MSG_READ_HEADER, error, MARR_NAME);
+    fclose(file);
+    return false;
+  }
+  uint16_t count = header_count(record);
+  MarriageEntry* entries = new (std::nothrow) MarriageEntry[count + 1u]();
+  if (entries == nullptr) {
+    fprintf(stderr, MSG_NO_MEMORY, MARR_NAME);
+    fclose(file);
+    return false;
+  }
+  tables->marriages.reset(entries);
+  tables->marriage_count = count;
+  for (unsigned k = 1; k <= count; ++k) {
+    if (!read_block(file, record, MARR_RECORD_SIZE, &error)) {
+      report(MSG_READ, error, MARR_NAME);
+      fclose(file);
+      return false;
+    }
+    MarriageEntry& e = entries[k];
+    e.husband = decode_u16(record + HUSBAND_OFFSET);
+    e.wife = decode_u16(record + WIFE_OFFSET);
+    e.first_child = decode_u16(record + FIRST_CHILD_OFFSET);
+    e.husband_next = decode_u16(record + HUSBAND_NEXT_OFFSET);
+    e.wife_next = decode_u16(record + WIFE_NEXT_OFFSET);
+  }
+  fclose(file);
+  return true;
+}
+
+// One link field of one record, checked against the table it points into.
+bool link_in_range(const char* file, const char* record, unsigned number,
+                   const char* field, unsigned value, bool to_individual,
+                   const FamilyTables& tables) {
+  unsigned limit =
+      to_individual ? tables.individual_count : tables.marriage_count;
+  if (value <= limit) return true;
+  fprintf(stderr, MSG_BAD_LINK, file, record, number, field, value,
+          to_individual ? INDIV_NAME : MARR_NAME, limit,
+          to_individual ? "individuals" : "marriages");
+  return false;
+}
+
+// Chains as the numbering walks them are paths in a graph where every node
+// has at most one successor, so each node needs looking at only once: a node
+// from which the walk is known to end is marked, and a walk that meets a
+// node of its own path has found a loop. This keeps the check linear in the
+// tables however the chains share their tails.
+enum ChainMark : unsigned char { UNSEEN = 0, ON_PATH = 1, ENDS = 2 };
+
+// Follows `next` from `start`. Returns 0 when the chain ends; otherwise the
+// node whose link leads back into the path, with that link in *looping_to.
+template <typename Next>
+unsigned find_loop(unsigned start, std::vector<unsigned char>* marks, Next next,
+                   unsigned* looping_to) {
+  unsigned node = start;
+  unsigned last = 0;
+  while (node != 0 && (*marks)[node] == UNSEEN) {
+    (*marks)[node] = ON_PATH;
+    last = node;
+    node = next(node);
+  }
+  if (node != 0 && (*marks)[node] == ON_PATH) {
+    *looping_to = node;
+    return last;
+  }
+  for (node = start; node != 0 && (*marks)[node] == ON_PATH;
+       node = next(node)) {
+    (*marks)[node] = ENDS;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t leading_number(const char* text) {
+  size_t i = 0;
+  while (i < 10 && !(text[i] >= '0' && text[i] <= '9')) {
+    if (text[i] == '\0') return 0;
+    ++i;
+  }
+  uint16_t value = 0;
+  for (; i < 10 && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = static_cast<uint16_t>(value * 10u +
+                                  static_cast<unsigned>(text[i] - '0'));
+  }
+  return static_cast<int16_t>(value);
+}
+
+size_t id_length(const unsigned char* id) {
+  size_t n = 0;
+  while (n < ID_LENGTH && id[n] != 0) ++n;
+  return n;
+}
+
+void set_id(unsigned char* id, const char* text) {
+  size_t i = 0;
+  for (; i < ID_LENGTH && text[i] != '\0'; ++i) {
+    id[i] = static_cast<unsigned char>(text[i]);
+  }
+  for (; i < ID_LENGTH; ++i) id[i] = 0;
+}
+
+bool load_family_tables(bool overwrite_ids, FamilyTables* tables) {
+  printf("Reading %s.\n", INDIV_NAME);
+  if (!load_individuals(overwrite_ids, tables)) return false;
+  printf("Reading %s.\n", MARR_NAME);
+  return load_marriages(tables);
+}
+
+bool check_family_links(const FamilyTables& t) {
+  for (unsigned k = 1; k <= t.individual_count; ++k) {
+    const IndividualEntry& e = t.individuals[k];
+    if (!link_in_range(INDIV_NAME, "RIN", k, "next_sibling", e.next_sibling,
+                       true, t) ||
+        !link_in_range(INDIV_NAME, "RIN", k, "first_marriage", e.first_marriage,
+                       false, t) ||
+        !link_in_range(INDIV_NAME, "RIN", k, "parents_marriage",
+                       e.parents_marriage, false, t)) {
+      return false;
+    }
+  }
+  for (unsigned k = 1; k <= t.marriage_count; ++k) {
+    const MarriageEntry& m = t.marriages[k];
+    if (!link_in_range(MARR_NAME, "MRIN", k, "husband", m.husband, true, t) ||
+        !link_in_range(MARR_NAME, "MRIN", k, "wife", m.wife, true, t) ||
+        !link_in_range(MARR_NAME, "MRIN", k, "first_child", m.first_child, true,
+                       t) ||
+        !link_in_range(MARR_NAME, "MRIN", k, "husband_next", m.husband_next,
+                       false, t) ||
+        !link_in_range(MARR_NAME, "MRIN", k, "wife_next", m.wife_next, false,
+                       t)) {
+      return false;
+    }
+  }
+
+  unsigned looping_to = 0;
+  std::vector<unsigned char> sibling_marks(t.individual_count + 1u, UNSEEN);
+  auto next_sibling = [&t](unsigned r) {
+    return t.individuals[r].next_sibling;
+  };
+  for (unsigned k = 1; k <= t.marriage_count; ++k) {
+    unsigned from = find_loop(t.marriages[k].first_child, &sibling_marks,
+                              next_sibling, &looping_to);
+    if (from != 0) {
+      fprintf(stderr, MSG_ENDLESS_CHILDREN, k, looping_to, from);
+      return false;
+    }
+  }
+
+  // The descendant numbering takes the side once, from the first marriage,
+  // and follows that side's link through the whole chain.
+  std::vector<unsigned char> husband_marks(t.marriage_count + 1u, UNSEEN);
+  std::vector<unsigned char> wife_marks(t.marriage_count + 1u, UNSEEN);
+  auto husband_next = [&t](unsigned m) { return t.marriages[m].husband_next; };
+  auto wife_next = [&t](unsigned m) { return t.marriages[m].wife_next; };
+  for (unsigned k = 1; k <= t.individual_count; ++k) {
+    unsigned first = t.individuals[k].first_marriage;
+    if (first == 0) continue;
+    bool husband_side = t.marriages[first].husband == k;
+    unsigned from =
+        husband_side
+            ? find_loop(first, &husband_marks, husband_next, &looping_to)
+            : find_loop(first, &wife_marks, wife_next, &looping_to);
+    if (from != 0) {
+      fprintf(stderr, MSG_ENDLESS_MARRIAGES, k,
+              husband_side ? "husband_next" : "wife_next", looping_to, from);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool store_ids(const FamilyTables& tables) {
+  printf("\nWriting %s.\n", INDIV_NAME);
+  FILE* file = open_database(INDIV_NAME, "r+b");
+  if (file == nullptr) return false;
+  // Every step is checked: a failure here may leave part of the new IDs in
+  // the file, and the user must hear of it.
+  bool ok = true;
+  errno = 0;
+  if (tables.individual_count > 0 &&
+      fseek(file, id_field_position(1), SEEK_SET) != 0) {
+    ok = false;
+  }
+  for (unsigned l = 1; ok && l <= tables.individual_count; ++l) {
+    unsigned char image[ID_LENGTH] = {};
+    const unsigned char* id = tables.individuals[l].id;
+    memcpy(image, id, id_length(id));
+    if (fwrite(image, 1, ID_LENGTH, file) != ID_LENGTH) ok = false;
+    // No seek after the last field: it would lead past the records.
+    else if (l < tables.individual_count &&
+             fseek(file, INDIV_RECORD_SIZE - ID_LENGTH, SEEK_CUR) != 0) {
+      ok = false;
+    }
+  }
+  if (ok && fflush(file) != 0) ok = false;
+  int error = errno;
+  if (fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) report(MSG_WRITE, error, INDIV_NAME);
+  return ok;
+}
+
+}  // namespace kin

@@ -1,0 +1,79 @@
+// The family tables: both database files read whole into memory, indexed
+// directly by RIN and MRIN, with a numbering status per individual.
+
+#ifndef FAMILYDB_FAMILYDB_H_
+#define FAMILYDB_FAMILYDB_H_
+
+#include <cstdint>
+#include <memory>
+
+#include "familydb/layout.h"
+
+namespace kin {
+
+// The signed 16-bit value of the first run of decimal digits among positions
+// 0 to 9 of `text`; 0 when a zero byte comes first or no digit stands there.
+// REQUIRES: `text` ends in a zero byte or has at least 11 readable bytes.
+int16_t leading_number(const char* text);
+
+enum NumberingStatus : uint16_t {
+  STATUS_OPEN = 0,         // no ID from this run yet; may receive one
+  STATUS_PROVISIONAL = 1,  // took an ID in the current descendant pass
+  STATUS_FRONTIER = 2,     // numbered; expanded in the next descendant pass
+  STATUS_CLOSED = 3,       // skip-marked, locked, or finished: never changes
+};
+
+struct IndividualEntry {
+  uint16_t next_sibling;        // RIN of the next child of the same marriage
+  uint16_t first_marriage;      // MRIN of the first own marriage
+  uint16_t parents_marriage;    // MRIN of the parents' marriage
+  unsigned char id[ID_LENGTH];  // zero-filled; no terminator when full
+  NumberingStatus status;
+};
+
+struct MarriageEntry {
+  uint16_t husband;
+  uint16_t wife;
+  uint16_t first_child;
+  uint16_t husband_next;  // the husband's next marriage
+  uint16_t wife_next;     // the wife's next marriage
+};
+
+// Entry 0 of each table exists only so that a RIN or MRIN indexes its own
+// entry; it is zero-filled, and a link of 0 means none and is tested before
+// use.
+struct FamilyTables {
+  uint16_t individual_count = 0;
+  std::unique_ptr<IndividualEntry[]> individuals;  // individual_count + 1
+  uint16_t marriage_count = 0;
+  std::unique_ptr<MarriageEntry[]> marriages;  // marriage_count + 1
+};
+
+// The length of an ID: its bytes before the first zero byte, at most 10.
+size_t id_length(const unsigned char* id);
+
+// Puts `text` into an ID field: its characters up to its end or its 10th,
+// then zero bytes.
+void set_id(unsigned char* id, const char* text);
+
+// Reads INDIV2.DAT and MARR2.DAT from the current directory, printing a
+// progress line for each. With `overwrite_ids` off every individual with an
+// ID is locked (STATUS_CLOSED). On failure writes the message and returns
+// false; nothing has been written to either file.
+bool load_family_tables(bool overwrite_ids, FamilyTables* tables);
+
+// Checks that every link of records 1 to count is 0 or within the table it
+// points into, and that every chain of children and every marriage chain as
+// the descendant numbering walks it ends. On the first fault writes a message
+// naming the record, the field and the value, and returns false.
+bool check_family_links(const FamilyTables& tables);
+
+// Writes the ID of every individual into its ID field of INDIV2.DAT and
+// closes the file. On failure writes the message and returns false; after a
+// failed open the file is unchanged, after a failed write it may hold part of
+// the new IDs.
+bool store_ids(const FamilyTables& tables);
+
+}  // namespace kin
+
+#endif  // FAMILYDB_FAMILYDB_H_

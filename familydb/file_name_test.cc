@@ -1,0 +1,39 @@
+#include "familydb/file_name.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testdb.h"
+
+namespace kin {
+namespace {
+
+TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
+  struct Case {
+    std::vector<std::string> files;  // what the directory holds
+    std::string expected;            // for "INDIV2.DAT"
+  } cases[] = {
+      {{"INDIV2.DAT"}, "INDIV2.DAT"},
+      {{"indiv2.dat"}, "indiv2.dat"},  // copied from a DOS disk
+      {{"Indiv2.Dat", "MARR2.DAT"}, "Indiv2.Dat"},
+      {{"INDIV2.DAT", "indiv2.dat"}, "INDIV2.DAT"},  // the exact name wins
+      {{"indiv2.dat", "Indiv2.dat"}, "INDIV2.DAT"},  // two: neither is taken
+      {{"INDIV2.DAT.bak", "xINDIV2.DAT"}, "INDIV2.DAT"},  // no match at all
+      {{}, "INDIV2.DAT"},
+  };
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  for (const Case& c : cases) {
+    kintest::ScratchDir dir;
+    for (const std::string& f : c.files) kintest::write_file(dir.file(f), "x");
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(database_file_name("INDIV2.DAT"), c.expected);
+    ASSERT_EQ(chdir(cwd), 0);
+  }
+}
+
+}  // namespace
+}  // namespace kin

@@ -1,0 +1,3 @@
+#include "kinmark/run.h"
+
+int main(int argc, char** argv) { return kin::kinmark_main(argc, argv); }

@@ -1,0 +1,67 @@
+#include "kinmark/run.h"
+
+#include <cstdio>
+
+#include "numbering/numbering.h"
+
+namespace kin {
+namespace {
+
+const char MSG_NO_BASE_INDIVIDUAL[] =
+    "The base individual RIN %u is not in \"INDIV2.DAT\", which holds %u "
+    "individuals!";
+const char MSG_NO_BASE_COUPLE[] =
+    "The base couple MRIN %u is not in \"MARR2.DAT\", which holds %u "
+    "marriages!";
+
+void give_base_id(FamilyTables* tables, uint16_t rin, const char* id) {
+  set_id(tables->individuals[rin].id, id);
+  tables->individuals[rin].status = STATUS_FRONTIER;
+}
+
+}  // namespace
+
+bool base_in_tables(const RunOptions& options, const FamilyTables& tables) {
+  unsigned base = options.base_number;
+  if (options.base_is_couple) {
+    if (base >= 1 && base <= tables.marriage_count) return true;
+    fprintf(stderr, MSG_NO_BASE_COUPLE, base, unsigned{tables.marriage_count});
+  } else {
+    if (base >= 1 && base <= tables.individual_count) return true;
+    fprintf(stderr, MSG_NO_BASE_INDIVIDUAL, base,
+            unsigned{tables.individual_count});
+  }
+  return false;
+}
+
+void assign_base_ids(const RunOptions& options, FamilyTables* tables) {
+  if (!options.base_is_couple) {
+    give_base_id(tables, options.base_number, "1");
+    return;
+  }
+  const MarriageEntry& couple = tables->marriages[options.base_number];
+  if (couple.husband != 0) give_base_id(tables, couple.husband, "2");
+  if (couple.wife != 0) give_base_id(tables, couple.wife, "3");
+}
+
+int kinmark_main(int argc, const char* const* argv) {
+  RunOptions options;
+  if (!parse_run_options(argc - 1, argv + 1, &options)) {
+    fputs(USAGE_TEXT, stderr);
+    return 1;
+  }
+  FamilyTables tables;
+  // Nothing is given an ID before the database is known to be whole, so a
+  // failure up to the store leaves both files as they were.
+  if (!load_family_tables(options.overwrite_ids, &tables) ||
+      !check_family_links(tables) || !base_in_tables(options, tables)) {
+    return 1;
+  }
+  assign_base_ids(options, &tables);
+  run_ancestor_phase(&tables, options);
+  if (options.number_descendants) assign_descendant_ids(&tables, options);
+  if (!store_ids(tables)) return 1;
+  return 0;
+}
+
+}  // namespace kin

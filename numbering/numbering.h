@@ -1,0 +1,43 @@
+// Ancestor and descendant numbering on the family tables in memory. Neither
+// phase can fail, and neither allocates: the `status` of each individual is
+// the only work list.
+
+#ifndef NUMBERING_NUMBERING_H_
+#define NUMBERING_NUMBERING_H_
+
+#include <cstdint>
+
+#include "familydb/familydb.h"
+#include "kinmark/run_options.h"
+
+namespace kin {
+
+// Prints "Setting ancestor IDs." and numbers the ancestors of the base, when
+// number_ancestors is on; otherwise does nothing.
+// REQUIRES: the base has its ID and STATUS_FRONTIER; links are in range.
+void run_ancestor_phase(FamilyTables* tables, const RunOptions& options);
+
+// Numbers the parents of `person`, who holds ancestor number `number`, and
+// every further ancestor reachable through them: depth-first, father first,
+// first reach wins.
+void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
+                         uint64_t number);
+
+// Prints "Setting descendant IDs." and one "." per pass, and numbers spouses
+// and children pass by pass from every STATUS_FRONTIER individual.
+// REQUIRES: links are in range and every chain ends.
+void assign_descendant_ids(FamilyTables* tables, const RunOptions& options);
+
+// Offers IDs to the spouses and children of the STATUS_FRONTIER individual
+// `person`; returns 1 when it stored at least one ID.
+int16_t expand_person(FamilyTables* tables, const RunOptions& options,
+                      uint16_t person);
+
+// 1 when `candidate` (zero-terminated, at most 12 characters) is to replace
+// the provisional `id` (10 bytes, zero-filled).
+int16_t better_candidate(const RunOptions& options, const char* candidate,
+                         const unsigned char* id);
+
+}  // namespace kin
+
+#endif  // NUMBERING_NUMBERING_H_

@@ -1,0 +1,172 @@
+#include "tests/testdb.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "familydb/layout.h"
+
+namespace kintest {
+namespace {
+
+using kin::encode_u16;
+
+// Never zero, never 'D', and different for every position of a file.
+unsigned char pattern_byte(size_t position) {
+  unsigned char b = static_cast<unsigned char>((position * 37 + 11) % 251 + 1);
+  return b == kin::SKIP_MARK ? b + 1 : b;
+}
+
+std::string file_with_header(size_t records, size_t record_size,
+                             const std::string& count_field) {
+  std::string bytes((records + 1) * record_size, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = pattern_byte(i);
+  std::string field = count_field;
+  if (field.empty()) {
+    char text[16];
+    snprintf(text, sizeof text, " %10zu", records);
+    field = text;
+  }
+  field.resize(kin::COUNT_FIELD_LENGTH, ' ');
+  bytes.replace(0, field.size(), field);
+  return bytes;
+}
+
+}  // namespace
+
+std::string indiv_file(const Database& db) {
+  std::string bytes = file_with_header(db.people.size(), kin::INDIV_RECORD_SIZE,
+                                       db.indiv_count_field);
+  for (size_t k = 0; k < db.people.size(); ++k) {
+    const Person& p = db.people[k];
+    unsigned char* r = reinterpret_cast<unsigned char*>(
+        &bytes[(k + 1) * kin::INDIV_RECORD_SIZE]);
+    r[kin::RECORD_MARK_OFFSET] = static_cast<unsigned char>(p.mark);
+    encode_u16(r + kin::NEXT_SIBLING_OFFSET, p.next_sibling);
+    encode_u16(r + kin::FIRST_MARRIAGE_OFFSET, p.first_marriage);
+    encode_u16(r + kin::PARENTS_MARRIAGE_OFFSET, p.parents_marriage);
+    for (size_t i = 0; i < kin::ID_LENGTH; ++i) {
+      r[kin::ID_OFFSET + i] =
+          i < p.id.size() ? static_cast<unsigned char>(p.id[i]) : 0;
+    }
+  }
+  return bytes;
+}
+
+std::string marr_file(const Database& db) {
+  std::string bytes = file_with_header(
+      db.marriages.size(), kin::MARR_RECORD_SIZE, db.marr_count_field);
+  for (size_t k = 0; k < db.marriages.size(); ++k) {
+    const Marriage& m = db.marriages[k];
+    unsigned char* r = reinterpret_cast<unsigned char*>(
+        &bytes[(k + 1) * kin::MARR_RECORD_SIZE]);
+    encode_u16(r + kin::HUSBAND_OFFSET, m.husband);
+    encode_u16(r + kin::WIFE_OFFSET, m.wife);
+    encode_u16(r + kin::FIRST_CHILD_OFFSET, m.first_child);
+    encode_u16(r + kin::HUSBAND_NEXT_OFFSET, m.husband_next);
+    encode_u16(r + kin::WIFE_NEXT_OFFSET, m.wife_next);
+  }
+  return bytes;
+}
+
+std::string id_of(const std::string& indiv_bytes, unsigned rin) {
+  size_t start = rin * kin::INDIV_RECORD_SIZE + kin::ID_OFFSET;
+  if (start + kin::ID_LENGTH > indiv_bytes.size()) return "<no record>";
+  std::string id = indiv_bytes.substr(start, kin::ID_LENGTH);
+  size_t end = id.find('\0');
+  return end == std::string::npos ? id : id.substr(0, end);
+}
+
+bool same_outside_ids(const std::string& before, const std::string& after,
+                      unsigned count) {
+  if (before.size() != after.size()) return false;
+  for (size_t i = 0; i < before.size(); ++i) {
+    size_t rin = i / kin::INDIV_RECORD_SIZE;
+    size_t offset = i % kin::INDIV_RECORD_SIZE;
+    bool in_id = rin >= 1 && rin <= count && offset >= kin::ID_OFFSET &&
+                 offset < kin::ID_OFFSET + kin::ID_LENGTH;
+    if (!in_id && before[i] != after[i]) return false;
+  }
+  return true;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+ScratchDir::ScratchDir() {
+  const char* tmp = getenv("TMPDIR");
+  std::string templ =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/kintest.XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) abort();
+  path_ = buf.data();
+}
+
+ScratchDir::~ScratchDir() {
+  std::string cmd = "chmod -R u+rwx '" + path_ + "' && rm -rf '" + path_ + "'";
+  if (system(cmd.c_str()) != 0)
+    fprintf(stderr, "could not remove %s\n", path_.c_str());
+}
+
+void ScratchDir::write_database(const Database& db) const {
+  write_file(file("INDIV2.DAT"), indiv_file(db));
+  write_file(file("MARR2.DAT"), marr_file(db));
+}
+
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args,
+                   const std::string& dir) {
+  RunResult result;
+  // Beside the directory, not in it, so that a test sees only the files it
+  // made.
+  std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    result.status = WEXITSTATUS(wstatus);
+  }
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return result;
+}
+
+const char* kinmark_binary() { return KINMARK_BIN; }
+const char* kinclear_binary() { return KINCLEAR_BIN; }
+const char* kinlist_binary() { return KINLIST_BIN; }
+
+}  // namespace kintest

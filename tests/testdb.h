@@ -1,0 +1,94 @@
+// Builds database files from a readable description, and runs the tools on
+// them in a scratch directory. Tests describe a family the way a genealogist
+// would draw it up: people with their links, marriages with theirs.
+
+#ifndef TESTS_TESTDB_H_
+#define TESTS_TESTDB_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kintest {
+
+struct Person {
+  uint16_t first_marriage = 0;
+  uint16_t parents_marriage = 0;
+  uint16_t next_sibling = 0;
+  std::string id;   // its first 10 bytes, zero-filled; may hold zero bytes
+  char mark = ' ';  // record byte 10; 'D' is the skip mark
+};
+
+struct Marriage {
+  uint16_t husband = 0;
+  uint16_t wife = 0;
+  uint16_t first_child = 0;
+  uint16_t husband_next = 0;
+  uint16_t wife_next = 0;
+};
+
+struct Database {
+  std::vector<Person> people;       // people[0] is RIN 1
+  std::vector<Marriage> marriages;  // marriages[0] is MRIN 1
+  // Header bytes 0 to 10 as given, padded with blanks; empty means a blank
+  // and the number of records, right-aligned in bytes 1 to 10.
+  std::string indiv_count_field;
+  std::string marr_count_field;
+};
+
+// The bytes of INDIV2.DAT and MARR2.DAT. Every byte that the description
+// does not fix holds a non-zero pattern that depends on its position, so
+// that a stray write shows.
+std::string indiv_file(const Database& db);
+std::string marr_file(const Database& db);
+
+// The ID text of RIN `rin` in the bytes of an INDIV2.DAT.
+std::string id_of(const std::string& indiv_bytes, unsigned rin);
+
+// True when `after` differs from `before` in nothing but the ID fields of
+// records 1 to `count`, and has the same length.
+bool same_outside_ids(const std::string& before, const std::string& after,
+                      unsigned count);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes INDIV2.DAT and MARR2.DAT of `db`.
+  void write_database(const Database& db) const;
+  std::string indiv() const { return read_file(file("INDIV2.DAT")); }
+  std::string marr() const { return read_file(file("MARR2.DAT")); }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the process did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs `binary` with `args` in directory `dir`, with no standard input.
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args,
+                   const std::string& dir);
+
+// Paths of the built tools.
+const char* kinmark_binary();
+const char* kinclear_binary();
+const char* kinlist_binary();
+
+}  // namespace kintest
+
+#endif  // TESTS_TESTDB_H_
