@@ -216,6 +216,10 @@ void set_id(unsigned char* id, const char* text) {
   for (; i < ID_LENGTH; ++i) id[i] = 0;
 }
 
+bool load_individual_table(bool overwrite_ids, FamilyTables* tables) {
+  return load_individuals(overwrite_ids, tables);
+}
+
 bool load_family_tables(bool overwrite_ids, FamilyTables* tables) {
   printf("Reading %s.\n", INDIV_NAME);
   if (!load_individuals(overwrite_ids, tables)) return false;

@@ -62,6 +62,10 @@ void set_id(unsigned char* id, const char* text);
 // false; nothing has been written to either file.
 bool load_family_tables(bool overwrite_ids, FamilyTables* tables);
 
+// Reads the individual table alone from INDIV2.DAT, as loading does but
+// without its progress line: for tools that only look at the IDs.
+bool load_individual_table(bool overwrite_ids, FamilyTables* tables);
+
 // Checks that every link of records 1 to count is 0 or within the table it
 // points into, and that every chain of children and every marriage chain as
 // the descendant numbering walks it ends. On the first fault writes a message

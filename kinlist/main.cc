@@ -1,0 +1,3 @@
+#include "kinlist/kinlist.h"
+
+int main(int argc, char** argv) { return kin::kinlist_main(argc, argv); }
