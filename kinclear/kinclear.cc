@@ -116,14 +116,6 @@ int kinclear_main(int argc, char** argv) {
     fprintf(stderr, OPEN_FAILED, errno);
     return 1;
   }
-  // Every seek flushes the stream, so a buffer never gathers more than one
-  // ID; all it would add is a read of a whole block at each seek, to refill
-  // a buffer that the next write empties again. Unbuffered, each record
-  // costs one seek and one write, and a failed write is reported for its own
-  // RIN rather than at the next seek. Should the stream refuse, it stays
-  // buffered, which is slower but just as correct.
-  setvbuf(file, nullptr, _IONBF, 0);
-
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
   errno = 0;
