@@ -19,7 +19,10 @@ void run_ancestor_phase(FamilyTables* tables, const RunOptions& options);
 
 // Numbers the parents of `person`, who holds ancestor number `number`, and
 // every further ancestor reachable through them: depth-first, father first,
-// first reach wins.
+// first reach wins. An ancestor whose number would need more than the 10
+// digits of the ID field stays unnumbered, and the walk does not climb above
+// them; that limit also bounds the walk's depth, so it needs no recursion.
+// REQUIRES: `number` is at least 1 (0 numbers nobody).
 void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
                          uint64_t number);
 
@@ -29,12 +32,17 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
 void assign_descendant_ids(FamilyTables* tables, const RunOptions& options);
 
 // Offers IDs to the spouses and children of the STATUS_FRONTIER individual
-// `person`; returns 1 when it stored at least one ID.
+// `person`; returns 1 when it stored at least one ID. A child beyond position
+// 168 or a spouse beyond the 191st marriage, whose symbol would need a code
+// above 255, gets no offer but still uses up its position or letter.
 int16_t expand_person(FamilyTables* tables, const RunOptions& options,
                       uint16_t person);
 
 // 1 when `candidate` (zero-terminated, at most 12 characters) is to replace
-// the provisional `id` (10 bytes, zero-filled).
+// the provisional `id` (10 bytes, zero-filled): only with number_ancestors
+// on, and only when the candidate's first run of digits among positions 0 to
+// 9 is the smaller number. Compared exactly, without 16-bit wrap, since
+// ancestor numbers reach ten digits.
 int16_t better_candidate(const RunOptions& options, const char* candidate,
                          const unsigned char* id);
 
