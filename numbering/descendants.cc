@@ -141,6 +141,9 @@ void assign_descendant_ids(FamilyTables* tables, const RunOptions& options) {
   int16_t gave_ids;
   do {
     std::putchar('.');
+    // The dots are the only sign of progress on a large database, and a
+    // terminal would hold them back until the line ends.
+    std::fflush(stdout);
     gave_ids = 0;
     for (unsigned rin = 1; rin <= count; ++rin) {
       if (tables->individuals[rin].status == STATUS_FRONTIER) {
