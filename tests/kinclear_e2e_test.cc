@@ -180,12 +180,12 @@ TEST(KinclearTest, DirectoryCannotBeOpenedForUpdate) {
 }
 
 TEST(KinclearTest, ReadOnlyFileIsLeftAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
   ScratchDir dir;
   std::string before = five_people_counting_three();
   write_file(dir.file("INDIV2.DAT"), before);
   ASSERT_EQ(chmod(dir.file("INDIV2.DAT").c_str(), 0444), 0);
-  RunResult r = run_kinclear(dir);
+  RunResult r = kintest::run_tool_unprivileged(kintest::kinclear_binary(), {},
+                                               dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error #13 trying to open \"INDIV2.DAT\" for writing!");
   EXPECT_TRUE(dir.indiv() == before);

@@ -245,6 +245,20 @@ TEST(KinmarkStore, CoupleWithoutPartnersOnEmptyIndividualsWritesNothing) {
   EXPECT_EQ(dir.indiv(), indiv_file(db));
 }
 
+TEST(KinmarkStore, ReadOnlyDatabaseIsNumberedButNotWritten) {
+  Database db = small_family();
+  ScratchDir dir;
+  dir.write_database(db);
+  ASSERT_EQ(chmod(dir.file("INDIV2.DAT").c_str(), 0444), 0);
+  RunResult r = run_tool_unprivileged(kinmark_binary(), {}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string(kReading) +
+                       "Setting ancestor IDs.\nSetting descendant IDs.."
+                       "\nWriting INDIV2.DAT.\n");
+  EXPECT_EQ(r.err, "Error #13 trying to open \"INDIV2.DAT\"!");
+  EXPECT_EQ(dir.indiv(), indiv_file(db));
+}
+
 TEST(KinmarkFiles, LowerCaseNamesFromADosDiskAreFound) {
   Database db = small_family();
   ScratchDir dir;

@@ -1,6 +1,7 @@
 #include "tests/testdb.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,9 +131,11 @@ void ScratchDir::write_database(const Database& db) const {
   write_file(file("MARR2.DAT"), marr_file(db));
 }
 
-RunResult run_tool(const std::string& binary,
-                   const std::vector<std::string>& args,
-                   const std::string& dir) {
+namespace {
+
+RunResult run_as(const std::string& binary,
+                 const std::vector<std::string>& args, const std::string& dir,
+                 bool drop_root) {
   RunResult result;
   // Beside the directory, not in it, so that a test sees only the files it
   // made.
@@ -143,6 +146,10 @@ RunResult run_tool(const std::string& binary,
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    if (drop_root && geteuid() == 0 &&
+        (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(127);
+    }
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -163,6 +170,21 @@ RunResult run_tool(const std::string& binary,
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return result;
+}
+
+}  // namespace
+
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args,
+                   const std::string& dir) {
+  return run_as(binary, args, dir, false);
+}
+
+RunResult run_tool_unprivileged(const std::string& binary,
+                                const std::vector<std::string>& args,
+                                const std::string& dir) {
+  if (geteuid() == 0 && chmod(dir.c_str(), 0755) != 0) abort();
+  return run_as(binary, args, dir, true);
 }
 
 const char* kinmark_binary() { return KINMARK_BIN; }

@@ -84,6 +84,13 @@ RunResult run_tool(const std::string& binary,
                    const std::vector<std::string>& args,
                    const std::string& dir);
 
+// The same, but as a user without the right to write read-only files: when
+// the tests run as root, the tool runs as the unprivileged user 65534, and
+// `dir` is opened up so that it can work there.
+RunResult run_tool_unprivileged(const std::string& binary,
+                                const std::vector<std::string>& args,
+                                const std::string& dir);
+
 // Paths of the built tools.
 const char* kinmark_binary();
 const char* kinclear_binary();
