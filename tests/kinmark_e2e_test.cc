@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,22 @@ TEST(KinmarkLoad, FailuresLeaveBothFilesUnchanged) {
     EXPECT_EQ(dir.indiv(), c.indiv == "<none>" ? "<missing>" : c.indiv)
         << c.what;
     EXPECT_EQ(dir.marr(), c.marr == "<none>" ? "<missing>" : c.marr) << c.what;
+  }
+}
+
+TEST(KinmarkLoad, ShortReadShowsZeroWhereverStandardOutputGoes) {
+  // Setting up standard output (a file is no terminal) leaves an error
+  // number behind that must not show in the message.
+  const char* redirects[] = {">/dev/null", "| cat >/dev/null", ">out.txt"};
+  for (const char* redirect : redirects) {
+    ScratchDir dir;
+    write_file(dir.file("INDIV2.DAT"), " 3");
+    std::string command = "cd '" + dir.path() + "' && '" + kinmark_binary() +
+                          "' 2>err.txt " + redirect;
+    ASSERT_NE(system(command.c_str()), -1);
+    EXPECT_EQ(read_file(dir.file("err.txt")),
+              "Error #0 trying to read the header of \"INDIV2.DAT\"!")
+        << redirect;
   }
 }
 
