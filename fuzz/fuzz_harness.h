@@ -1,0 +1,68 @@
+// What both fuzz targets share: a scratch directory that is the current
+// directory for the whole fuzzing process, files written and read back
+// there, and the invariants that every run of either tool must keep,
+// whatever the bytes of the database.
+
+#ifndef FUZZ_FUZZ_HARNESS_H_
+#define FUZZ_FUZZ_HARNESS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kinfuzz {
+
+// Makes a fresh scratch directory and enters it, sends standard output to
+// /dev/null (the tools print on every run), and removes the directory when
+// the process ends normally. Call once, from LLVMFuzzerInitialize.
+void enter_scratch_dir();
+
+// Call right before each run of a tool, for the check that it left no file
+// open.
+void start_run();
+
+// Whole-file write (created or truncated) and read in the current
+// directory. read_file gives false when the file does not exist.
+void write_file(const char* name, const std::string& bytes);
+bool read_file(const char* name, std::string* bytes);
+void remove_file(const char* name);
+
+// Takes the next `n` bytes of the input, fewer when it ends.
+struct Input {
+  const uint8_t* data;
+  size_t size;
+
+  uint8_t byte();
+  uint16_t u16();
+  std::string take(size_t n);
+  std::string rest();
+};
+
+// The record count as kinmark reads it: the first run of decimal digits
+// among header bytes 1 to 10, modulo 65,536. Bytes missing from a short
+// file count as zero bytes.
+uint16_t kinmark_count(const std::string& indiv);
+// The record count as kinclear reads it: header bytes 0 to 10, white
+// space, one optional sign, digits; modulo 65,536.
+uint16_t kinclear_count(const std::string& indiv);
+
+// Aborts, after printing `what` and both files' sizes on the standard error
+// the process started with, unless:
+// - the exit status is 0 or 1;
+// - INDIV2.DAT exists exactly when it did before and keeps its length;
+// - no byte of it outside the ID fields of records 1 to `count` changed;
+// - with exit status 1, no byte of it changed at all;
+// - the run left no file descriptor open.
+void check_indiv(const char* tool, int status, bool existed,
+                 const std::string& before, uint16_t count);
+
+// Aborts unless MARR2.DAT exists exactly when it did before and is
+// unchanged.
+void check_marr(const char* tool, bool existed, const std::string& before);
+
+// Aborts with `what` on the original standard error.
+[[noreturn]] void fail(const char* tool, const std::string& what);
+
+}  // namespace kinfuzz
+
+#endif  // FUZZ_FUZZ_HARNESS_H_

@@ -1,0 +1,81 @@
+// Runs the whole of kinclear on an INDIV2.DAT made from the fuzzer's bytes
+// and checks what a run may do to it.
+//
+// Input layout:
+//   byte 0     shaping, one bit each:
+//                0x01 rewrite the count field to the records the file holds
+//                0x02 no INDIV2.DAT at all
+//                0x04 arguments on the command line, which must change nothing
+//   the rest   INDIV2.DAT
+// A MARR2.DAT stands beside it, which kinclear must never touch.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_harness.h"
+#include "kinclear/kinclear.h"
+
+namespace {
+
+const size_t INDIV_RECORD_SIZE = 92;
+const char MARR_BYTES[] = " 0         MARRIAGE HEADER";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kinfuzz::enter_scratch_dir();
+  kinfuzz::write_file("MARR2.DAT", MARR_BYTES);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kinfuzz::Input in{data, size};
+  uint8_t flags = in.byte();
+  std::string indiv = in.rest();
+  bool with_indiv = (flags & 0x02) == 0;
+
+  if ((flags & 0x01) && indiv.size() >= 11) {
+    size_t records = indiv.size() / INDIV_RECORD_SIZE;
+    unsigned count = records == 0 ? 0 : static_cast<unsigned>(records - 1);
+    if (count > 65535) count = 65535;
+    char text[16];
+    snprintf(text, sizeof text, " %10u", count);
+    indiv.replace(0, 11, text, 11);
+  }
+  if (with_indiv) {
+    kinfuzz::write_file("INDIV2.DAT", indiv);
+  } else {
+    kinfuzz::remove_file("INDIV2.DAT");
+  }
+
+  char name[] = "kinclear";
+  char arg1[] = "-r5";
+  char arg2[] = "INDIV2.DAT";
+  char* argv[] = {name, arg1, arg2, nullptr};
+  int argc = flags & 0x04 ? 3 : 1;
+  if (argc == 1) argv[1] = nullptr;
+  kinfuzz::start_run();
+  int status = kin::kinclear_main(argc, argv);
+  fflush(stderr);
+
+  uint16_t count = kinfuzz::kinclear_count(indiv);
+  kinfuzz::check_indiv("kinclear", status, with_indiv, indiv, count);
+  kinfuzz::check_marr("kinclear", true, MARR_BYTES);
+  bool whole = indiv.size() >= (count + 1u) * INDIV_RECORD_SIZE;
+  if (status == 0 && with_indiv && whole) {
+    // A run that succeeds on a file that holds all its records has emptied
+    // every ID field it counts. (What a shorter file gets is the tool's own
+    // choice.)
+    std::string after;
+    kinfuzz::read_file("INDIV2.DAT", &after);
+    for (size_t rin = 1; rin <= count; ++rin) {
+      size_t start = rin * INDIV_RECORD_SIZE + 80;
+      if (after.compare(start, 10, std::string(10, '\0')) != 0) {
+        kinfuzz::fail("kinclear", "exit status 0, but the ID of RIN " +
+                                      std::to_string(rin) + " is not empty");
+      }
+    }
+  }
+  return 0;
+}

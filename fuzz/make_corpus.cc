@@ -1,0 +1,189 @@
+// Writes the seed corpus of both fuzz targets into two directories:
+//   make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR
+// The seeds are the sample family, the worked examples of the numbering,
+// small generated families and a few damaged databases. The corpus in the
+// repository was made with this program; run it again after changing the
+// input layout of a target.
+
+#include <cstdio>
+#include <string>
+
+#include "tests/family_gen.h"
+#include "tests/sample_family.h"
+#include "tests/testdb.h"
+
+namespace {
+
+using kintest::Database;
+using kintest::Marriage;
+using kintest::Person;
+
+// Switches and shaping of the kinmark target (see kinmark_fuzz.cc).
+const unsigned NO_ANCESTORS = 0x01, NO_DESCENDANTS = 0x02, KEEP_IDS = 0x04,
+               COUPLE = 0x08, FIX_COUNTS = 0x10, FOLD_LINKS = 0x20,
+               NO_MARR = 0x40, BAD_SWITCH = 0x80;
+
+std::string kinmark_seed(unsigned flags, unsigned base,
+                         const std::string& indiv, const std::string& marr) {
+  std::string s;
+  s += static_cast<char>(flags);
+  s += static_cast<char>(base & 0xff);
+  s += static_cast<char>(base >> 8);
+  s += static_cast<char>(indiv.size() & 0xff);
+  s += static_cast<char>(indiv.size() >> 8);
+  return s + indiv + marr;
+}
+
+std::string kinmark_seed(unsigned flags, unsigned base, const Database& db) {
+  return kinmark_seed(flags, base, kintest::indiv_file(db),
+                      kintest::marr_file(db));
+}
+
+// The pedigree collapse example of the ancestor numbering: the father of
+// the base's paternal grandfather is also the father of the base's mother.
+Database pedigree_collapse() {
+  Database db;
+  db.people.resize(8);
+  db.marriages.resize(4);
+  db.marriages[0] = Marriage{2, 3, 1, 0, 0};
+  db.marriages[1] = Marriage{4, 5, 2, 0, 0};
+  db.marriages[2] = Marriage{6, 7, 4, 4, 0};
+  db.marriages[3] = Marriage{6, 8, 3, 0, 0};
+  const unsigned parents[8] = {1, 2, 4, 3, 0, 0, 0, 0};
+  const unsigned first[8] = {0, 1, 1, 2, 2, 3, 3, 4};
+  for (int k = 0; k < 8; ++k) {
+    db.people[k].parents_marriage = static_cast<uint16_t>(parents[k]);
+    db.people[k].first_marriage = static_cast<uint16_t>(first[k]);
+  }
+  return db;
+}
+
+// The example of the descendant numbering: a man with two wives, his
+// parents, his father's second wife, a sister and a married daughter.
+Database two_marriages() {
+  Database db;
+  const unsigned people[13][3] = {
+      // first_marriage, parents_marriage, next_sibling
+      {1, 3, 9}, {1, 0, 0}, {4, 1, 4}, {0, 1, 0}, {2, 0, 0},
+      {0, 2, 0}, {3, 0, 0}, {3, 0, 0}, {0, 3, 0}, {4, 0, 0},
+      {0, 4, 0}, {5, 0, 0}, {0, 5, 0},
+  };
+  for (const auto& p : people) {
+    Person person;
+    person.first_marriage = static_cast<uint16_t>(p[0]);
+    person.parents_marriage = static_cast<uint16_t>(p[1]);
+    person.next_sibling = static_cast<uint16_t>(p[2]);
+    person.id = "OLD";
+    db.people.push_back(person);
+  }
+  db.marriages = {Marriage{1, 2, 3, 2, 0}, Marriage{1, 5, 6, 0, 0},
+                  Marriage{8, 7, 1, 5, 0}, Marriage{10, 3, 11, 0, 0},
+                  Marriage{8, 12, 13, 0, 0}};
+  return db;
+}
+
+Database generated(unsigned people, uint64_t seed) {
+  kintest::FamilyShape shape;
+  shape.founder_couples = 2;
+  shape.generations = 5;
+  shape.max_individuals = people;
+  shape.max_marriages = people / 2;
+  shape.skip_mark_percent = 10;
+  shape.old_id_percent = 30;
+  return kintest::generate_family(shape, seed);
+}
+
+void put(const std::string& dir, const std::string& name,
+         const std::string& bytes) {
+  kintest::write_file(dir + "/" + name, bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR\n");
+    return 2;
+  }
+  const std::string mark = argv[1], clear = argv[2];
+
+  const Database sample = kintest::sample_family();
+  const std::string sample_indiv = kintest::indiv_file(sample);
+  const std::string sample_marr = kintest::marr_file(sample);
+  put(mark, "sample", kinmark_seed(0, 1, sample));
+  put(mark, "sample-keep-ids", kinmark_seed(KEEP_IDS, 1, sample));
+  put(mark, "sample-couple", kinmark_seed(COUPLE, 1, sample));
+  put(mark, "sample-no-ancestors", kinmark_seed(NO_ANCESTORS, 3, sample));
+  put(mark, "sample-no-phases",
+      kinmark_seed(NO_ANCESTORS | NO_DESCENDANTS, 2, sample));
+  put(mark, "pedigree-collapse", kinmark_seed(0, 1, pedigree_collapse()));
+  Database skipped = pedigree_collapse();
+  skipped.people[3].mark = 'D';
+  put(mark, "pedigree-collapse-skip", kinmark_seed(0, 1, skipped));
+  const Database example = two_marriages();
+  put(mark, "two-marriages", kinmark_seed(0, 1, example));
+  put(mark, "two-marriages-a", kinmark_seed(NO_ANCESTORS, 1, example));
+  put(mark, "two-marriages-m3", kinmark_seed(COUPLE, 3, example));
+  put(mark, "two-marriages-m3-a-o",
+      kinmark_seed(COUPLE | NO_ANCESTORS | KEEP_IDS, 3, example));
+  put(mark, "generated-30", kinmark_seed(FIX_COUNTS, 1, generated(30, 1)));
+  put(mark, "generated-60-fold",
+      kinmark_seed(FIX_COUNTS | FOLD_LINKS, 5, generated(60, 2)));
+
+  // Damaged databases.
+  put(mark, "short-record",
+      kinmark_seed(0, 1, sample_indiv.substr(0, sample_indiv.size() - 1),
+                   sample_marr));
+  put(mark, "short-marriage",
+      kinmark_seed(0, 1, sample_indiv,
+                   sample_marr.substr(0, sample_marr.size() - 5)));
+  put(mark, "short-header",
+      kinmark_seed(0, 1, sample_indiv.substr(0, 50), sample_marr));
+  put(mark, "empty-files", kinmark_seed(0, 1, "", ""));
+  put(mark, "no-marr", kinmark_seed(NO_MARR, 1, sample));
+  put(mark, "bad-switch", kinmark_seed(BAD_SWITCH, 1, sample));
+  Database big_count = example;
+  big_count.indiv_count_field = " 99";
+  put(mark, "count-beyond-file", kinmark_seed(0, 1, big_count));
+  Database digit_first = example;
+  digit_first.indiv_count_field = "13";  // kinmark reads 3
+  put(mark, "digit-in-byte-0", kinmark_seed(0, 1, digit_first));
+  Database out_of_range = example;
+  out_of_range.people[4].first_marriage = 6;
+  put(mark, "link-out-of-range", kinmark_seed(0, 1, out_of_range));
+  Database sibling_loop = example;
+  sibling_loop.people[3].next_sibling = 3;  // C2 leads back to C1
+  put(mark, "sibling-loop", kinmark_seed(0, 1, sibling_loop));
+  Database marriage_loop = example;
+  marriage_loop.marriages[1].husband_next = 1;
+  put(mark, "marriage-loop", kinmark_seed(0, 1, marriage_loop));
+  Database full_ids = example;
+  for (Person& p : full_ids.people) p.id = "ABCDEFGHIJ";
+  put(mark, "ten-byte-ids", kinmark_seed(KEEP_IDS, 1, full_ids));
+
+  // kinclear: a shaping byte (0x01 fix the count, 0x02 no file, 0x04
+  // arguments), then INDIV2.DAT.
+  auto clear_seed = [](unsigned flags, const std::string& indiv) {
+    return std::string(1, static_cast<char>(flags)) + indiv;
+  };
+  put(clear, "sample", clear_seed(0, sample_indiv));
+  put(clear, "sample-args", clear_seed(0x04, sample_indiv));
+  put(clear, "no-file", clear_seed(0x02, ""));
+  put(clear, "header-only", clear_seed(0, sample_indiv.substr(0, 92)));
+  put(clear, "ten-bytes", clear_seed(0, sample_indiv.substr(0, 10)));
+  put(clear, "empty", clear_seed(0, ""));
+  Database three = example;
+  three.indiv_count_field = " 3";
+  put(clear, "count-3", clear_seed(0, kintest::indiv_file(three)));
+  three.indiv_count_field = " -5";
+  put(clear, "count-minus-5", clear_seed(0, kintest::indiv_file(three)));
+  three.indiv_count_field = "12";
+  put(clear, "digit-in-byte-0", clear_seed(0, kintest::indiv_file(three)));
+  three.indiv_count_field = "\t\r\n7";
+  put(clear, "white-space", clear_seed(0, kintest::indiv_file(three)));
+  three.indiv_count_field = " 99";
+  put(clear, "count-beyond-file", clear_seed(0, kintest::indiv_file(three)));
+  put(clear, "generated-fixed",
+      clear_seed(0x01, kintest::indiv_file(generated(40, 3))));
+  return 0;
+}
