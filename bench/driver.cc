@@ -1,0 +1,361 @@
+// Times kinmark, kinclear and the I/O floor as whole processes, side by side,
+// on the databases that bench_make_db wrote.
+//
+//   bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH
+//                --spawn PATH SCALING_DB... [-- OTHER_DB...]
+//
+// Before every timed run the database is restored from its pristine copy in
+// DB/INDIV2.DAT and DB/MARR2.DAT into DB/work/, so that every run starts
+// from the same bytes; the copy is not timed. The programs run in turn, one
+// run of each per round, so that a slow spell of the machine hits them
+// alike. Each run's standard output goes to /dev/null, its standard error
+// must stay empty and its exit status must be 0, and the file it leaves must
+// be the same on every run.
+//
+// The targets are judged on the SCALING_DBs, given smallest first: the ratios
+// on the last (largest) one, and the time per individual from the first to
+// the last.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kin {
+namespace {
+
+const char USAGE[] =
+    "usage: bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH "
+    "--spawn PATH SCALING_DB... [-- OTHER_DB...]\n";
+
+const double KINMARK_TARGET = 2.0;   // times the floor, on the largest
+const double KINCLEAR_TARGET = 1.5;  // times the floor, on the largest
+const double MEMORY_TARGET_MB = 8.0;
+const double SCALING_TARGET = 1.5;  // time per individual, largest/smallest
+
+struct Program {
+  std::string name;
+  std::vector<std::string> argv;  // argv[0] is the path
+};
+
+struct Measure {
+  std::vector<double> wall_ms;
+  std::vector<double> cpu_ms;  // user + system
+  long peak_kb = 0;
+  std::string result;  // INDIV2.DAT after the first run
+};
+
+struct Database {
+  std::string dir;
+  std::string name;         // the last part of dir
+  std::string indiv, marr;  // pristine bytes
+  unsigned individuals = 0;
+  std::vector<std::string> kinmark_args;
+  std::vector<Measure> measures;  // one per program
+};
+
+bool read_file(const std::string& path, std::string* bytes) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bytes->clear();
+  char buffer[1 << 16];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) {
+    bytes->append(buffer, got);
+  }
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
+// Rewrites the file in place rather than unlinking it, so that every run
+// finds the same file already in the page cache.
+bool restore(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) return false;
+  bool ok = pwrite(fd, bytes.data(), bytes.size(), 0) ==
+                static_cast<ssize_t>(bytes.size()) &&
+            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  return close(fd) == 0 && ok;
+}
+
+// The measuring process, bench_spawn; see there why it is separate.
+std::string spawn_path;
+
+// Runs `program` in `dir` through bench_spawn; fills the wall and CPU time
+// and the peak resident set of the program. False, with a message, unless it
+// exits 0 and prints nothing on standard error.
+bool run_once(const Program& program, const std::string& dir, double* wall_ms,
+              double* cpu_ms, long* peak_kb) {
+  std::string result_path = dir + ".result", err_path = dir + ".stderr";
+  std::vector<const char*> argv = {spawn_path.c_str(), result_path.c_str(),
+                                   err_path.c_str(), dir.c_str()};
+  for (const std::string& a : program.argv) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    fprintf(stderr, "bench_driver: fork failed, errno %d\n", errno);
+    return false;
+  }
+  if (pid == 0) {
+    execv(argv[0], const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  int spawn_status = 0;
+  if (waitpid(pid, &spawn_status, 0) != pid || !WIFEXITED(spawn_status) ||
+      WEXITSTATUS(spawn_status) != 0) {
+    fprintf(stderr, "bench_driver: %s could not run %s\n", spawn_path.c_str(),
+            program.name.c_str());
+    return false;
+  }
+  std::string result, err;
+  read_file(result_path, &result);
+  read_file(err_path, &err);
+  unlink(result_path.c_str());
+  unlink(err_path.c_str());
+  long long wall_ns = 0, user_us = 0, sys_us = 0;
+  int status = -1;
+  if (sscanf(result.c_str(), "%lld %lld %lld %ld %d", &wall_ns, &user_us,
+             &sys_us, peak_kb, &status) != 5 ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !err.empty()) {
+    fprintf(stderr, "bench_driver: %s in %s failed (status %d): %s\n",
+            program.name.c_str(), dir.c_str(), status, err.c_str());
+    return false;
+  }
+  *wall_ms = wall_ns / 1e6;
+  *cpu_ms = (user_us + sys_us) / 1e3;
+  return true;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The count in header bytes 1 to 10 of a header the application wrote.
+unsigned header_count(const std::string& indiv) {
+  unsigned count = 0;
+  for (size_t i = 1; i < 11 && i < indiv.size(); ++i) {
+    if (indiv[i] >= '0' && indiv[i] <= '9') {
+      count = count * 10 + static_cast<unsigned>(indiv[i] - '0');
+    }
+  }
+  return count;
+}
+
+bool load_database(const std::string& dir, Database* db) {
+  db->dir = dir;
+  db->name = dir.substr(dir.find_last_of('/') + 1);
+  std::string args;
+  if (!read_file(dir + "/INDIV2.DAT", &db->indiv) ||
+      !read_file(dir + "/MARR2.DAT", &db->marr) ||
+      !read_file(dir + "/kinmark.args", &args)) {
+    fprintf(stderr, "bench_driver: %s holds no database of bench_make_db\n",
+            dir.c_str());
+    return false;
+  }
+  db->individuals = header_count(db->indiv);
+  size_t at = 0;
+  while ((at = args.find_first_not_of(" \n", at)) != std::string::npos) {
+    size_t end = args.find_first_of(" \n", at);
+    db->kinmark_args.push_back(args.substr(at, end - at));
+    at = end;
+  }
+  mkdir((dir + "/work").c_str(), 0755);
+  return true;
+}
+
+bool measure_database(const std::vector<Program>& programs, int runs,
+                      Database* db) {
+  std::string work = db->dir + "/work";
+  db->measures.assign(programs.size(), Measure());
+  // Round 0 warms the page cache and the binaries, and is not counted.
+  for (int round = 0; round <= runs; ++round) {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      if (!restore(work + "/INDIV2.DAT", db->indiv) ||
+          !restore(work + "/MARR2.DAT", db->marr)) {
+        fprintf(stderr, "bench_driver: cannot restore %s\n", work.c_str());
+        return false;
+      }
+      double wall, cpu;
+      long peak;
+      if (!run_once(programs[p], work, &wall, &cpu, &peak)) return false;
+      std::string after;
+      read_file(work + "/INDIV2.DAT", &after);
+      Measure& m = db->measures[p];
+      if (round == 0) {
+        m.result = after;
+        continue;
+      }
+      if (after != m.result) {
+        fprintf(stderr, "bench_driver: %s left a different file in run %d\n",
+                programs[p].name.c_str(), round);
+        return false;
+      }
+      m.wall_ms.push_back(wall);
+      m.cpu_ms.push_back(cpu);
+      m.peak_kb = std::max(m.peak_kb, peak);
+    }
+  }
+  return true;
+}
+
+void print_database(const std::vector<Program>& programs, const Database& db,
+                    int runs) {
+  printf("\n== %s: %u individuals, %zu bytes; kinmark", db.name.c_str(),
+         db.individuals, db.indiv.size() + db.marr.size());
+  for (const std::string& a : db.kinmark_args) printf(" %s", a.c_str());
+  printf("; median of %d runs\n", runs);
+  printf("%-16s %10s %10s %10s %9s %9s %12s\n", "program", "median ms",
+         "min ms", "cpu ms", "x floor", "peak MB", "us/individ.");
+  double floor = median(db.measures[0].wall_ms);
+  for (size_t p = 0; p < programs.size(); ++p) {
+    const Measure& m = db.measures[p];
+    double med = median(m.wall_ms);
+    printf("%-16s %10.2f %10.2f %10.2f %9.2f %9.2f %12.3f\n",
+           programs[p].name.c_str(), med,
+           *std::min_element(m.wall_ms.begin(), m.wall_ms.end()),
+           median(m.cpu_ms), med / floor, m.peak_kb / 1024.0,
+           db.individuals ? med * 1e3 / db.individuals : 0.0);
+  }
+}
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// Index of each tool among the programs.
+enum { FLOOR = 0, FLOOR_STDIO = 1, KINMARK = 2, KINCLEAR = 3 };
+
+void print_targets(const std::vector<Program>& programs,
+                   const std::vector<Database>& scaling) {
+  const Database& small = scaling.front();
+  const Database& large = scaling.back();
+  double floor = median(large.measures[FLOOR].wall_ms);
+  printf("\n== targets, on %s (%u individuals)\n", large.name.c_str(),
+         large.individuals);
+  double km = median(large.measures[KINMARK].wall_ms) / floor;
+  double kc = median(large.measures[KINCLEAR].wall_ms) / floor;
+  double stream = median(large.measures[FLOOR_STDIO].wall_ms) / floor;
+  printf("kinmark  / floor: %5.2f  (target %.1f)  %s\n", km, KINMARK_TARGET,
+         verdict(km <= KINMARK_TARGET));
+  printf("kinclear / floor: %5.2f  (target %.1f)  %s\n", kc, KINCLEAR_TARGET,
+         verdict(kc <= KINCLEAR_TARGET));
+  printf(
+      "stdio floor / floor: %5.2f  (what one fwrite + fseek per record "
+      "costs)\n",
+      stream);
+  for (int p : {KINMARK, KINCLEAR}) {
+    double mb = large.measures[p].peak_kb / 1024.0;
+    printf("%-8s peak memory: %5.2f MB  (target %.0f MB)  %s\n",
+           programs[p].name.c_str(), mb, MEMORY_TARGET_MB,
+           verdict(mb < MEMORY_TARGET_MB));
+  }
+  // Larger databases may well cost less per individual, since the start of
+  // the process is shared out over more of them; the target is that they
+  // do not cost more.
+  for (int p : {KINMARK, KINCLEAR}) {
+    double per_small =
+        median(small.measures[p].wall_ms) * 1e3 / small.individuals;
+    double per_large =
+        median(large.measures[p].wall_ms) * 1e3 / large.individuals;
+    double ratio = per_large / per_small;
+    printf(
+        "%-8s time per individual: %.3f us at %u, %.3f us at %u: %.2fx  "
+        "(target at most %.1fx)  %s\n",
+        programs[p].name.c_str(), per_small, small.individuals, per_large,
+        large.individuals, ratio, SCALING_TARGET,
+        verdict(ratio <= SCALING_TARGET));
+  }
+}
+
+int driver_main(int argc, char** argv) {
+  int runs = 0;
+  std::string kinmark, kinclear, floor;
+  std::vector<std::string> scaling_dirs, other_dirs;
+  bool others = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") {
+      others = true;
+    } else if (i + 1 < argc && a == "--runs") {
+      runs = atoi(argv[++i]);
+    } else if (i + 1 < argc && a == "--kinmark") {
+      kinmark = argv[++i];
+    } else if (i + 1 < argc && a == "--kinclear") {
+      kinclear = argv[++i];
+    } else if (i + 1 < argc && a == "--floor") {
+      floor = argv[++i];
+    } else if (i + 1 < argc && a == "--spawn") {
+      spawn_path = argv[++i];
+    } else {
+      (others ? other_dirs : scaling_dirs).push_back(a);
+    }
+  }
+  if (runs < 1 || kinmark.empty() || kinclear.empty() || floor.empty() ||
+      spawn_path.empty() || scaling_dirs.empty()) {
+    fputs(USAGE, stderr);
+    return 1;
+  }
+
+  std::vector<Database> scaling(scaling_dirs.size()), other(other_dirs.size());
+  for (size_t i = 0; i < scaling.size(); ++i) {
+    if (!load_database(scaling_dirs[i], &scaling[i])) return 1;
+  }
+  for (size_t i = 0; i < other.size(); ++i) {
+    if (!load_database(other_dirs[i], &other[i])) return 1;
+  }
+
+  // The process start alone, for scale: what an empty program costs, and
+  // the resident set that a child shows before it does anything.
+  {
+    Program nothing{"/bin/true", {"/bin/true"}};
+    std::vector<double> wall;
+    long peak = 0;
+    for (int r = 0; r < runs; ++r) {
+      double w, c;
+      long k;
+      if (!run_once(nothing, scaling[0].dir + "/work", &w, &c, &k)) return 1;
+      wall.push_back(w);
+      peak = std::max(peak, k);
+    }
+    printf("process start (/bin/true): median %.2f ms, peak %.2f MB\n",
+           median(wall), peak / 1024.0);
+  }
+
+  for (std::vector<Database>* set : {&scaling, &other}) {
+    for (Database& db : *set) {
+      std::vector<Program> programs = {
+          {"floor (pwrite)", {floor}},
+          {"floor (stdio)", {floor, "--stdio"}},
+          {"kinmark", {kinmark}},
+          {"kinclear", {kinclear}},
+      };
+      for (const std::string& a : db.kinmark_args) {
+        programs[KINMARK].argv.push_back(a);
+      }
+      if (!measure_database(programs, runs, &db)) return 1;
+      print_database(programs, db, runs);
+      fflush(stdout);
+    }
+  }
+  std::vector<Program> names = {{"floor (pwrite)", {}},
+                                {"floor (stdio)", {}},
+                                {"kinmark", {}},
+                                {"kinclear", {}}};
+  print_targets(names, scaling);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kin
+
+int main(int argc, char** argv) { return kin::driver_main(argc, argv); }

@@ -1,0 +1,151 @@
+// Writes the databases the benchmark times the tools on.
+//
+//   bench_make_db family COUNT SEED DIR   a realistic family of COUNT people
+//   bench_make_db line COUNT DIR          one line of descent COUNT deep
+//
+// Each DIR gets INDIV2.DAT, MARR2.DAT and kinmark.args, the switches that
+// make the numbering start where it has most to do. One line on standard
+// output describes the database.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/family_gen.h"
+#include "tests/testdb.h"
+
+namespace kin {
+namespace {
+
+const char USAGE[] =
+    "usage: bench_make_db family COUNT SEED DIR\n"
+    "       bench_make_db line COUNT DIR\n";
+
+// The generations a benchmark family spans, its founders' included.
+const unsigned FAMILY_GENERATIONS = 32;
+
+// The longest line of ancestors above each person, the person included.
+// Parents are made before their children, but RINs are shuffled, so the
+// depths are settled by repeated sweeps; a generated family spans at most 40
+// generations, so this ends quickly.
+std::vector<unsigned> generation_depths(const kintest::Database& db) {
+  std::vector<unsigned> depth(db.people.size() + 1, 1);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t r = 1; r <= db.people.size(); ++r) {
+      uint16_t m = db.people[r - 1].parents_marriage;
+      if (m == 0) continue;
+      const kintest::Marriage& parents = db.marriages[m - 1];
+      unsigned d = 1;
+      if (parents.husband != 0) d = depth[parents.husband] + 1;
+      if (parents.wife != 0 && depth[parents.wife] + 1 > d) {
+        d = depth[parents.wife] + 1;
+      }
+      if (d != depth[r]) {
+        depth[r] = d;
+        changed = true;
+      }
+    }
+  }
+  return depth;
+}
+
+// Founder couples, remarriages, cousin marriages, families of up to 15
+// children and a few skip marks, as the generator makes them by default.
+// How many people of a generation marry is chosen as the fewest that let the
+// family reach `count` people within FAMILY_GENERATIONS, so that every size
+// spans about as many generations.
+kintest::Database realistic_family(unsigned count, uint64_t seed,
+                                   unsigned* base, unsigned* generations) {
+  kintest::FamilyShape shape;
+  shape.founder_couples = 6;
+  shape.generations = FAMILY_GENERATIONS;
+  shape.max_individuals = count;
+  shape.max_marriages = 65535;
+  kintest::Database db;
+  for (unsigned width = 4;; width += width / 16 + 1) {
+    shape.generation_width = width;
+    db = kintest::generate_family(shape, seed);
+    if (db.people.size() >= count || width > count) break;
+  }
+
+  // The base is the first of the deepest-rooted people, so that the
+  // ancestor phase climbs as far as the family reaches.
+  std::vector<unsigned> depth = generation_depths(db);
+  *base = 1;
+  for (unsigned r = 1; r < depth.size(); ++r) {
+    if (depth[r] > depth[*base]) *base = r;
+  }
+  *generations = depth[*base];
+  return db;
+}
+
+// RIN k is the only child of RIN k - 1, from a marriage that names one
+// parent only: every descendant pass numbers exactly one person.
+kintest::Database line_of_descent(unsigned count) {
+  kintest::Database db;
+  db.people.resize(count);
+  db.marriages.resize(count - 1);
+  for (unsigned k = 1; k < count; ++k) {
+    db.people[k - 1].first_marriage = static_cast<uint16_t>(k);
+    db.people[k].parents_marriage = static_cast<uint16_t>(k);
+    db.marriages[k - 1].husband = static_cast<uint16_t>(k);
+    db.marriages[k - 1].first_child = static_cast<uint16_t>(k + 1);
+  }
+  return db;
+}
+
+bool write_database(const kintest::Database& db, const std::string& dir,
+                    const std::string& kinmark_args) {
+  kintest::write_file(dir + "/INDIV2.DAT", kintest::indiv_file(db));
+  kintest::write_file(dir + "/MARR2.DAT", kintest::marr_file(db));
+  kintest::write_file(dir + "/kinmark.args", kinmark_args + "\n");
+  std::string check = kintest::read_file(dir + "/INDIV2.DAT");
+  if (check.size() != (db.people.size() + 1) * 92) {
+    fprintf(stderr, "bench_make_db: could not write %s\n", dir.c_str());
+    return false;
+  }
+  return true;
+}
+
+unsigned count_argument(const char* text) {
+  unsigned long n = strtoul(text, nullptr, 10);
+  return n >= 2 && n <= 65535 ? static_cast<unsigned>(n) : 0;
+}
+
+int make_db_main(int argc, char** argv) {
+  if (argc == 5 && strcmp(argv[1], "family") == 0 && count_argument(argv[2])) {
+    unsigned base = 0, generations = 0;
+    kintest::Database db =
+        realistic_family(count_argument(argv[2]),
+                         strtoull(argv[3], nullptr, 10), &base, &generations);
+    if (!write_database(db, argv[4], "-r" + std::to_string(base))) return 1;
+    unsigned skip = 0, remarried = 0;
+    for (const kintest::Person& p : db.people) skip += p.mark == 'D';
+    for (const kintest::Marriage& m : db.marriages) {
+      remarried += m.husband_next != 0 || m.wife_next != 0;
+    }
+    printf(
+        "%s: %zu individuals, %zu marriages, %u generations, %u skip "
+        "marks, %u remarriages; base RIN %u\n",
+        argv[4], db.people.size(), db.marriages.size(), generations, skip,
+        remarried, base);
+    return 0;
+  }
+  if (argc == 4 && strcmp(argv[1], "line") == 0 && count_argument(argv[2])) {
+    kintest::Database db = line_of_descent(count_argument(argv[2]));
+    if (!write_database(db, argv[3], "-r1")) return 1;
+    printf("%s: %zu individuals in one line of descent; base RIN 1\n", argv[3],
+           db.people.size());
+    return 0;
+  }
+  fputs(USAGE, stderr);
+  return 1;
+}
+
+}  // namespace
+}  // namespace kin
+
+int main(int argc, char** argv) { return kin::make_db_main(argc, argv); }

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The benchmark: builds Release, writes the databases, and times kinmark,
+# kinclear and the I/O floor side by side on each of them.
+#   BUILD_DIR  where to build (default: build-bench)
+#   RUNS       timed runs of each program per database (default: 21)
+#   SEED       seed of the generated families (default: 1)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build-bench}
+runs=${RUNS:-21}
+seed=${SEED:-1}
+
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" \
+  --target kinmark kinclear bench_make_db bench_floor bench_driver bench_spawn >/dev/null
+bin=$(cd "$build_dir" && pwd)
+data="$bin/bench-data"
+
+echo "== machine"
+echo "cpus: $(nproc), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+echo "kernel: $(uname -sr)"
+echo "load average before the run: $(cut -d" " -f1-3 /proc/loadavg)"
+echo "file system of $data: $(mkdir -p "$data" && df -PT "$data" | awk 'NR == 2 { print $2 }')"
+echo "compiler: $(grep -m1 CMAKE_CXX_COMPILER: "$bin/CMakeCache.txt" | sed 's/.*=//') $("$(grep -m1 CMAKE_CXX_COMPILER: "$bin/CMakeCache.txt" | sed 's/.*=//')" -dumpfullversion 2>/dev/null || true)"
+
+echo
+echo "== databases"
+scaling=()
+for count in 1000 8000 65535; do
+  dir="$data/family-$count"
+  mkdir -p "$dir"
+  "$bin/bench/bench_make_db" family "$count" "$seed" "$dir" | sed "s|^$data/||"
+  scaling+=("$dir")
+done
+line="$data/line-10000"
+mkdir -p "$line"
+"$bin/bench/bench_make_db" line 10000 "$line" | sed "s|^$data/||"
+
+"$bin/bench/bench_driver" --runs "$runs" \
+  --kinmark "$bin/kinmark/kinmark" --kinclear "$bin/kinclear/kinclear" \
+  --floor "$bin/bench/bench_floor" --spawn "$bin/bench/bench_spawn" \
+  "${scaling[@]}" -- "$line"
+
+# Where the time goes: the system calls of one run of each program on the
+# largest database. Not timed, and skipped where strace is missing.
+if command -v strace >/dev/null; then
+  echo
+  echo "== system calls on $(basename "${scaling[-1]}") (strace -c, one run each)"
+  work="${scaling[-1]}/work"
+  printf '%-16s %8s %8s %8s %8s\n' program read write pwrite64 lseek
+  for prog in "bench_floor" "bench_floor --stdio" "kinmark" "kinclear"; do
+    cp "${scaling[-1]}/INDIV2.DAT" "${scaling[-1]}/MARR2.DAT" "$work/"
+    set -- $prog
+    case $1 in
+      bench_floor) path="$bin/bench/bench_floor" ;;
+      kinmark) path="$bin/kinmark/kinmark"; set -- "$1" $(cat "${scaling[-1]}/kinmark.args") ;;
+      kinclear) path="$bin/kinclear/kinclear" ;;
+    esac
+    shift
+    (cd "$work" && strace -c -o "$work/../strace.txt" "$path" "$@" >/dev/null)
+    awk -v name="$prog" '
+      $NF == "read" || $NF == "write" || $NF == "pwrite64" || $NF == "lseek" {
+        n[$NF] = $4 }
+      END { printf "%-16s %8d %8d %8d %8d\n", name, n["read"], n["write"],
+            n["pwrite64"], n["lseek"] }' "$work/../strace.txt"
+  done
+  rm -f "$work/../strace.txt"
+fi
+echo
+echo "load average after the run: $(cut -d" " -f1-3 /proc/loadavg)"
