@@ -54,15 +54,23 @@ std::string without_strace_notes(const std::string& err) {
   return rest;
 }
 
+// strace's options that hand the tool an environment in which it can run
+// traced: LeakSanitizer, in a sanitizer build, refuses to run under ptrace.
+std::vector<std::string> traced_environment() {
+  const char* asan = getenv("ASAN_OPTIONS");
+  std::string options = asan && *asan ? std::string(asan) + ":" : "";
+  return {"-E", "ASAN_OPTIONS=" + options + "detect_leaks=0"};
+}
+
 // Runs `tool` in `dir` under strace, failing the calls `inject` names on
 // the file `path` only.
 RunResult run_with_fault(const std::string& strace, const char* tool,
                          const char* path, const char* inject,
                          const std::string& dir) {
-  RunResult r = kintest::run_tool(strace,
-                                  {"-qqq", "-o", "/dev/null", "-P", path, "-e",
-                                   std::string("inject=") + inject, tool},
-                                  dir);
+  std::vector<std::string> args = traced_environment();
+  args.insert(args.end(), {"-qqq", "-o", "/dev/null", "-P", path, "-e",
+                           std::string("inject=") + inject, tool});
+  RunResult r = kintest::run_tool(strace, args, dir);
   r.err = without_strace_notes(r.err);
   return r;
 }
@@ -225,10 +233,10 @@ unsigned writes_of_fault_free_run(const std::string& strace, const char* tool,
   ScratchDir dir;
   dir.write_database(db);
   std::string trace = dir.path() + ".trace";
-  RunResult r = kintest::run_tool(
-      strace,
-      {"-qqq", "-o", trace, "-e", "trace=write", "-P", "INDIV2.DAT", tool},
-      dir.path());
+  std::vector<std::string> args = traced_environment();
+  args.insert(args.end(), {"-qqq", "-o", trace, "-e", "trace=write", "-P",
+                           "INDIV2.DAT", tool});
+  RunResult r = kintest::run_tool(strace, args, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   std::string lines = kintest::read_file(trace);
   unlink(trace.c_str());
