@@ -294,6 +294,11 @@ bool store_ids(const FamilyTables& tables) {
   printf("\nWriting %s.\n", INDIV_NAME);
   FILE* file = open_database(INDIV_NAME, "r+b");
   if (file == nullptr) return false;
+  // Unbuffered: every seek would flush the 10 bytes of the field before it
+  // anyway, and a buffered update stream also rereads the block around each
+  // new position. Without a buffer each field costs one seek and one write,
+  // and a failed write shows at the field that failed.
+  setvbuf(file, nullptr, _IONBF, 0);
   // Every step is checked: a failure here may leave part of the new IDs in
   // the file, and the user must hear of it.
   bool ok = true;
