@@ -58,6 +58,7 @@ for target in $targets; do
   work=$build_dir/corpus/$name
   mkdir -p "$work"
   log=$build_dir/$target.log
+  rm -f "$artifacts/$target"-*
   echo "== $target: $seconds s, $jobs job(s)"
   fuzz_args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
     -max_len=16384 -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$artifacts/$target-")
