@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "familydb/test_tables.h"
+
 namespace kin {
 namespace {
 
@@ -62,18 +64,11 @@ TEST(IdField, SetIdTruncatesAndZeroFills) {
   EXPECT_EQ(id_length(id), 0u);
 }
 
-// Tables built in memory, for the link check.
-struct Tables {
-  explicit Tables(unsigned people, unsigned marriages) {
-    t.individual_count = static_cast<uint16_t>(people);
-    t.individuals.reset(new IndividualEntry[people + 1]());
-    t.marriage_count = static_cast<uint16_t>(marriages);
-    t.marriages.reset(new MarriageEntry[marriages + 1]());
-  }
-  IndividualEntry& person(unsigned rin) { return t.individuals[rin]; }
-  MarriageEntry& marriage(unsigned mrin) { return t.marriages[mrin]; }
-  FamilyTables t;
-};
+// Tables of `people` individuals and `marriages` marriages, all links 0.
+FamilyTables empty_tables(size_t people, size_t marriages) {
+  return make_tables(std::vector<TestPerson>(people),
+                     std::vector<MarriageEntry>(marriages));
+}
 
 std::string check_message(const FamilyTables& t, bool* ok) {
   testing::internal::CaptureStderr();
@@ -83,57 +78,61 @@ std::string check_message(const FamilyTables& t, bool* ok) {
 
 TEST(CheckFamilyLinks, ConsistentFamilyPasses) {
   // A couple with two children; the husband remarries.
-  Tables db(5, 2);
-  db.marriage(1) = {1, 2, 3, 2, 0};
-  db.marriage(2) = {1, 5, 0, 0, 0};
-  db.person(1).first_marriage = 1;
-  db.person(2).first_marriage = 1;
-  db.person(5).first_marriage = 2;
-  db.person(3) = {4, 0, 1, {}, STATUS_OPEN};
-  db.person(4).parents_marriage = 1;
+  FamilyTables db = empty_tables(5, 2);
+  db.marriages[1] = {1, 2, 3, 2, 0};
+  db.marriages[2] = {1, 5, 0, 0, 0};
+  db.individuals[1].first_marriage = 1;
+  db.individuals[2].first_marriage = 1;
+  db.individuals[5].first_marriage = 2;
+  db.individuals[3] = {4, 0, 1, {}, STATUS_OPEN};
+  db.individuals[4].parents_marriage = 1;
   bool ok = false;
-  EXPECT_EQ(check_message(db.t, &ok), "");
+  EXPECT_EQ(check_message(db, &ok), "");
   EXPECT_TRUE(ok);
 }
 
 TEST(CheckFamilyLinks, LinksOutOfRange) {
   struct Case {
     const char* what;
-    void (*damage)(Tables*);
+    void (*damage)(FamilyTables*);
     const char* message;
   } cases[] = {
-      {"next_sibling", [](Tables* d) { d->person(2).next_sibling = 4; },
+      {"next_sibling",
+       [](FamilyTables* d) { d->individuals[2].next_sibling = 4; },
        "\"INDIV2.DAT\" is damaged: RIN 2 has next_sibling 4, but "
        "\"INDIV2.DAT\" holds only 3 individuals!"},
-      {"first_marriage", [](Tables* d) { d->person(3).first_marriage = 2; },
+      {"first_marriage",
+       [](FamilyTables* d) { d->individuals[3].first_marriage = 2; },
        "\"INDIV2.DAT\" is damaged: RIN 3 has first_marriage 2, but "
        "\"MARR2.DAT\" holds only 1 marriages!"},
       {"parents_marriage",
-       [](Tables* d) { d->person(1).parents_marriage = 65535; },
+       [](FamilyTables* d) { d->individuals[1].parents_marriage = 65535; },
        "\"INDIV2.DAT\" is damaged: RIN 1 has parents_marriage 65535, but "
        "\"MARR2.DAT\" holds only 1 marriages!"},
-      {"husband", [](Tables* d) { d->marriage(1).husband = 9; },
+      {"husband", [](FamilyTables* d) { d->marriages[1].husband = 9; },
        "\"MARR2.DAT\" is damaged: MRIN 1 has husband 9, but \"INDIV2.DAT\" "
        "holds only 3 individuals!"},
-      {"wife", [](Tables* d) { d->marriage(1).wife = 4; },
+      {"wife", [](FamilyTables* d) { d->marriages[1].wife = 4; },
        "\"MARR2.DAT\" is damaged: MRIN 1 has wife 4, but \"INDIV2.DAT\" "
        "holds only 3 individuals!"},
-      {"first_child", [](Tables* d) { d->marriage(1).first_child = 40000; },
+      {"first_child",
+       [](FamilyTables* d) { d->marriages[1].first_child = 40000; },
        "\"MARR2.DAT\" is damaged: MRIN 1 has first_child 40000, but "
        "\"INDIV2.DAT\" holds only 3 individuals!"},
-      {"husband_next", [](Tables* d) { d->marriage(1).husband_next = 2; },
+      {"husband_next",
+       [](FamilyTables* d) { d->marriages[1].husband_next = 2; },
        "\"MARR2.DAT\" is damaged: MRIN 1 has husband_next 2, but "
        "\"MARR2.DAT\" holds only 1 marriages!"},
-      {"wife_next", [](Tables* d) { d->marriage(1).wife_next = 7; },
+      {"wife_next", [](FamilyTables* d) { d->marriages[1].wife_next = 7; },
        "\"MARR2.DAT\" is damaged: MRIN 1 has wife_next 7, but \"MARR2.DAT\" "
        "holds only 1 marriages!"},
   };
   for (const Case& c : cases) {
-    Tables db(3, 1);
-    db.marriage(1) = {1, 2, 3, 0, 0};
+    FamilyTables db = empty_tables(3, 1);
+    db.marriages[1] = {1, 2, 3, 0, 0};
     c.damage(&db);
     bool ok = true;
-    EXPECT_EQ(check_message(db.t, &ok), c.message) << c.what;
+    EXPECT_EQ(check_message(db, &ok), c.message) << c.what;
     EXPECT_FALSE(ok) << c.what;
   }
 }
@@ -141,57 +140,57 @@ TEST(CheckFamilyLinks, LinksOutOfRange) {
 TEST(CheckFamilyLinks, EndlessChains) {
   struct Case {
     const char* what;
-    void (*damage)(Tables*);
+    void (*damage)(FamilyTables*);
     const char* message;  // nullptr: the chain ends and the check passes
   } cases[] = {
       {"children loop back to the first child",
-       [](Tables* d) {
-         d->person(3).next_sibling = 4;
-         d->person(4).next_sibling = 3;
+       [](FamilyTables* d) {
+         d->individuals[3].next_sibling = 4;
+         d->individuals[4].next_sibling = 3;
        },
        "\"INDIV2.DAT\" is damaged: the children of MRIN 1 never end, "
        "next_sibling 3 of RIN 4 leads back into them!"},
       {"a child that is its own next sibling",
-       [](Tables* d) { d->person(3).next_sibling = 3; },
+       [](FamilyTables* d) { d->individuals[3].next_sibling = 3; },
        "\"INDIV2.DAT\" is damaged: the children of MRIN 1 never end, "
        "next_sibling 3 of RIN 3 leads back into them!"},
       {"two marriages sharing one ending chain",
-       [](Tables* d) {
-         d->person(3).next_sibling = 4;
-         d->marriage(2).first_child = 4;
+       [](FamilyTables* d) {
+         d->individuals[3].next_sibling = 4;
+         d->marriages[2].first_child = 4;
        },
        nullptr},
       {"the husband's marriages loop",
-       [](Tables* d) {
-         d->marriage(1).husband_next = 2;
-         d->marriage(2).husband_next = 1;
+       [](FamilyTables* d) {
+         d->marriages[1].husband_next = 2;
+         d->marriages[2].husband_next = 1;
        },
        "\"MARR2.DAT\" is damaged: the marriages of RIN 1 never end, "
        "husband_next 1 of MRIN 2 leads back into them!"},
       {"the wife's marriages loop",
-       [](Tables* d) { d->marriage(1).wife_next = 1; },
+       [](FamilyTables* d) { d->marriages[1].wife_next = 1; },
        "\"MARR2.DAT\" is damaged: the marriages of RIN 2 never end, "
        "wife_next 1 of MRIN 1 leads back into them!"},
       // The numbering takes the side from the first marriage only, so a
       // loop on the other side's links is never walked.
       {"a loop on the side that is not walked",
-       [](Tables* d) {
-         d->marriage(1).wife_next = 2;
-         d->marriage(2).wife_next = 1;
-         d->person(2).first_marriage = 0;
+       [](FamilyTables* d) {
+         d->marriages[1].wife_next = 2;
+         d->marriages[2].wife_next = 1;
+         d->individuals[2].first_marriage = 0;
        },
        nullptr},
   };
   for (const Case& c : cases) {
-    Tables db(5, 2);
-    db.marriage(1) = {1, 2, 3, 0, 0};
-    db.marriage(2) = {5, 0, 0, 0, 0};
-    db.person(1).first_marriage = 1;
-    db.person(2).first_marriage = 1;
-    db.person(5).first_marriage = 2;
+    FamilyTables db = empty_tables(5, 2);
+    db.marriages[1] = {1, 2, 3, 0, 0};
+    db.marriages[2] = {5, 0, 0, 0, 0};
+    db.individuals[1].first_marriage = 1;
+    db.individuals[2].first_marriage = 1;
+    db.individuals[5].first_marriage = 2;
     c.damage(&db);
     bool ok = false;
-    std::string message = check_message(db.t, &ok);
+    std::string message = check_message(db, &ok);
     if (c.message == nullptr) {
       EXPECT_EQ(message, "") << c.what;
       EXPECT_TRUE(ok) << c.what;

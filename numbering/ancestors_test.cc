@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "numbering/numbering.h"
-#include "numbering/test_tables.h"
+#include "familydb/test_tables.h"
 
 namespace kin {
 namespace {

@@ -1,9 +1,9 @@
-// Family tables built in memory for the numbering tests, described the way
+// Family tables built in memory for the unit tests, described the way
 // the database files hold them: people with their links, marriages with
 // theirs.
 
-#ifndef NUMBERING_TEST_TABLES_H_
-#define NUMBERING_TEST_TABLES_H_
+#ifndef FAMILYDB_TEST_TABLES_H_
+#define FAMILYDB_TEST_TABLES_H_
 
 #include <cstdint>
 #include <string>
@@ -57,4 +57,4 @@ inline std::string id_field(const FamilyTables& tables, unsigned rin) {
 
 }  // namespace kin
 
-#endif  // NUMBERING_TEST_TABLES_H_
+#endif  // FAMILYDB_TEST_TABLES_H_
