@@ -145,7 +145,12 @@ RunResult run_as(const std::string& binary,
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    // Opened while still privileged: the build may lie below a directory
+    // that the unprivileged user cannot enter.
+    int exe = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0 || out < 0 || err < 0 || exe < 0 || chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
     if (drop_root && geteuid() == 0 &&
         (setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(127);
@@ -158,7 +163,7 @@ RunResult run_as(const std::string& binary,
     for (const std::string& a : args)
       argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    fexecve(exe, argv.data(), environ);
     _exit(127);
   }
   int wstatus = 0;
