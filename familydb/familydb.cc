@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "familydb/file_name.h"
+#include "familydb/id_changes.h"
+#include "familydb/undo_file.h"
 
 namespace kin {
 namespace {
@@ -290,36 +293,49 @@ bool check_family_links(const FamilyTables& t) {
   return true;
 }
 
-bool store_ids(const FamilyTables& tables) {
+bool store_ids(const FamilyTables& tables,
+               const std::vector<std::string>& arguments) {
   printf("\nWriting %s.\n", INDIV_NAME);
   FILE* file = open_database(INDIV_NAME, "r+b");
   if (file == nullptr) return false;
-  // Unbuffered: every seek would flush the 10 bytes of the field before it
-  // anyway, and a buffered update stream also rereads the block around each
-  // new position. Without a buffer each field costs one seek and one write,
-  // and a failed write shows at the field that failed.
-  setvbuf(file, nullptr, _IONBF, 0);
-  // Every step is checked: a failure here may leave part of the new IDs in
-  // the file, and the user must hear of it.
-  bool ok = true;
+  // Only the fields whose bytes change are written, and what they held goes
+  // to the undo file first, read from the file as it is now.
+  UndoFile undo;
+  undo.writer = TOOL_KINMARK;
+  undo.run_tool = TOOL_KINMARK;
+  undo.run_arguments = arguments;
+  // The ID's bytes up to its first zero byte, then zero bytes.
+  auto image = [&tables](uint16_t rin, unsigned char* field) {
+    const unsigned char* id = tables.individuals[rin].id;
+    memset(field, 0, ID_LENGTH);
+    memcpy(field, id, id_length(id));
+  };
+  int error = 0;
+  if (!collect_id_changes(file, tables.individual_count, image, &undo.entries,
+                          &error)) {
+    report(MSG_READ, error, INDIV_NAME);
+    fclose(file);
+    return false;
+  }
+  if (undo.entries.empty()) {
+    fclose(file);
+    return true;
+  }
+  long long length = file_length(file, &error);
+  if (length < 0) {
+    report(MSG_READ, error, INDIV_NAME);
+    fclose(file);
+    return false;
+  }
+  undo.indiv_length = static_cast<uint64_t>(length);
+  if (!save_undo_file(undo)) {
+    fclose(file);
+    return false;
+  }
+  IdWriteFailure failure;
+  bool ok = write_id_changes(file, undo.entries, &failure);
+  error = failure.error;
   errno = 0;
-  if (tables.individual_count > 0 &&
-      fseek(file, id_field_position(1), SEEK_SET) != 0) {
-    ok = false;
-  }
-  for (unsigned l = 1; ok && l <= tables.individual_count; ++l) {
-    unsigned char image[ID_LENGTH] = {};
-    const unsigned char* id = tables.individuals[l].id;
-    memcpy(image, id, id_length(id));
-    if (fwrite(image, 1, ID_LENGTH, file) != ID_LENGTH) ok = false;
-    // No seek after the last field: it would lead past the records.
-    else if (l < tables.individual_count &&
-             fseek(file, INDIV_RECORD_SIZE - ID_LENGTH, SEEK_CUR) != 0) {
-      ok = false;
-    }
-  }
-  if (ok && fflush(file) != 0) ok = false;
-  int error = errno;
   if (fclose(file) != 0 && ok) {
     ok = false;
     error = errno;

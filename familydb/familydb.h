@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "familydb/layout.h"
 
@@ -72,11 +74,15 @@ bool load_individual_table(bool overwrite_ids, FamilyTables* tables);
 // naming the record, the field and the value, and returns false.
 bool check_family_links(const FamilyTables& tables);
 
-// Writes the ID of every individual into its ID field of INDIV2.DAT and
-// closes the file. On failure writes the message and returns false; after a
-// failed open the file is unchanged, after a failed write it may hold part of
-// the new IDs.
-bool store_ids(const FamilyTables& tables);
+// Writes the ID of every individual whose ID field changes into INDIV2.DAT,
+// after saving what those fields held in KINUNDO.DAT with the run's
+// `arguments` (kinmark's, its name left out), and syncs and closes the file.
+// A store that changes no field writes neither file. On failure writes the
+// message and returns false; INDIV2.DAT is unchanged unless a write or the
+// sync failed, and then it may hold part of the new IDs, which KINUNDO.DAT
+// can undo.
+bool store_ids(const FamilyTables& tables,
+               const std::vector<std::string>& arguments);
 
 }  // namespace kin
 

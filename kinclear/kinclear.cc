@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "familydb/file_name.h"
+#include "familydb/id_changes.h"
 #include "familydb/layout.h"
+#include "familydb/undo_file.h"
 
 namespace kin {
 namespace {
@@ -15,10 +19,8 @@ constexpr char OPEN_FAILED[] =
     "Error #%d trying to open \"INDIV2.DAT\" for writing!";
 constexpr char HEADER_UNREADABLE[] =
     "Error #%d trying to read the header of \"INDIV2.DAT\"!";
-constexpr char SEEK_TO_FIRST_FAILED[] =
-    "Error #%d trying to seek to RIN 1 of \"INDIV2.DAT\"!";
-constexpr char SEEK_FAILED[] =
-    "Error #%d trying to seek to RIN %d of \"INDIV2.DAT\"!";
+constexpr char RECORDS_UNREADABLE[] =
+    "Error #%d trying to read \"INDIV2.DAT\"!";
 constexpr char CLEAR_FAILED[] =
     "Error #%d trying to clear ID of RIN %d of \"INDIV2.DAT\"!";
 constexpr char SIZE_UNKNOWN[] =
@@ -26,13 +28,6 @@ constexpr char SIZE_UNKNOWN[] =
 constexpr char FILE_TOO_SHORT[] =
     "\"INDIV2.DAT\" is damaged: its header counts %u individuals, but the "
     "file holds only %lld bytes, not the %lld that they need!";
-
-// The byte after the place of an ID field in the header, which is never
-// written; from there each step reaches the next record's ID field.
-constexpr long START_POSITION = ID_OFFSET + ID_LENGTH;
-constexpr long STEP = INDIV_RECORD_SIZE - ID_LENGTH;
-
-const char EMPTY_ID[ID_LENGTH] = {};
 
 bool is_white_space(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
@@ -79,36 +74,40 @@ uint16_t count_field_value(const char* text) {
   return static_cast<uint16_t>(negative ? 0u - value : value);
 }
 
-bool clear_ids(FILE* file, uint16_t count) {
-  // Wider than a RIN so that the loop ends after RIN 65,535.
-  for (unsigned rin = 1; rin <= count; ++rin) {
-    errno = 0;
-    if (fseek(file, STEP, SEEK_CUR) != 0) {
-      fprintf(stderr, SEEK_FAILED, errno, static_cast<int>(rin));
-      return false;
-    }
-    errno = 0;
-    if (fwrite(EMPTY_ID, 1, ID_LENGTH, file) != ID_LENGTH) {
-      fprintf(stderr, CLEAR_FAILED, errno, static_cast<int>(rin));
-      return false;
-    }
+bool clear_ids(FILE* file, uint16_t count,
+               const std::vector<std::string>& arguments) {
+  UndoFile undo;
+  undo.writer = TOOL_KINCLEAR;
+  undo.run_tool = TOOL_KINCLEAR;
+  undo.run_arguments = arguments;
+  auto empty = [](uint16_t, unsigned char* field) {
+    memset(field, 0, ID_LENGTH);
+  };
+  int error = 0;
+  if (!collect_id_changes(file, count, empty, &undo.entries, &error)) {
+    fprintf(stderr, RECORDS_UNREADABLE, error);
+    return false;
   }
-  return true;
-}
-
-bool close_cleared_file(FILE* file, uint16_t count) {
-  errno = 0;
-  if (fclose(file) != 0 && count > 0) {
-    fprintf(stderr, CLEAR_FAILED, errno, static_cast<int>(count));
+  // Fields that are empty already are left alone, and a file without an ID
+  // is not written at all: its undo file, if any, still undoes the run
+  // that emptied it.
+  if (undo.entries.empty()) return true;
+  long long length = file_length(file, &error);
+  if (length < 0) {
+    fprintf(stderr, SIZE_UNKNOWN, error);
+    return false;
+  }
+  undo.indiv_length = static_cast<uint64_t>(length);
+  if (!save_undo_file(undo)) return false;
+  IdWriteFailure failure;
+  if (!write_id_changes(file, undo.entries, &failure)) {
+    fprintf(stderr, CLEAR_FAILED, failure.error, static_cast<int>(failure.rin));
     return false;
   }
   return true;
 }
 
 int kinclear_main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-
   std::string name = database_file_name("INDIV2.DAT");
   errno = 0;
   FILE* file = fopen(name.c_str(), "r+b");
@@ -132,19 +131,13 @@ int kinclear_main(int argc, char** argv) {
     fclose(file);
     return 1;
   }
-  errno = 0;
-  if (fseek(file, START_POSITION, SEEK_SET) != 0) {
-    fprintf(stderr, SEEK_TO_FIRST_FAILED, errno);
-    fclose(file);
-    return 1;
-  }
-  if (!clear_ids(file, count)) {
-    // What reached the file stays; the close has nothing to add to the
-    // message already given.
-    fclose(file);
-    return 1;
-  }
-  return close_cleared_file(file, count) ? 0 : 1;
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+  bool cleared = clear_ids(file, count, arguments);
+  // Synced already: the close has nothing to lose, and nothing to add to a
+  // message already given.
+  fclose(file);
+  return cleared ? 0 : 1;
 }
 
 }  // namespace kin

@@ -1,13 +1,15 @@
 // kinclear: empties the ID field of every individual of INDIV2.DAT in place.
 // It reads the record count from the header and writes ten zero bytes over
-// the ID field of records 1 to count; it reads no record and never opens
-// MARR2.DAT.
+// the ID field of records 1 to count that are not empty, saving their old
+// bytes in KINUNDO.DAT first; it never opens MARR2.DAT.
 
 #ifndef KINCLEAR_KINCLEAR_H_
 #define KINCLEAR_KINCLEAR_H_
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace kin {
 
@@ -17,24 +19,20 @@ namespace kin {
 // 0. Looks at no byte beyond the 11th and cannot fail.
 uint16_t count_field_value(const char* text);
 
-// Writes the empty ID over the ID fields of RINs 1 to `count`, stepping
-// forward from the byte after one ID field to the next one.
-// REQUIRES: `file` is open for update and positioned at byte 90, just after
-// where an ID field would stand in the header.
-// At the first failed seek or write, prints that RIN's message and returns
-// false; the records from that RIN on are left alone. Bytes written last may
-// still sit in the stream's buffer when this returns.
-bool clear_ids(FILE* file, uint16_t count);
+// Empties the ID fields of RINs 1 to `count` that are not empty already:
+// reads the records, saves what those fields held in KINUNDO.DAT with the
+// run's `arguments`, then writes ten zero bytes into each of them and syncs
+// the file. On failure prints the message and returns false: a failed read
+// or undo file leaves the file unchanged; after a failed write the fields of
+// the RINs before the one named are empty.
+// REQUIRES: `file` is INDIV2.DAT open for update and holds records 1 to
+// `count`; it is only closed afterwards.
+bool clear_ids(FILE* file, uint16_t count,
+               const std::vector<std::string>& arguments);
 
-// Closes `file` after clear_ids has cleared RINs 1 to `count`. The ID of the
-// last RIN may reach the file only now, so a failed close is that RIN's
-// failed clearing: its message is printed and the result is false. With a
-// count of 0 nothing was written and nothing can be lost; the close then
-// always succeeds.
-bool close_cleared_file(FILE* file, uint16_t count);
-
-// The whole run of the tool; returns its exit status, 0 or 1. Arguments are
-// ignored. Leaves no stream open and nothing behind for a later call.
+// The whole run of the tool; returns its exit status, 0 or 1. Arguments
+// change nothing but what the undo file records of the run. Leaves no stream
+// open and nothing behind for a later call.
 int kinclear_main(int argc, char** argv);
 
 }  // namespace kin

@@ -6,13 +6,15 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "familydb/layout.h"
+#include "familydb/test_files.h"
+#include "familydb/undo_file.h"
 
 namespace {
 
 using kin::clear_ids;
-using kin::close_cleared_file;
 using kin::count_field_value;
 
 struct CountCase {
@@ -71,151 +73,161 @@ TEST(CountFieldValueTest, ReadsDecimalAfterWhiteSpace) {
   }
 }
 
-// A stream over bytes in memory whose seeks, writes or close fail on demand,
-// as a full disk or a failing device would make them fail.
-struct FaultyFile {
-  std::string bytes;
-  long position = 0;
-  long fail_seek_from = -1;   // a seek to this position or beyond fails
-  long fail_write_from = -1;  // a write reaching this position fails
-  bool fail_close = false;
-};
-
-ssize_t faulty_read(void* cookie, char* buf, size_t size) {
-  FaultyFile* f = static_cast<FaultyFile*>(cookie);
-  size_t at = static_cast<size_t>(f->position);
-  size_t n = at < f->bytes.size() ? std::min(size, f->bytes.size() - at) : 0;
-  memcpy(buf, f->bytes.data() + at, n);
-  f->position += static_cast<long>(n);
-  return static_cast<ssize_t>(n);
+// An INDIV2.DAT of `records` records whose ID fields hold "ID", or nothing
+// for the RINs in `empty`.
+std::string indiv_with_ids(unsigned records, std::vector<unsigned> empty = {}) {
+  std::string bytes((records + 1) * kin::INDIV_RECORD_SIZE, 'x');
+  for (unsigned rin = 1; rin <= records; ++rin) {
+    bool is_empty = std::find(empty.begin(), empty.end(), rin) != empty.end();
+    bytes.replace(kin::id_field_position(rin), kin::ID_LENGTH,
+                  is_empty ? std::string(kin::ID_LENGTH, '\0')
+                           : std::string("ID\0\0\0\0\0\0\0\0", kin::ID_LENGTH));
+  }
+  return bytes;
 }
 
-ssize_t faulty_write(void* cookie, const char* buf, size_t size) {
-  FaultyFile* f = static_cast<FaultyFile*>(cookie);
-  if (f->fail_write_from >= 0 &&
-      f->position + static_cast<long>(size) > f->fail_write_from) {
-    errno = ENOSPC;
-    return 0;  // a stream of this kind reports a failed write as 0 bytes
-  }
-  size_t at = static_cast<size_t>(f->position);
-  if (at + size > f->bytes.size()) f->bytes.resize(at + size);
-  f->bytes.replace(at, size, buf, size);
-  f->position += static_cast<long>(size);
-  return static_cast<ssize_t>(size);
-}
-
-int faulty_seek(void* cookie, off64_t* offset, int whence) {
-  FaultyFile* f = static_cast<FaultyFile*>(cookie);
-  long target = static_cast<long>(*offset);
-  if (whence == SEEK_CUR) target += f->position;
-  if (whence == SEEK_END) target += static_cast<long>(f->bytes.size());
-  if (target < 0 || (f->fail_seek_from >= 0 && target >= f->fail_seek_from)) {
-    errno = EIO;
-    return -1;
-  }
-  f->position = target;
-  *offset = target;
-  return 0;
-}
-
-int faulty_close(void* cookie) {
-  if (static_cast<FaultyFile*>(cookie)->fail_close) {
-    errno = EIO;
-    return -1;
-  }
-  return 0;
-}
-
-// An INDIV2.DAT of `records` records whose ID fields all hold "ID", opened
-// for update and positioned at byte 90 as the run leaves it.
-FILE* open_faulty(FaultyFile* f, size_t records, bool buffered) {
-  f->bytes.assign((records + 1) * kin::INDIV_RECORD_SIZE, 'x');
-  for (size_t rin = 1; rin <= records; ++rin) {
-    f->bytes.replace(kin::id_field_position(rin), kin::ID_LENGTH,
-                     std::string("ID\0\0\0\0\0\0\0\0", kin::ID_LENGTH));
-  }
-  FILE* file = fopencookie(
-      f, "r+", {faulty_read, faulty_write, faulty_seek, faulty_close});
-  if (file == nullptr) return nullptr;
-  if (!buffered) setvbuf(file, nullptr, _IONBF, 0);
-  if (fseek(file, 90, SEEK_SET) != 0) {
-    fclose(file);
-    return nullptr;
-  }
-  return file;
-}
-
-bool id_is_empty(const FaultyFile& f, unsigned rin) {
-  return f.bytes.compare(kin::id_field_position(rin), kin::ID_LENGTH,
-                         std::string(kin::ID_LENGTH, '\0')) == 0;
+bool id_is_empty(const std::string& bytes, unsigned rin) {
+  return bytes.compare(kin::id_field_position(rin), kin::ID_LENGTH,
+                       std::string(kin::ID_LENGTH, '\0')) == 0;
 }
 
 struct FaultCase {
   const char* what;
-  bool buffered;
   unsigned records;
+  std::vector<unsigned> empty;  // RINs whose ID is empty already
   uint16_t count;
-  unsigned fail_seek_to_rin;   // 0: seeks succeed
   unsigned fail_write_of_rin;  // 0: writes succeed
-  bool fail_close;
-  bool cleared;  // what clear_ids returns
-  bool closed;   // what close_cleared_file returns
+  bool read_only;              // the stream cannot be written at all
+  bool cleared;                // what clear_ids returns
   const char* message;
   unsigned first_kept;  // the first RIN whose ID stays; beyond count: none
+  std::vector<unsigned> undo_rins;  // what KINUNDO.DAT lists; empty: no file
 };
 
-TEST(ClearIdsTest, ReportsTheFailedStepAndStops) {
+// clear_ids on a real file whose writes fail from a chosen field on: each
+// write is one call, so the failure names its own RIN, and what the undo file
+// lists was saved before the first write.
+TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
   const FaultCase cases[] = {
-      {"every step succeeds", false, 4, 3, 0, 0, false, true, true, "", 4},
-      {"a failed seek names its RIN", false, 4, 3, 2, 0, false, false, true,
-       "Error #5 trying to seek to RIN 2 of \"INDIV2.DAT\"!", 2},
-      {"a failed write names its RIN", false, 4, 3, 0, 3, false, false, true,
-       "Error #28 trying to clear ID of RIN 3 of \"INDIV2.DAT\"!", 3},
-      {"a RIN above 32,767 is written without a sign", false, 40000, 40000, 0,
-       40000, false, false, true,
-       "Error #28 trying to clear ID of RIN 40000 of \"INDIV2.DAT\"!", 40000},
-      {"buffered, a write fails at the next seek, which names the next RIN",
-       true, 4, 3, 0, 2, false, false, true,
-       "Error #28 trying to seek to RIN 3 of \"INDIV2.DAT\"!", 2},
-      {"buffered, the last ID fails only at the close", true, 4, 3, 0, 3, false,
-       true, false, "Error #28 trying to clear ID of RIN 3 of \"INDIV2.DAT\"!",
-       3},
-      {"a failed close is the failed clearing of the last RIN", false, 4, 3, 0,
-       0, true, true, false,
-       "Error #5 trying to clear ID of RIN 3 of \"INDIV2.DAT\"!", 4},
-      {"with nothing written, a failed close loses nothing", false, 4, 0, 0, 0,
-       true, true, true, "", 1},
+      {"every step succeeds", 4, {}, 3, 0, false, true, "", 4, {1, 2, 3}},
+      {"empty fields are not written nor listed",
+       4,
+       {2},
+       3,
+       0,
+       false,
+       true,
+       "",
+       4,
+       {1, 3}},
+      {"nothing to clear writes no undo file",
+       3,
+       {1, 2, 3},
+       3,
+       0,
+       false,
+       true,
+       "",
+       4,
+       {}},
+      {"a count of 0 writes nothing", 4, {}, 0, 0, false, true, "", 1, {}},
+      {"a failed write names its RIN",
+       4,
+       {},
+       3,
+       3,
+       false,
+       false,
+       "Error #27 trying to clear ID of RIN 3 of \"INDIV2.DAT\"!",
+       3,
+       {1, 2, 3}},
+      {"a RIN above 32,767 is written without a sign",
+       40000,
+       {},
+       40000,
+       40000,
+       false,
+       false,
+       "Error #27 trying to clear ID of RIN 40000 of \"INDIV2.DAT\"!",
+       40000,
+       {}},
+      {"a stream that cannot write fails at the first field",
+       4,
+       {},
+       3,
+       0,
+       true,
+       false,
+       "Error #9 trying to clear ID of RIN 1 of \"INDIV2.DAT\"!",
+       1,
+       {1, 2, 3}},
+      {"records missing from the file",
+       2,
+       {},
+       3,
+       0,
+       false,
+       false,
+       "Error #0 trying to read \"INDIV2.DAT\"!",
+       1,
+       {}},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FaultyFile f;
-    FILE* file = open_faulty(&f, c.records, c.buffered);
+    kin::InScratchDir dir;
+    const std::string before = indiv_with_ids(c.records, c.empty);
+    kin::write_bytes("INDIV2.DAT", before);
+    FILE* file = fopen("INDIV2.DAT", c.read_only ? "rb" : "r+b");
     ASSERT_NE(file, nullptr);
-    if (c.fail_seek_to_rin != 0) {
-      f.fail_seek_from = kin::id_field_position(c.fail_seek_to_rin);
-    }
-    if (c.fail_write_of_rin != 0) {
-      f.fail_write_from = kin::id_field_position(c.fail_write_of_rin);
-    }
-    f.fail_close = c.fail_close;
-    std::string before = f.bytes;
 
     testing::internal::CaptureStderr();
-    bool cleared = clear_ids(file, c.count);
-    bool closed = cleared ? close_cleared_file(file, c.count) : true;
-    if (!cleared) fclose(file);
+    bool cleared;
+    {
+      kin::WriteLimit limit(c.fail_write_of_rin != 0
+                                ? kin::id_field_position(c.fail_write_of_rin)
+                                : RLIM_INFINITY);
+      cleared = clear_ids(file, c.count, {"-x"});
+    }
+    fclose(file);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     EXPECT_EQ(cleared, c.cleared);
-    EXPECT_EQ(closed, c.closed);
 
-    ASSERT_EQ(f.bytes.size(), before.size());
+    std::string after = kin::read_bytes("INDIV2.DAT");
+    ASSERT_EQ(after.size(), before.size());
     for (unsigned rin = 1; rin <= c.records; ++rin) {
-      EXPECT_EQ(id_is_empty(f, rin), rin < c.first_kept) << "RIN " << rin;
+      bool was_empty =
+          std::find(c.empty.begin(), c.empty.end(), rin) != c.empty.end();
+      EXPECT_EQ(id_is_empty(after, rin), rin < c.first_kept || was_empty)
+          << "RIN " << rin;
       // Nothing but the ID field changes in any record.
-      f.bytes.replace(kin::id_field_position(rin), kin::ID_LENGTH, before,
-                      kin::id_field_position(rin), kin::ID_LENGTH);
+      after.replace(kin::id_field_position(rin), kin::ID_LENGTH, before,
+                    kin::id_field_position(rin), kin::ID_LENGTH);
     }
-    EXPECT_TRUE(f.bytes == before);
+    EXPECT_TRUE(after == before);
+
+    if (c.records > 100)
+      continue;  // the listing of the long file is not
+                 // this case's point
+    kin::UndoFile undo;
+    testing::internal::CaptureStderr();
+    kin::UndoReadResult read = kin::read_undo_file(&undo);
+    testing::internal::GetCapturedStderr();
+    if (c.undo_rins.empty()) {
+      EXPECT_EQ(read, kin::UNDO_MISSING);
+      continue;
+    }
+    ASSERT_EQ(read, kin::UNDO_READ);
+    EXPECT_EQ(undo.writer, kin::TOOL_KINCLEAR);
+    EXPECT_EQ(undo.run_arguments, std::vector<std::string>{"-x"});
+    EXPECT_EQ(undo.indiv_length, before.size());
+    std::vector<unsigned> rins;
+    for (const kin::UndoEntry& e : undo.entries) {
+      rins.push_back(e.rin);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.old_id), 2), "ID");
+      EXPECT_TRUE(std::all_of(e.new_id, e.new_id + kin::ID_LENGTH,
+                              [](unsigned char b) { return b == 0; }));
+    }
+    EXPECT_EQ(rins, c.undo_rins);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "kinmark/run.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "numbering/numbering.h"
 
@@ -60,7 +62,9 @@ int kinmark_main(int argc, const char* const* argv) {
   assign_base_ids(options, &tables);
   run_ancestor_phase(&tables, options);
   if (options.number_descendants) assign_descendant_ids(&tables, options);
-  if (!store_ids(tables)) return 1;
+  if (!store_ids(tables, std::vector<std::string>(argv + 1, argv + argc))) {
+    return 1;
+  }
   return 0;
 }
 

@@ -110,12 +110,19 @@ Database big_family() {
   return db;
 }
 
-// `before` with the ID fields of RINs 1 to `rins` taken from `after`.
-std::string with_first_ids(std::string before, const std::string& after,
-                           unsigned rins) {
-  for (unsigned rin = 1; rin <= rins; ++rin) {
+// `before` with the first `fields` of the ID fields in which it differs
+// from `after` taken from `after`: each tool writes only the fields that
+// change, in RIN order, one write each.
+std::string with_first_changes(std::string before, const std::string& after,
+                               unsigned fields) {
+  for (unsigned rin = 1; fields > 0; ++rin) {
     long at = kin::id_field_position(rin);
+    if (static_cast<size_t>(at) >= before.size()) break;
+    if (before.compare(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH) == 0) {
+      continue;
+    }
     before.replace(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH);
+    --fields;
   }
   return before;
 }
@@ -170,15 +177,17 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
   const Reference cleared = fault_free_run(kinclear, db);
   ASSERT_NE(numbered.indiv, indiv);
 
+  const unsigned count = static_cast<unsigned>(db.people.size());
+  const std::string all = std::to_string(count);
   const struct {
     const char* name;
     const char* tool;
     const char* path;    // the only file whose calls fail
-    const char* inject;  // strace's inject= expression
+    std::string inject;  // strace's inject= expression
     const char* out;     // nullptr: as in the fault-free run
     std::string err;
     int status;
-    unsigned written;  // leading RINs whose ID fields are those of the
+    unsigned written;  // leading changed ID fields that are those of the
                        // fault-free run; all other bytes stay as they were
   } cases[] = {
       // The second open of INDIV2.DAT is the one for update, at the store.
@@ -192,92 +201,52 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
       {"kinmark MARR2.DAT read", kinmark, "MARR2.DAT", "read:error=EIO:when=2",
        "Reading INDIV2.DAT.\nReading MARR2.DAT.\n",
        "Error #5 trying to read \"MARR2.DAT\"!", 1, 0},
-      {"kinmark every write", kinmark, "INDIV2.DAT", "write:error=EIO", nullptr,
-       "Error #5 trying to write \"INDIV2.DAT\"!", 1, 0},
-      // One write per ID field: the IDs of RINs 1 and 2 are in the file.
+      {"kinmark every write", kinmark, "INDIV2.DAT", "pwrite64:error=EIO",
+       nullptr, "Error #5 trying to write \"INDIV2.DAT\"!", 1, 0},
+      // One write per changed ID field: two of them are in the file.
       {"kinmark third write", kinmark, "INDIV2.DAT",
-       "write:error=ENOSPC:when=3", nullptr,
+       "pwrite64:error=ENOSPC:when=3", nullptr,
        "Error #28 trying to write \"INDIV2.DAT\"!", 1, 2},
+      // Every field written, but the device failed to keep them.
+      {"kinmark sync", kinmark, "INDIV2.DAT", "fsync:error=EIO", nullptr,
+       "Error #5 trying to write \"INDIV2.DAT\"!", 1, count},
       {"kinclear open", kinclear, "INDIV2.DAT", "openat:error=EACCES:when=1",
        "", "Error #13 trying to open \"INDIV2.DAT\" for writing!", 1, 0},
       {"kinclear header read", kinclear, "INDIV2.DAT", "read:error=EIO:when=1",
        "", "Error #5 trying to read the header of \"INDIV2.DAT\"!", 1, 0},
-      // The empty ID of RIN 1 reaches the file at the seek to RIN 2.
-      {"kinclear every write", kinclear, "INDIV2.DAT", "write:error=EIO", "",
-       "Error #5 trying to seek to RIN 2 of \"INDIV2.DAT\"!", 1, 0},
+      // The header is read through the stream, the records in large
+      // positioned reads.
+      {"kinclear records read", kinclear, "INDIV2.DAT", "pread64:error=EIO", "",
+       "Error #5 trying to read \"INDIV2.DAT\"!", 1, 0},
+      {"kinclear every write", kinclear, "INDIV2.DAT", "pwrite64:error=EIO", "",
+       "Error #5 trying to clear ID of RIN 1 of \"INDIV2.DAT\"!", 1, 0},
       {"kinclear third write", kinclear, "INDIV2.DAT",
-       "write:error=ENOSPC:when=3", "",
-       "Error #28 trying to seek to RIN 4 of \"INDIV2.DAT\"!", 1, 2},
+       "pwrite64:error=ENOSPC:when=3", "",
+       "Error #28 trying to clear ID of RIN 3 of \"INDIV2.DAT\"!", 1, 2},
+      // The last write fails at once, not at a later close.
+      {"kinclear last write", kinclear, "INDIV2.DAT",
+       "pwrite64:error=ENOSPC:when=" + all, "",
+       "Error #28 trying to clear ID of RIN " + all + " of \"INDIV2.DAT\"!", 1,
+       count - 1},
+      // A failed sync is a failed write of the last field written.
+      {"kinclear sync", kinclear, "INDIV2.DAT", "fsync:error=EIO", "",
+       "Error #5 trying to clear ID of RIN " + all + " of \"INDIV2.DAT\"!", 1,
+       count},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     dir.write_database(db);
     RunResult r =
-        run_with_fault(*strace_, c.tool, c.path, c.inject, dir.path());
+        run_with_fault(*strace_, c.tool, c.path, c.inject.c_str(), dir.path());
     const Reference& ref = c.tool == kinmark ? numbered : cleared;
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out ? std::string(c.out) : ref.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(dir.indiv() == with_first_ids(indiv, ref.indiv, c.written))
+    EXPECT_TRUE(dir.indiv() == with_first_changes(indiv, ref.indiv, c.written))
         << "INDIV2.DAT is not as the message leaves it";
     EXPECT_TRUE(dir.marr() == marr) << "MARR2.DAT changed";
   }
-}
-
-// How many write calls a fault-free run of `tool` makes on INDIV2.DAT of
-// `db`: one per ID field, and two for a field that straddles a block of the
-// stream's buffer.
-unsigned writes_of_fault_free_run(const std::string& strace, const char* tool,
-                                  const Database& db) {
-  ScratchDir dir;
-  dir.write_database(db);
-  std::string trace = dir.path() + ".trace";
-  std::vector<std::string> args = traced_environment();
-  args.insert(args.end(), {"-qqq", "-o", trace, "-e", "trace=write", "-P",
-                           "INDIV2.DAT", tool});
-  RunResult r = kintest::run_tool(strace, args, dir.path());
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string lines = kintest::read_file(trace);
-  unlink(trace.c_str());
-  unsigned writes = 0;
-  for (size_t at = 0; (at = lines.find("write(", at)) != std::string::npos;
-       ++at) {
-    if (at == 0 || lines[at - 1] == '\n') ++writes;
-  }
-  return writes;
-}
-
-// The last empty ID sits in the stream's buffer until the close, so only
-// the close can find that it never reached the file.
-TEST_F(IoFaultTest, KinclearReportsTheLastWriteFailingAtTheClose) {
-  const Database db = big_family();
-  const unsigned count = static_cast<unsigned>(db.people.size());
-  const std::string indiv = kintest::indiv_file(db);
-  const char* kinclear = kintest::kinclear_binary();
-  const Reference cleared = fault_free_run(kinclear, db);
-  unsigned writes = writes_of_fault_free_run(*strace_, kinclear, db);
-  ASSERT_GE(writes, count);
-
-  ScratchDir dir;
-  dir.write_database(db);
-  std::string inject = "write:error=ENOSPC:when=" + std::to_string(writes);
-  RunResult r = run_with_fault(*strace_, kinclear, "INDIV2.DAT", inject.c_str(),
-                               dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error #28 trying to clear ID of RIN " +
-                       std::to_string(count) + " of \"INDIV2.DAT\"!");
-  // Everything but the last ID field as in the fault-free run; the last
-  // one at most partly cleared, when it took two writes.
-  const std::string after = dir.indiv();
-  const long last = kin::id_field_position(count);
-  ASSERT_EQ(after.size(), indiv.size());
-  EXPECT_TRUE(after.compare(0, last, cleared.indiv, 0, last) == 0);
-  EXPECT_TRUE(after.compare(last + kin::ID_LENGTH, std::string::npos, indiv,
-                            last + kin::ID_LENGTH, std::string::npos) == 0);
-  EXPECT_NE(after.substr(last, kin::ID_LENGTH),
-            cleared.indiv.substr(last, kin::ID_LENGTH));
 }
 
 }  // namespace

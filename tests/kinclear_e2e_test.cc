@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ RunResult run_kinclear(const ScratchDir& dir,
   return run_tool(kintest::kinclear_binary(), args, dir.path());
 }
 
-// The names in a directory, "." and ".." left out.
+// The names in a directory in sorted order, "." and ".." left out.
 std::vector<std::string> entries(const ScratchDir& dir) {
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.path().c_str())) {
@@ -36,6 +37,7 @@ std::vector<std::string> entries(const ScratchDir& dir) {
     }
     closedir(d);
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -83,7 +85,9 @@ TEST(KinclearTest, ClearsTheIdFieldsOfTheCountedRecordsOnly) {
   EXPECT_TRUE(after == expected);
   EXPECT_EQ(after.size(), before.size());
   EXPECT_EQ(kintest::id_of(after, 4), "4");
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"INDIV2.DAT"});
+  // The run writes its undo file beside the database, and nothing else.
+  EXPECT_EQ(entries(dir),
+            (std::vector<std::string>{"INDIV2.DAT", "KINUNDO.DAT"}));
 
   // Clearing again finds nothing more to change.
   r = run_kinclear(dir);
@@ -251,7 +255,8 @@ TEST(KinclearTest, FindsTheFileInLowerCase) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_TRUE(read_file(dir.file("indiv2.dat")) == with_ids_cleared(before, 3));
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"indiv2.dat"});
+  EXPECT_EQ(entries(dir),
+            (std::vector<std::string>{"KINUNDO.DAT", "indiv2.dat"}));
 
   // Messages keep the upper-case name.
   write_file(dir.file("indiv2.dat"), " 3");

@@ -1,0 +1,165 @@
+#include "familydb/id_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "familydb/familydb.h"
+#include "familydb/test_files.h"
+
+namespace kin {
+namespace {
+
+// An INDIV2.DAT of `records` records, RIN r with the ID "OLDr" and every
+// other byte a pattern of its position.
+std::string indiv(unsigned records) {
+  std::string bytes((records + 1) * INDIV_RECORD_SIZE, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>('A' + i % 23);
+  for (unsigned rin = 1; rin <= records; ++rin) {
+    std::string id = "OLD" + std::to_string(rin);
+    id.resize(ID_LENGTH, '\0');
+    bytes.replace(id_field_position(rin), ID_LENGTH, id);
+  }
+  return bytes;
+}
+
+std::string field(const std::string& bytes, unsigned rin) {
+  return bytes.substr(id_field_position(rin), ID_LENGTH);
+}
+
+UndoEntry change(uint16_t rin, const char* new_id) {
+  UndoEntry e;
+  e.rin = rin;
+  set_id(e.new_id, new_id);
+  return e;
+}
+
+TEST(IdChangesTest, CollectsOnlyTheFieldsThatChange) {
+  InScratchDir dir;
+  // More records than one block holds, so that the blocks join up.
+  const unsigned count = RECORD_BLOCK + 5;
+  const std::string before = indiv(count);
+  write_bytes("INDIV2.DAT", before);
+  FILE* file = fopen("INDIV2.DAT", "rb");
+  ASSERT_NE(file, nullptr);
+  // Every third RIN gets a new ID; the others keep theirs, byte for byte.
+  auto new_id = [](uint16_t rin, unsigned char* f) {
+    std::string id = (rin % 3 == 0 ? "NEW" : "OLD") + std::to_string(rin);
+    memset(f, 0, ID_LENGTH);
+    memcpy(f, id.data(), id.size());
+  };
+  std::vector<UndoEntry> changes;
+  int error = -1;
+  ASSERT_TRUE(collect_id_changes(file, count, new_id, &changes, &error));
+  fclose(file);
+  ASSERT_EQ(changes.size(), count / 3);
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const UndoEntry& e = changes[i];
+    ASSERT_EQ(e.rin, 3 * (i + 1));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.old_id), ID_LENGTH),
+              field(before, e.rin));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.new_id)),
+              "NEW" + std::to_string(e.rin));
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(
+        before.data() + e.rin * INDIV_RECORD_SIZE);
+    EXPECT_EQ(e.rest_checksum, record_rest_checksum(record));
+  }
+}
+
+TEST(IdChangesTest, ReadsAFileThatEndsAfterTheLastIdField) {
+  InScratchDir dir;
+  struct Case {
+    size_t cut;  // bytes missing from the end
+    bool whole;
+    int error;
+  } cases[] = {{0, true, 0}, {2, true, 0}, {3, false, 0}, {200, false, 0}};
+  for (const Case& c : cases) {
+    std::string bytes = indiv(3);
+    bytes.resize(bytes.size() - c.cut);
+    write_bytes("INDIV2.DAT", bytes);
+    FILE* file = fopen("INDIV2.DAT", "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char block[3 * INDIV_RECORD_SIZE];
+    int error = -1;
+    EXPECT_EQ(read_record_block(file, 1, 3, block, &error), c.whole) << c.cut;
+    EXPECT_EQ(error, c.error);
+    if (c.whole) {
+      EXPECT_EQ(
+          std::string(reinterpret_cast<char*>(block) + 2 * INDIV_RECORD_SIZE,
+                      ID_OFFSET + ID_LENGTH),
+          bytes.substr(3 * INDIV_RECORD_SIZE, ID_OFFSET + ID_LENGTH));
+    }
+    fclose(file);
+  }
+}
+
+// The writes go to a real file on a device that fails from a chosen byte
+// on, so that each field's write is its own call and the one that fails is
+// the one reported.
+TEST(IdChangesTest, WritesEachChangeAndStopsAtTheFailedOne) {
+  const std::vector<UndoEntry> changes = {change(1, "1"), change(3, "2"),
+                                          change(4, "3.1A"),
+                                          change(6, "ABCDEFGHIJ")};
+  struct Case {
+    const char* what;
+    long long fail_from;  // writes at this byte or beyond fail; -1: none
+    bool read_only;
+    bool ok;
+    int error;
+    uint16_t rin;
+    unsigned written;  // the leading changes that reach the file
+  } cases[] = {
+      {"all written and synced", -1, false, true, 0, 0, 4},
+      {"the third change fails", id_field_position(4), false, false, EFBIG, 4,
+       2},
+      {"a device full from the start", id_field_position(1), false, false,
+       EFBIG, 1, 0},
+      {"a stream that cannot write", -1, true, false, EBADF, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InScratchDir dir;
+    const std::string before = indiv(7);
+    write_bytes("INDIV2.DAT", before);
+    FILE* file = fopen("INDIV2.DAT", c.read_only ? "rb" : "r+b");
+    ASSERT_NE(file, nullptr);
+    IdWriteFailure failure;
+    bool ok;
+    {
+      WriteLimit limit(c.fail_from >= 0 ? c.fail_from : (1ll << 40));
+      ok = write_id_changes(file, changes, &failure);
+    }
+    fclose(file);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_EQ(failure.rin, c.rin);
+    EXPECT_FALSE(failure.sync);
+
+    std::string expected = before;
+    for (unsigned i = 0; i < c.written; ++i) {
+      expected.replace(id_field_position(changes[i].rin), ID_LENGTH,
+                       reinterpret_cast<const char*>(changes[i].new_id),
+                       ID_LENGTH);
+    }
+    EXPECT_TRUE(read_bytes("INDIV2.DAT") == expected);
+  }
+}
+
+TEST(IdChangesTest, NoChangeWritesNothing) {
+  InScratchDir dir;
+  write_bytes("INDIV2.DAT", indiv(2));
+  // Not even a sync: a stream that could not sync would say so.
+  FILE* file = fopen("INDIV2.DAT", "rb");
+  ASSERT_NE(file, nullptr);
+  IdWriteFailure failure;
+  EXPECT_TRUE(write_id_changes(file, {}, &failure));
+  fclose(file);
+  EXPECT_EQ(read_bytes("INDIV2.DAT"), indiv(2));
+}
+
+}  // namespace
+}  // namespace kin

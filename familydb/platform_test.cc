@@ -1,0 +1,86 @@
+// The platform files: syncing, replacing, positioned writes and held stop
+// signals, on the system the tests run on.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "familydb/file_sync.h"
+#include "familydb/positioned_write.h"
+#include "familydb/stop_signals.h"
+#include "familydb/test_files.h"
+
+namespace kin {
+namespace {
+
+TEST(FileSyncTest, SyncsFilesAndDirectories) {
+  InScratchDir dir;
+  FILE* file = fopen("A", "wb");
+  ASSERT_NE(file, nullptr);
+  fputs("bytes still in the buffer", file);
+  EXPECT_EQ(sync_file(file), 0);
+  EXPECT_EQ(read_bytes("A"), "bytes still in the buffer");
+  fclose(file);
+  EXPECT_EQ(sync_directory("."), 0);
+  EXPECT_EQ(sync_directory("no such directory"), ENOENT);
+}
+
+TEST(FileSyncTest, ReplaceFileReplaces) {
+  InScratchDir dir;
+  write_bytes("NEW", "new");
+  write_bytes("OLD", "old");
+  EXPECT_EQ(replace_file("NEW", "OLD"), 0);
+  EXPECT_EQ(read_bytes("OLD"), "new");
+  EXPECT_EQ(read_bytes("NEW"), "<missing>");
+  EXPECT_EQ(replace_file("NEW", "OLD"), ENOENT);
+  EXPECT_EQ(read_bytes("OLD"), "new");
+}
+
+TEST(PositionedWriteTest, WritesAtTheOffsetAndLeavesTheRest) {
+  InScratchDir dir;
+  write_bytes("F", "0123456789");
+  FILE* file = fopen("F", "r+b");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(positioned_write(file, "ab", 2, 3), 0);
+  char buffer[16];
+  size_t got = 0;
+  EXPECT_EQ(positioned_read(file, buffer, sizeof buffer, 2, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), "2ab56789");
+  EXPECT_EQ(positioned_read(file, buffer, 4, 20, &got), 0);
+  EXPECT_EQ(got, 0u);
+  fclose(file);
+
+  file = fopen("F", "rb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(positioned_write(file, "ab", 2, 0), EBADF);
+  fclose(file);
+  EXPECT_EQ(read_bytes("F"), "012ab56789");
+}
+
+volatile sig_atomic_t arrived = 0;
+void count_arrival(int) { arrived = arrived + 1; }
+
+TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    struct sigaction counting = {}, before = {};
+    counting.sa_handler = count_arrival;
+    sigaction(sig, &counting, &before);
+    arrived = 0;
+    hold_stop_signals();
+    raise(sig);
+    EXPECT_EQ(arrived, 0);
+    release_stop_signals();
+    EXPECT_EQ(arrived, 1);
+    // Outside a hold they act at once.
+    raise(sig);
+    EXPECT_EQ(arrived, 2);
+    sigaction(sig, &before, nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace kin

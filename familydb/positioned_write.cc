@@ -1,0 +1,111 @@
+#include "familydb/positioned_write.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "familydb/file_sync.h"
+#else
+#include <unistd.h>
+#endif
+
+namespace kin {
+
+#ifdef _WIN32
+
+int positioned_write(FILE* file, const void* data, size_t size,
+                     long long offset) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    // The offset of a synchronous handle's write is given in its OVERLAPPED.
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh =
+        static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    DWORD written = 0;
+    if (!WriteFile(handle, p, static_cast<DWORD>(size), &written, &at)) {
+      return windows_error_number(GetLastError());
+    }
+    if (written == 0) return ENOSPC;
+    p += written;
+    size -= written;
+    offset += written;
+  }
+  return 0;
+}
+
+int positioned_read(FILE* file, void* data, size_t size, long long offset,
+                    size_t* got) {
+  *got = 0;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+    at.OffsetHigh =
+        static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    DWORD read = 0;
+    if (!ReadFile(handle, p, static_cast<DWORD>(size), &read, &at)) {
+      DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) return 0;
+      return windows_error_number(code);
+    }
+    if (read == 0) return 0;
+    p += read;
+    size -= read;
+    offset += read;
+    *got += read;
+  }
+  return 0;
+}
+
+#else
+
+int positioned_write(FILE* file, const void* data, size_t size,
+                     long long offset) {
+  int fd = fileno(file);
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t written = pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (written < 0) {
+      // The stop signals are held during a store, but a handler that some
+      // other signal runs may still interrupt the call.
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    p += written;
+    size -= static_cast<size_t>(written);
+    offset += written;
+  }
+  return 0;
+}
+
+int positioned_read(FILE* file, void* data, size_t size, long long offset,
+                    size_t* got) {
+  *got = 0;
+  int fd = fileno(file);
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t read = pread(fd, p, size, static_cast<off_t>(offset));
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (read == 0) return 0;
+    p += read;
+    size -= static_cast<size_t>(read);
+    offset += read;
+    *got += static_cast<size_t>(read);
+  }
+  return 0;
+}
+
+#endif
+
+}  // namespace kin

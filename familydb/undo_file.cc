@@ -1,0 +1,268 @@
+#include "familydb/undo_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "familydb/file_sync.h"
+
+namespace kin {
+namespace {
+
+const char MSG_UNDO_OPEN[] = "Error #%d trying to open \"KINUNDO.DAT\"!";
+const char MSG_UNDO_READ[] = "Error #%d trying to read \"KINUNDO.DAT\"!";
+const char MSG_UNDO_WRITE[] = "Error #%d trying to write \"KINUNDO.DAT\"!";
+const char MSG_UNDO_DAMAGED[] = "\"KINUNDO.DAT\" is damaged: %s!";
+
+// Far more than the largest file a run can write (65,535 entries and a
+// command line), so that a stray huge file is refused before it is read.
+constexpr size_t UNDO_FILE_LIMIT = 64u << 20;
+
+struct CrcTable {
+  uint32_t entry[256];
+  CrcTable() {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      entry[n] = c;
+    }
+  }
+};
+
+uint32_t decode_u32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t decode_u64(const unsigned char* p) {
+  return static_cast<uint64_t>(decode_u32(p)) |
+         static_cast<uint64_t>(decode_u32(p + 4)) << 32;
+}
+
+void append_u8(std::string* out, unsigned value) {
+  out->push_back(static_cast<char>(value & 0xff));
+}
+
+void append_u16(std::string* out, unsigned value) {
+  append_u8(out, value);
+  append_u8(out, value >> 8);
+}
+
+void append_u32(std::string* out, uint32_t value) {
+  append_u16(out, value & 0xffff);
+  append_u16(out, value >> 16);
+}
+
+void append_u64(std::string* out, uint64_t value) {
+  append_u32(out, static_cast<uint32_t>(value & 0xffffffffu));
+  append_u32(out, static_cast<uint32_t>(value >> 32));
+}
+
+void append_bytes(std::string* out, const unsigned char* p, size_t n) {
+  out->append(reinterpret_cast<const char*>(p), n);
+}
+
+bool is_run_tool(unsigned value) {
+  return value == TOOL_KINMARK || value == TOOL_KINCLEAR;
+}
+
+bool is_writer(unsigned value) {
+  return is_run_tool(value) || value == TOOL_KINUNDO;
+}
+
+// Reads the whole of `file` into `bytes`, or as much of it as an undo file
+// can hold and one byte more. False, with the error number, when a read
+// fails.
+bool read_all(FILE* file, std::string* bytes, int* error) {
+  char block[65536];
+  for (;;) {
+    errno = 0;
+    size_t got = fread(block, 1, sizeof block, file);
+    bytes->append(block, got);
+    if (got < sizeof block) {
+      *error = ferror(file) ? errno : 0;
+      return !ferror(file);
+    }
+    if (bytes->size() > UNDO_FILE_LIMIT) return true;
+  }
+}
+
+// Writes the whole file under the temporary name and syncs it. *made tells
+// whether the temporary file was made, and so is to be removed on failure.
+int write_temporary(const std::string& bytes, bool* made) {
+  errno = 0;
+  FILE* file = fopen(UNDO_TEMP_NAME, "wb");
+  *made = file != nullptr;
+  if (file == nullptr) return errno != 0 ? errno : EIO;
+  int error = 0;
+  errno = 0;
+  if (fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0) error = sync_file(file);
+  errno = 0;
+  if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  return error;
+}
+
+}  // namespace
+
+uint32_t crc32(const unsigned char* data, size_t size, uint32_t crc) {
+  static const CrcTable table;
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc = table.entry[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
+  }
+  return ~crc;
+}
+
+uint32_t record_rest_checksum(const unsigned char* record) {
+  uint32_t crc = crc32(record, ID_OFFSET);
+  return crc32(record + ID_OFFSET + ID_LENGTH,
+               INDIV_RECORD_SIZE - ID_OFFSET - ID_LENGTH, crc);
+}
+
+std::string encode_undo_file(const UndoFile& undo) {
+  std::string arguments;
+  for (const std::string& a : undo.run_arguments) {
+    // An argument cannot hold a zero byte; one cut there would still name
+    // the run as far as it goes.
+    arguments.append(a.c_str());
+    arguments.push_back('\0');
+  }
+  std::string out;
+  out.reserve(UNDO_HEADER_SIZE + arguments.size() +
+              undo.entries.size() * UNDO_ENTRY_SIZE + UNDO_TRAILER_SIZE);
+  out.append(UNDO_MAGIC, UNDO_MAGIC_LENGTH);
+  append_u8(&out, UNDO_VERSION);
+  append_u8(&out, undo.writer);
+  append_u8(&out, undo.run_tool);
+  append_u8(&out, undo.redoes_run ? 1 : 0);
+  append_u64(&out, undo.indiv_length);
+  append_u32(&out, static_cast<uint32_t>(undo.entries.size()));
+  append_u16(&out, static_cast<unsigned>(undo.run_arguments.size()));
+  append_u32(&out, static_cast<uint32_t>(arguments.size()));
+  out += arguments;
+  for (const UndoEntry& e : undo.entries) {
+    append_u16(&out, e.rin);
+    append_bytes(&out, e.old_id, ID_LENGTH);
+    append_bytes(&out, e.new_id, ID_LENGTH);
+    append_u32(&out, e.rest_checksum);
+  }
+  append_u32(&out, crc32(reinterpret_cast<const unsigned char*>(out.data()),
+                         out.size()));
+  return out;
+}
+
+const char* decode_undo_file(const unsigned char* data, size_t size,
+                             UndoFile* undo) {
+  if (size > UNDO_FILE_LIMIT) return "it is far too long for an undo file";
+  if (size < UNDO_HEADER_SIZE + UNDO_TRAILER_SIZE ||
+      memcmp(data + UNDO_MAGIC_OFFSET, UNDO_MAGIC, UNDO_MAGIC_LENGTH) != 0) {
+    return "it is not an undo file of these tools";
+  }
+  size_t body = size - UNDO_TRAILER_SIZE;
+  if (crc32(data, body) != decode_u32(data + body)) {
+    return "its checksum does not match its contents";
+  }
+  // Past the checksum only a writer's own fault can show, or a later
+  // version of the format.
+  if (data[UNDO_VERSION_OFFSET] != UNDO_VERSION) {
+    return "it was written by another version of these tools";
+  }
+  unsigned writer = data[UNDO_WRITER_OFFSET];
+  unsigned run_tool = data[UNDO_RUN_TOOL_OFFSET];
+  unsigned direction = data[UNDO_DIRECTION_OFFSET];
+  if (!is_writer(writer) || !is_run_tool(run_tool) || direction > 1) {
+    return "its header names no tool of these";
+  }
+  uint64_t entry_count = decode_u32(data + UNDO_ENTRY_COUNT_OFFSET);
+  unsigned argument_count = decode_u16(data + UNDO_ARGUMENT_COUNT_OFFSET);
+  uint64_t arguments_length = decode_u32(data + UNDO_ARGUMENTS_LENGTH_OFFSET);
+  if (UNDO_HEADER_SIZE + arguments_length + entry_count * UNDO_ENTRY_SIZE !=
+      body) {
+    return "its length does not match its header";
+  }
+
+  UndoFile parsed;
+  parsed.writer = static_cast<UndoTool>(writer);
+  parsed.run_tool = static_cast<UndoTool>(run_tool);
+  parsed.redoes_run = direction == 1;
+  parsed.indiv_length = decode_u64(data + UNDO_INDIV_LENGTH_OFFSET);
+
+  const unsigned char* p = data + UNDO_HEADER_SIZE;
+  const unsigned char* end = p + arguments_length;
+  while (p < end) {
+    const void* zero = memchr(p, 0, static_cast<size_t>(end - p));
+    if (zero == nullptr) break;
+    const unsigned char* z = static_cast<const unsigned char*>(zero);
+    parsed.run_arguments.emplace_back(reinterpret_cast<const char*>(p),
+                                      static_cast<size_t>(z - p));
+    p = z + 1;
+  }
+  if (p != end || parsed.run_arguments.size() != argument_count) {
+    return "its arguments do not match its header";
+  }
+
+  parsed.entries.resize(static_cast<size_t>(entry_count));
+  unsigned previous_rin = 0;
+  for (UndoEntry& e : parsed.entries) {
+    e.rin = decode_u16(p + UNDO_ENTRY_RIN_OFFSET);
+    memcpy(e.old_id, p + UNDO_ENTRY_OLD_OFFSET, ID_LENGTH);
+    memcpy(e.new_id, p + UNDO_ENTRY_NEW_OFFSET, ID_LENGTH);
+    e.rest_checksum = decode_u32(p + UNDO_ENTRY_CHECKSUM_OFFSET);
+    // RIN 0 is the header, which no run writes.
+    if (e.rin <= previous_rin) return "its RINs are not in ascending order";
+    previous_rin = e.rin;
+    p += UNDO_ENTRY_SIZE;
+  }
+  *undo = std::move(parsed);
+  return nullptr;
+}
+
+UndoReadResult read_undo_file(UndoFile* undo) {
+  errno = 0;
+  FILE* file = fopen(UNDO_FILE_NAME, "rb");
+  if (file == nullptr) {
+    if (errno == ENOENT) return UNDO_MISSING;
+    fprintf(stderr, MSG_UNDO_OPEN, errno);
+    return UNDO_UNREADABLE;
+  }
+  std::string bytes;
+  int error = 0;
+  bool whole = read_all(file, &bytes, &error);
+  // Only read; a failed close loses nothing.
+  fclose(file);
+  if (!whole) {
+    fprintf(stderr, MSG_UNDO_READ, error);
+    return UNDO_UNREADABLE;
+  }
+  const char* damage = decode_undo_file(
+      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), undo);
+  if (damage != nullptr) {
+    fprintf(stderr, MSG_UNDO_DAMAGED, damage);
+    return UNDO_UNREADABLE;
+  }
+  return UNDO_READ;
+}
+
+bool save_undo_file(const UndoFile& undo) {
+  bool made = false;
+  int error = write_temporary(encode_undo_file(undo), &made);
+  if (error == 0) error = replace_file(UNDO_TEMP_NAME, UNDO_FILE_NAME);
+  if (error == 0) {
+    error = sync_directory(".");
+    // Renamed already: the file stands, and only its durability is in
+    // doubt, which the failure reports.
+    if (error != 0) {
+      fprintf(stderr, MSG_UNDO_WRITE, error);
+      return false;
+    }
+    return true;
+  }
+  if (made) remove(UNDO_TEMP_NAME);
+  fprintf(stderr, MSG_UNDO_WRITE, error);
+  return false;
+}
+
+}  // namespace kin

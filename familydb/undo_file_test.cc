@@ -1,0 +1,235 @@
+#include "familydb/undo_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "familydb/familydb.h"
+#include "familydb/test_files.h"
+
+namespace kin {
+namespace {
+
+UndoEntry entry(uint16_t rin, const char* old_id, const char* new_id,
+                uint32_t checksum) {
+  UndoEntry e;
+  e.rin = rin;
+  set_id(e.old_id, old_id);
+  set_id(e.new_id, new_id);
+  e.rest_checksum = checksum;
+  return e;
+}
+
+UndoFile sample_undo() {
+  UndoFile undo;
+  undo.writer = TOOL_KINMARK;
+  undo.run_tool = TOOL_KINMARK;
+  undo.run_arguments = {"-m2", "-a", ""};
+  undo.indiv_length = 0x123456789aull;
+  undo.entries = {entry(1, "ABCDEFGHIJ", "1", 0x01020304),
+                  entry(7, "", "2.1A", 0xfffffffe), entry(65535, "x", "", 0)};
+  return undo;
+}
+
+bool same(const UndoFile& a, const UndoFile& b) {
+  if (a.writer != b.writer || a.run_tool != b.run_tool ||
+      a.run_arguments != b.run_arguments || a.redoes_run != b.redoes_run ||
+      a.indiv_length != b.indiv_length || a.entries.size() != b.entries.size())
+    return false;
+  for (size_t i = 0; i < a.entries.size(); ++i) {
+    const UndoEntry& x = a.entries[i];
+    const UndoEntry& y = b.entries[i];
+    if (x.rin != y.rin || memcmp(x.old_id, y.old_id, ID_LENGTH) != 0 ||
+        memcmp(x.new_id, y.new_id, ID_LENGTH) != 0 ||
+        x.rest_checksum != y.rest_checksum)
+      return false;
+  }
+  return true;
+}
+
+const char* decode(const std::string& bytes, UndoFile* undo) {
+  return decode_undo_file(reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), undo);
+}
+
+// The checksum at the end made right again after a deliberate change, so
+// that the checks behind it are reached.
+std::string resealed(std::string bytes) {
+  size_t body = bytes.size() - UNDO_TRAILER_SIZE;
+  uint32_t crc =
+      crc32(reinterpret_cast<const unsigned char*>(bytes.data()), body);
+  for (int i = 0; i < 4; ++i)
+    bytes[body + i] = static_cast<char>(crc >> (8 * i));
+  return bytes;
+}
+
+TEST(UndoFileTest, Crc32OfTheCheckString) {
+  const unsigned char text[] = "123456789";
+  EXPECT_EQ(crc32(text, 9), 0xcbf43926u);
+  // In pieces, as record_rest_checksum takes a record.
+  EXPECT_EQ(crc32(text + 4, 5, crc32(text, 4)), 0xcbf43926u);
+}
+
+TEST(UndoFileTest, RestChecksumIgnoresTheIdFieldOnly) {
+  unsigned char record[INDIV_RECORD_SIZE];
+  for (size_t i = 0; i < sizeof record; ++i)
+    record[i] = static_cast<unsigned char>(i * 7);
+  uint32_t base = record_rest_checksum(record);
+  for (size_t i = 0; i < sizeof record; ++i) {
+    record[i] ^= 1;
+    bool in_id = i >= ID_OFFSET && i < ID_OFFSET + ID_LENGTH;
+    EXPECT_EQ(record_rest_checksum(record) == base, in_id) << "byte " << i;
+    record[i] ^= 1;
+  }
+}
+
+TEST(UndoFileTest, EncodesTheLayoutLittleEndian) {
+  std::string bytes = encode_undo_file(sample_undo());
+  // "-m2", "-a" and "" with their zero bytes.
+  const size_t arguments = 4 + 3 + 1;
+  ASSERT_EQ(bytes.size(), UNDO_HEADER_SIZE + arguments + 3 * UNDO_ENTRY_SIZE +
+                              UNDO_TRAILER_SIZE);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("KINUNDO\x1a", 8));
+  EXPECT_EQ(bytes.substr(8, 22),
+            std::string("\x01\x01\x01\x00"  // version, tools, undoes
+                        "\x9a\x78\x56\x34\x12\x00\x00\x00"  // INDIV2.DAT length
+                        "\x03\x00\x00\x00"                  // entries
+                        "\x03\x00"                          // arguments
+                        "\x08\x00\x00\x00",                 // their bytes
+                        22));
+  EXPECT_EQ(bytes.substr(UNDO_HEADER_SIZE, arguments),
+            std::string("-m2\0-a\0\0", arguments));
+  std::string last = bytes.substr(
+      UNDO_HEADER_SIZE + arguments + 2 * UNDO_ENTRY_SIZE, UNDO_ENTRY_SIZE);
+  EXPECT_EQ(last, std::string("\xff\xff"
+                              "x\0\0\0\0\0\0\0\0\0"
+                              "\0\0\0\0\0\0\0\0\0\0"
+                              "\0\0\0\0",
+                              UNDO_ENTRY_SIZE));
+  // The same file, byte for byte, from the same run.
+  EXPECT_EQ(encode_undo_file(sample_undo()), bytes);
+}
+
+TEST(UndoFileTest, RoundTrip) {
+  const UndoFile cases[] = {
+      sample_undo(),
+      [] {
+        UndoFile u;  // kinundo's reverse of a kinclear run, no arguments
+        u.writer = TOOL_KINUNDO;
+        u.run_tool = TOOL_KINCLEAR;
+        u.redoes_run = true;
+        u.indiv_length = 184;
+        u.entries = {entry(1, "", "1.2A", 42)};
+        return u;
+      }(),
+      UndoFile(),  // no entries at all
+  };
+  for (const UndoFile& c : cases) {
+    UndoFile back;
+    back.entries = {entry(3, "stale", "stale", 3)};
+    EXPECT_EQ(decode(encode_undo_file(c), &back), nullptr);
+    EXPECT_TRUE(same(back, c));
+  }
+}
+
+TEST(UndoFileTest, EveryChangedByteAndEveryCutIsFound) {
+  const std::string good = encode_undo_file(sample_undo());
+  UndoFile undo;
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (unsigned flip : {0x01u, 0x80u, 0xffu}) {
+      std::string bad = good;
+      bad[i] = static_cast<char>(bad[i] ^ flip);
+      EXPECT_NE(decode(bad, &undo), nullptr) << "byte " << i;
+    }
+    EXPECT_NE(decode(good.substr(0, i), &undo), nullptr) << "cut at " << i;
+  }
+  EXPECT_NE(decode(good + '\0', &undo), nullptr);
+}
+
+TEST(UndoFileTest, NamesTheDamagedPart) {
+  const std::string good = encode_undo_file(sample_undo());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* damage;
+  };
+  std::string version = good, tool = good, direction = good, count = good,
+              arguments = good, order = good;
+  version[UNDO_VERSION_OFFSET] = 2;
+  tool[UNDO_RUN_TOOL_OFFSET] =
+      TOOL_KINUNDO;  // kinundo records no run of its own
+  direction[UNDO_DIRECTION_OFFSET] = 2;
+  count[UNDO_ENTRY_COUNT_OFFSET] = 4;
+  arguments[UNDO_ARGUMENT_COUNT_OFFSET] = 2;
+  // RIN 7 of the second entry becomes 1, the RIN of the first.
+  order[UNDO_HEADER_SIZE + 8 + UNDO_ENTRY_SIZE] = 1;
+  const Case cases[] = {
+      {"empty", "", "it is not an undo file of these tools"},
+      {"another file", std::string(100, 'x'),
+       "it is not an undo file of these tools"},
+      {"a changed byte",
+       [&] {
+         std::string b = good;
+         b[40] ^= 4;
+         return b;
+       }(),
+       "its checksum does not match its contents"},
+      {"another version", resealed(version),
+       "it was written by another version of these tools"},
+      {"no such tool", resealed(tool), "its header names no tool of these"},
+      {"no such direction", resealed(direction),
+       "its header names no tool of these"},
+      {"more entries than it holds", resealed(count),
+       "its length does not match its header"},
+      {"fewer arguments than it holds", resealed(arguments),
+       "its arguments do not match its header"},
+      {"RINs out of order", resealed(order),
+       "its RINs are not in ascending order"},
+  };
+  for (const Case& c : cases) {
+    UndoFile undo;
+    const char* damage = decode(c.bytes, &undo);
+    ASSERT_NE(damage, nullptr) << c.what;
+    EXPECT_STREQ(damage, c.damage) << c.what;
+  }
+}
+
+TEST(UndoFileTest, SavedFileReadsBackAndReplacesTheOldOne) {
+  InScratchDir dir;
+  UndoFile undo;
+  EXPECT_EQ(read_undo_file(&undo), UNDO_MISSING);
+
+  write_bytes(UNDO_FILE_NAME, "an older file");
+  ASSERT_TRUE(save_undo_file(sample_undo()));
+  EXPECT_EQ(read_bytes(UNDO_FILE_NAME), encode_undo_file(sample_undo()));
+  EXPECT_EQ(read_bytes(UNDO_TEMP_NAME), "<missing>");
+  ASSERT_EQ(read_undo_file(&undo), UNDO_READ);
+  EXPECT_TRUE(same(undo, sample_undo()));
+
+  std::string damaged = encode_undo_file(sample_undo());
+  damaged[UNDO_HEADER_SIZE] ^= 1;
+  write_bytes(UNDO_FILE_NAME, damaged);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read_undo_file(&undo), UNDO_UNREADABLE);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\"KINUNDO.DAT\" is damaged: its checksum does not match its "
+            "contents!");
+}
+
+// A temporary file that cannot be made leaves the earlier undo file whole.
+TEST(UndoFileTest, FailedSaveKeepsTheOldFile) {
+  InScratchDir dir;
+  write_bytes(UNDO_FILE_NAME, "the older file");
+  ASSERT_EQ(mkdir(UNDO_TEMP_NAME, 0755), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(save_undo_file(sample_undo()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error #21 trying to write \"KINUNDO.DAT\"!");
+  EXPECT_EQ(read_bytes(UNDO_FILE_NAME), "the older file");
+}
+
+}  // namespace
+}  // namespace kin
