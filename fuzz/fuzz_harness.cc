@@ -28,7 +28,8 @@ int probe_lowest_free_fd() {
 void remove_scratch_dir() {
   if (scratch_dir.empty()) return;
   if (chdir("/") != 0) return;
-  for (const char* name : {"INDIV2.DAT", "MARR2.DAT"}) {
+  for (const char* name :
+       {"INDIV2.DAT", "MARR2.DAT", "KINUNDO.DAT", "KINUNDO.TMP"}) {
     unlink((scratch_dir + "/" + name).c_str());
   }
   rmdir(scratch_dir.c_str());
