@@ -9,32 +9,25 @@
 
 #include "familydb/file_name.h"
 #include "familydb/id_changes.h"
+#include "familydb/messages.h"
+#include "familydb/scoped_file.h"
 #include "familydb/undo_file.h"
 
 namespace kin {
 namespace {
 
-const char INDIV_NAME[] = "INDIV2.DAT";
-const char MARR_NAME[] = "MARR2.DAT";
-
 const char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
-const char MSG_READ_HEADER[] = "Error #%d trying to read the header of \"%s\"!";
-const char MSG_READ[] = "Error #%d trying to read \"%s\"!";
 const char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
 const char MSG_NO_MEMORY[] =
     "Insufficient memory for %s!  You'll have to use the slow version.";
 const char MSG_BAD_LINK[] =
     "\"%s\" is damaged: %s %u has %s %u, but \"%s\" holds only %u %s!";
 const char MSG_ENDLESS_CHILDREN[] =
-    "\"INDIV2.DAT\" is damaged: the children of MRIN %u never end, "
+    "\"%s\" is damaged: the children of MRIN %u never end, "
     "next_sibling %u of RIN %u leads back into them!";
 const char MSG_ENDLESS_MARRIAGES[] =
-    "\"MARR2.DAT\" is damaged: the marriages of RIN %u never end, "
+    "\"%s\" is damaged: the marriages of RIN %u never end, "
     "%s %u of MRIN %u leads back into them!";
-
-void report(const char* format, int error_number, const char* file) {
-  fprintf(stderr, format, error_number, file);
-}
 
 // The number to show for a read that came back short. A short read at the
 // end of a file sets no error number, so only a real read error may show
@@ -59,101 +52,92 @@ uint16_t header_count(const unsigned char* header) {
   return static_cast<uint16_t>(leading_number(text));
 }
 
-FILE* open_database(const char* name, const char* mode) {
+FILE* open_database(const char* name, const char* mode, FILE* err) {
   std::string path = database_file_name(name);
   errno = 0;
   FILE* file = fopen(path.c_str(), mode);
-  if (file == nullptr) report(MSG_OPEN, errno, name);
+  if (file == nullptr) fprintf(err, MSG_OPEN, errno, name);
   return file;
 }
 
-bool load_individuals(bool overwrite_ids, FamilyTables* tables) {
-  FILE* file = open_database(INDIV_NAME, "rb");
-  if (file == nullptr) return false;
-  unsigned char record[INDIV_RECORD_SIZE];
+// Reads the header of the database file `name` and then records 1 to its
+// count, each handed to `decode` with the entry it fills; entry 0 stays
+// zero. The table is in place, with its count, before the first record is
+// read.
+template <typename Entry, typename Decode>
+bool load_table(const char* name, size_t record_size, FILE* err,
+                uint16_t* count, std::unique_ptr<Entry[]>* table,
+                Decode decode) {
+  ScopedFile file(open_database(name, "rb", err));
+  if (!file) return false;
+  unsigned char record[INDIV_RECORD_SIZE > MARR_RECORD_SIZE ? INDIV_RECORD_SIZE
+                                                            : MARR_RECORD_SIZE];
   int error = 0;
-  if (!read_block(file, record, INDIV_RECORD_SIZE, &error)) {
-    report(MSG_READ_HEADER, error, INDIV_NAME);
-    fclose(file);
+  if (!read_block(file.get(), record, record_size, &error)) {
+    fprintf(err, MSG_READ_HEADER, error, name);
     return false;
   }
-  uint16_t count = header_count(record);
-  IndividualEntry* entries = new (std::nothrow) IndividualEntry[count + 1u]();
+  uint16_t records = header_count(record);
+  Entry* entries = new (std::nothrow) Entry[records + 1u]();
   if (entries == nullptr) {
-    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
-    fclose(file);
+    fprintf(err, MSG_NO_MEMORY, name);
     return false;
   }
-  tables->individuals.reset(entries);
-  tables->individual_count = count;
-  for (unsigned k = 1; k <= count; ++k) {
-    if (!read_block(file, record, INDIV_RECORD_SIZE, &error)) {
-      report(MSG_READ, error, INDIV_NAME);
-      fclose(file);
+  table->reset(entries);
+  *count = records;
+  for (unsigned k = 1; k <= records; ++k) {
+    if (!read_block(file.get(), record, record_size, &error)) {
+      fprintf(err, MSG_READ, error, name);
       return false;
     }
-    IndividualEntry& e = entries[k];
-    e.next_sibling = decode_u16(record + NEXT_SIBLING_OFFSET);
-    e.first_marriage = decode_u16(record + FIRST_MARRIAGE_OFFSET);
-    e.parents_marriage = decode_u16(record + PARENTS_MARRIAGE_OFFSET);
-    memcpy(e.id, record + ID_OFFSET, ID_LENGTH);
-    e.status =
-        record[RECORD_MARK_OFFSET] == SKIP_MARK ? STATUS_CLOSED : STATUS_OPEN;
+    decode(record, &entries[k]);
   }
   // Only read; a failed close loses nothing.
-  fclose(file);
+  return true;
+}
+
+bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
+  bool loaded = load_table(
+      INDIV_NAME, INDIV_RECORD_SIZE, err, &tables->individual_count,
+      &tables->individuals,
+      [](const unsigned char* record, IndividualEntry* e) {
+        e->next_sibling = decode_u16(record + NEXT_SIBLING_OFFSET);
+        e->first_marriage = decode_u16(record + FIRST_MARRIAGE_OFFSET);
+        e->parents_marriage = decode_u16(record + PARENTS_MARRIAGE_OFFSET);
+        memcpy(e->id, record + ID_OFFSET, ID_LENGTH);
+        e->status = record[RECORD_MARK_OFFSET] == SKIP_MARK ? STATUS_CLOSED
+                                                            : STATUS_OPEN;
+      });
+  if (!loaded) return false;
   if (!overwrite_ids) {
-    for (unsigned k = 1; k <= count; ++k) {
-      if (entries[k].id[0] != 0) entries[k].status = STATUS_CLOSED;
+    for (unsigned k = 1; k <= tables->individual_count; ++k) {
+      IndividualEntry& e = tables->individuals[k];
+      if (e.id[0] != 0) e.status = STATUS_CLOSED;
     }
   }
   return true;
 }
 
-bool load_marriages(FamilyTables* tables) {
-  FILE* file = open_database(MARR_NAME, "rb");
-  if (file == nullptr) return false;
-  unsigned char record[MARR_RECORD_SIZE];
-  int error = 0;
-  if (!read_block(file, record, MARR_RECORD_SIZE, &error)) {
-    report(MSG_READ_HEADER, error, MARR_NAME);
-    fclose(file);
-    return false;
-  }
-  uint16_t count = header_count(record);
-  MarriageEntry* entries = new (std::nothrow) MarriageEntry[count + 1u]();
-  if (entries == nullptr) {
-    fprintf(stderr, MSG_NO_MEMORY, MARR_NAME);
-    fclose(file);
-    return false;
-  }
-  tables->marriages.reset(entries);
-  tables->marriage_count = count;
-  for (unsigned k = 1; k <= count; ++k) {
-    if (!read_block(file, record, MARR_RECORD_SIZE, &error)) {
-      report(MSG_READ, error, MARR_NAME);
-      fclose(file);
-      return false;
-    }
-    MarriageEntry& e = entries[k];
-    e.husband = decode_u16(record + HUSBAND_OFFSET);
-    e.wife = decode_u16(record + WIFE_OFFSET);
-    e.first_child = decode_u16(record + FIRST_CHILD_OFFSET);
-    e.husband_next = decode_u16(record + HUSBAND_NEXT_OFFSET);
-    e.wife_next = decode_u16(record + WIFE_NEXT_OFFSET);
-  }
-  fclose(file);
-  return true;
+bool load_marriages(FamilyTables* tables, FILE* err) {
+  return load_table(
+      MARR_NAME, MARR_RECORD_SIZE, err, &tables->marriage_count,
+      &tables->marriages, [](const unsigned char* record, MarriageEntry* e) {
+        e->husband = decode_u16(record + HUSBAND_OFFSET);
+        e->wife = decode_u16(record + WIFE_OFFSET);
+        e->first_child = decode_u16(record + FIRST_CHILD_OFFSET);
+        e->husband_next = decode_u16(record + HUSBAND_NEXT_OFFSET);
+        e->wife_next = decode_u16(record + WIFE_NEXT_OFFSET);
+      });
 }
 
 // One link field of one record, checked against the table it points into.
 bool link_in_range(const char* file, const char* record, unsigned number,
                    const char* field, unsigned value, bool to_individual,
-                   const FamilyTables& tables) {
+                   const FamilyTables& tables, FILE* err) {
   unsigned limit =
       to_individual ? tables.individual_count : tables.marriage_count;
   if (value <= limit) return true;
-  fprintf(stderr, MSG_BAD_LINK, file, record, number, field, value,
+  fprintf(err, MSG_BAD_LINK, file, record, number, field, value,
           to_individual ? INDIV_NAME : MARR_NAME, limit,
           to_individual ? "individuals" : "marriages");
   return false;
@@ -191,18 +175,24 @@ unsigned find_loop(unsigned start, std::vector<unsigned char>* marks, Next next,
 
 }  // namespace
 
-int16_t leading_number(const char* text) {
+uint64_t leading_digit_run(const unsigned char* text) {
   size_t i = 0;
-  while (i < 10 && !(text[i] >= '0' && text[i] <= '9')) {
-    if (text[i] == '\0') return 0;
+  while (i < ID_LENGTH && !(text[i] >= '0' && text[i] <= '9')) {
+    if (text[i] == 0) return 0;
     ++i;
   }
-  uint16_t value = 0;
-  for (; i < 10 && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = static_cast<uint16_t>(value * 10u +
-                                  static_cast<unsigned>(text[i] - '0'));
+  uint64_t value = 0;
+  for (; i < ID_LENGTH && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<unsigned>(text[i] - '0');
   }
-  return static_cast<int16_t>(value);
+  return value;
+}
+
+int16_t leading_number(const char* text) {
+  // Arithmetic modulo 65,536 gives the same low 16 bits whether it wraps at
+  // every digit or once at the end.
+  return static_cast<int16_t>(static_cast<uint16_t>(
+      leading_digit_run(reinterpret_cast<const unsigned char*>(text))));
 }
 
 size_t id_length(const unsigned char* id) {
@@ -219,39 +209,42 @@ void set_id(unsigned char* id, const char* text) {
   for (; i < ID_LENGTH; ++i) id[i] = 0;
 }
 
-bool load_individual_table(bool overwrite_ids, FamilyTables* tables) {
-  return load_individuals(overwrite_ids, tables);
+bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
+                           FILE* err) {
+  return load_individuals(overwrite_ids, tables, err);
 }
 
-bool load_family_tables(bool overwrite_ids, FamilyTables* tables) {
-  printf("Reading %s.\n", INDIV_NAME);
-  if (!load_individuals(overwrite_ids, tables)) return false;
-  printf("Reading %s.\n", MARR_NAME);
-  return load_marriages(tables);
+bool load_family_tables(bool overwrite_ids, FamilyTables* tables, FILE* out,
+                        FILE* err) {
+  fprintf(out, "Reading %s.\n", INDIV_NAME);
+  if (!load_individuals(overwrite_ids, tables, err)) return false;
+  fprintf(out, "Reading %s.\n", MARR_NAME);
+  return load_marriages(tables, err);
 }
 
-bool check_family_links(const FamilyTables& t) {
+bool check_family_links(const FamilyTables& t, FILE* err) {
   for (unsigned k = 1; k <= t.individual_count; ++k) {
     const IndividualEntry& e = t.individuals[k];
     if (!link_in_range(INDIV_NAME, "RIN", k, "next_sibling", e.next_sibling,
-                       true, t) ||
+                       true, t, err) ||
         !link_in_range(INDIV_NAME, "RIN", k, "first_marriage", e.first_marriage,
-                       false, t) ||
+                       false, t, err) ||
         !link_in_range(INDIV_NAME, "RIN", k, "parents_marriage",
-                       e.parents_marriage, false, t)) {
+                       e.parents_marriage, false, t, err)) {
       return false;
     }
   }
   for (unsigned k = 1; k <= t.marriage_count; ++k) {
     const MarriageEntry& m = t.marriages[k];
-    if (!link_in_range(MARR_NAME, "MRIN", k, "husband", m.husband, true, t) ||
-        !link_in_range(MARR_NAME, "MRIN", k, "wife", m.wife, true, t) ||
+    if (!link_in_range(MARR_NAME, "MRIN", k, "husband", m.husband, true, t,
+                       err) ||
+        !link_in_range(MARR_NAME, "MRIN", k, "wife", m.wife, true, t, err) ||
         !link_in_range(MARR_NAME, "MRIN", k, "first_child", m.first_child, true,
-                       t) ||
+                       t, err) ||
         !link_in_range(MARR_NAME, "MRIN", k, "husband_next", m.husband_next,
-                       false, t) ||
-        !link_in_range(MARR_NAME, "MRIN", k, "wife_next", m.wife_next, false,
-                       t)) {
+                       false, t, err) ||
+        !link_in_range(MARR_NAME, "MRIN", k, "wife_next", m.wife_next, false, t,
+                       err)) {
       return false;
     }
   }
@@ -265,28 +258,28 @@ bool check_family_links(const FamilyTables& t) {
     unsigned from = find_loop(t.marriages[k].first_child, &sibling_marks,
                               next_sibling, &looping_to);
     if (from != 0) {
-      fprintf(stderr, MSG_ENDLESS_CHILDREN, k, looping_to, from);
+      fprintf(err, MSG_ENDLESS_CHILDREN, INDIV_NAME, k, looping_to, from);
       return false;
     }
   }
 
-  // The descendant numbering takes the side once, from the first marriage,
-  // and follows that side's link through the whole chain.
-  std::vector<unsigned char> husband_marks(t.marriage_count + 1u, UNSEEN);
-  std::vector<unsigned char> wife_marks(t.marriage_count + 1u, UNSEEN);
-  auto husband_next = [&t](unsigned m) { return t.marriages[m].husband_next; };
-  auto wife_next = [&t](unsigned m) { return t.marriages[m].wife_next; };
+  // One set of marks per side: a marriage may lie on one person's chain as
+  // the husband's and on another's as the wife's.
+  std::vector<unsigned char> side_marks[2] = {
+      std::vector<unsigned char>(t.marriage_count + 1u, UNSEEN),
+      std::vector<unsigned char>(t.marriage_count + 1u, UNSEEN)};
   for (unsigned k = 1; k <= t.individual_count; ++k) {
     unsigned first = t.individuals[k].first_marriage;
     if (first == 0) continue;
-    bool husband_side = t.marriages[first].husband == k;
-    unsigned from =
-        husband_side
-            ? find_loop(first, &husband_marks, husband_next, &looping_to)
-            : find_loop(first, &wife_marks, wife_next, &looping_to);
+    MarriageSide side = marriage_side(t, static_cast<uint16_t>(k));
+    unsigned from = find_loop(
+        first, &side_marks[side],
+        [&t, side](unsigned m) { return next_marriage(t.marriages[m], side); },
+        &looping_to);
     if (from != 0) {
-      fprintf(stderr, MSG_ENDLESS_MARRIAGES, k,
-              husband_side ? "husband_next" : "wife_next", looping_to, from);
+      fprintf(err, MSG_ENDLESS_MARRIAGES, MARR_NAME, k,
+              side == HUSBAND_SIDE ? "husband_next" : "wife_next", looping_to,
+              from);
       return false;
     }
   }
@@ -294,10 +287,11 @@ bool check_family_links(const FamilyTables& t) {
 }
 
 bool store_ids(const FamilyTables& tables,
-               const std::vector<std::string>& arguments) {
-  printf("\nWriting %s.\n", INDIV_NAME);
-  FILE* file = open_database(INDIV_NAME, "r+b");
-  if (file == nullptr) return false;
+               const std::vector<std::string>& arguments, FILE* out,
+               FILE* err) {
+  fprintf(out, "\nWriting %s.\n", INDIV_NAME);
+  ScopedFile file(open_database(INDIV_NAME, "r+b", err));
+  if (!file) return false;
   // Only the fields whose bytes change are written, and what they held goes
   // to the undo file first, read from the file as it is now.
   UndoFile undo;
@@ -311,36 +305,28 @@ bool store_ids(const FamilyTables& tables,
     memcpy(field, id, id_length(id));
   };
   int error = 0;
-  if (!collect_id_changes(file, tables.individual_count, image, &undo.entries,
-                          &error)) {
-    report(MSG_READ, error, INDIV_NAME);
-    fclose(file);
+  if (!collect_id_changes(file.get(), tables.individual_count, image,
+                          &undo.entries, &error)) {
+    fprintf(err, MSG_READ, error, INDIV_NAME);
     return false;
   }
-  if (undo.entries.empty()) {
-    fclose(file);
-    return true;
-  }
-  long long length = file_length(file, &error);
+  if (undo.entries.empty()) return true;
+  long long length = file_length(file.get(), &error);
   if (length < 0) {
-    report(MSG_READ, error, INDIV_NAME);
-    fclose(file);
+    fprintf(err, MSG_READ, error, INDIV_NAME);
     return false;
   }
   undo.indiv_length = static_cast<uint64_t>(length);
-  if (!save_undo_file(undo)) {
-    fclose(file);
-    return false;
-  }
+  if (!save_undo_file(undo)) return false;
   IdWriteFailure failure;
-  bool ok = write_id_changes(file, undo.entries, &failure);
+  bool ok = write_id_changes(file.get(), undo.entries, &failure);
   error = failure.error;
-  errno = 0;
-  if (fclose(file) != 0 && ok) {
+  int close_error = file.close();
+  if (ok && close_error != 0) {
     ok = false;
-    error = errno;
+    error = close_error;
   }
-  if (!ok) report(MSG_WRITE, error, INDIV_NAME);
+  if (!ok) fprintf(err, MSG_WRITE, error, INDIV_NAME);
   return ok;
 }
 

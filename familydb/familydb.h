@@ -5,6 +5,7 @@
 #define FAMILYDB_FAMILYDB_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,14 @@
 
 namespace kin {
 
-// The signed 16-bit value of the first run of decimal digits among positions
-// 0 to 9 of `text`; 0 when a zero byte comes first or no digit stands there.
-// REQUIRES: `text` ends in a zero byte or has at least 11 readable bytes.
+// The value of the first run of decimal digits among positions 0 to 9 of
+// `text`, exactly: at most ten digits, so it always fits. 0 when a zero byte
+// comes first or no digit stands there.
+// REQUIRES: `text` ends in a zero byte or has at least 10 readable bytes.
+uint64_t leading_digit_run(const unsigned char* text);
+
+// The same value as a signed 16-bit number, as the record counts and the
+// switches read it: the exact value modulo 65,536.
 int16_t leading_number(const char* text);
 
 enum NumberingStatus : uint16_t {
@@ -51,6 +57,26 @@ struct FamilyTables {
   std::unique_ptr<MarriageEntry[]> marriages;  // marriage_count + 1
 };
 
+// The side that an individual takes in their chain of marriages. The
+// numbering takes it once, from the first marriage, and follows that side's
+// spouse and next link through the whole chain; the link check walks the
+// chains the same way, so that what it proves holds for the numbering.
+enum MarriageSide : unsigned char { HUSBAND_SIDE = 0, WIFE_SIDE = 1 };
+
+// REQUIRES: `person` has a first marriage, within the tables.
+inline MarriageSide marriage_side(const FamilyTables& tables, uint16_t person) {
+  const MarriageEntry& first =
+      tables.marriages[tables.individuals[person].first_marriage];
+  return first.husband == person ? HUSBAND_SIDE : WIFE_SIDE;
+}
+inline uint16_t spouse_in(const MarriageEntry& marriage, MarriageSide side) {
+  return side == HUSBAND_SIDE ? marriage.wife : marriage.husband;
+}
+inline uint16_t next_marriage(const MarriageEntry& marriage,
+                              MarriageSide side) {
+  return side == HUSBAND_SIDE ? marriage.husband_next : marriage.wife_next;
+}
+
 // The length of an ID: its bytes before the first zero byte, at most 10.
 size_t id_length(const unsigned char* id);
 
@@ -58,21 +84,25 @@ size_t id_length(const unsigned char* id);
 // then zero bytes.
 void set_id(unsigned char* id, const char* text);
 
+// Progress lines go to `out`, messages to `err`.
+
 // Reads INDIV2.DAT and MARR2.DAT from the current directory, printing a
 // progress line for each. With `overwrite_ids` off every individual with an
 // ID is locked (STATUS_CLOSED). On failure writes the message and returns
 // false; nothing has been written to either file.
-bool load_family_tables(bool overwrite_ids, FamilyTables* tables);
+bool load_family_tables(bool overwrite_ids, FamilyTables* tables,
+                        FILE* out = stdout, FILE* err = stderr);
 
 // Reads the individual table alone from INDIV2.DAT, as loading does but
 // without its progress line: for tools that only look at the IDs.
-bool load_individual_table(bool overwrite_ids, FamilyTables* tables);
+bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
+                           FILE* err = stderr);
 
 // Checks that every link of records 1 to count is 0 or within the table it
 // points into, and that every chain of children and every marriage chain as
 // the descendant numbering walks it ends. On the first fault writes a message
 // naming the record, the field and the value, and returns false.
-bool check_family_links(const FamilyTables& tables);
+bool check_family_links(const FamilyTables& tables, FILE* err = stderr);
 
 // Writes the ID of every individual whose ID field changes into INDIV2.DAT,
 // after saving what those fields held in KINUNDO.DAT with the run's
@@ -82,7 +112,8 @@ bool check_family_links(const FamilyTables& tables);
 // sync failed, and then it may hold part of the new IDs, which KINUNDO.DAT
 // can undo.
 bool store_ids(const FamilyTables& tables,
-               const std::vector<std::string>& arguments);
+               const std::vector<std::string>& arguments, FILE* out = stdout,
+               FILE* err = stderr);
 
 }  // namespace kin
 

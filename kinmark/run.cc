@@ -4,46 +4,40 @@
 #include <string>
 #include <vector>
 
+#include "familydb/messages.h"
 #include "numbering/numbering.h"
 
 namespace kin {
 namespace {
 
 const char MSG_NO_BASE_INDIVIDUAL[] =
-    "The base individual RIN %u is not in \"INDIV2.DAT\", which holds %u "
+    "The base individual RIN %u is not in \"%s\", which holds %u "
     "individuals!";
 const char MSG_NO_BASE_COUPLE[] =
-    "The base couple MRIN %u is not in \"MARR2.DAT\", which holds %u "
-    "marriages!";
-
-void give_base_id(FamilyTables* tables, uint16_t rin, const char* id) {
-  set_id(tables->individuals[rin].id, id);
-  tables->individuals[rin].status = STATUS_FRONTIER;
-}
+    "The base couple MRIN %u is not in \"%s\", which holds %u marriages!";
 
 }  // namespace
 
-bool base_in_tables(const RunOptions& options, const FamilyTables& tables) {
+bool base_in_tables(const RunOptions& options, const FamilyTables& tables,
+                    FILE* err) {
   unsigned base = options.base_number;
   if (options.base_is_couple) {
     if (base >= 1 && base <= tables.marriage_count) return true;
-    fprintf(stderr, MSG_NO_BASE_COUPLE, base, unsigned{tables.marriage_count});
+    fprintf(err, MSG_NO_BASE_COUPLE, base, MARR_NAME,
+            unsigned{tables.marriage_count});
   } else {
     if (base >= 1 && base <= tables.individual_count) return true;
-    fprintf(stderr, MSG_NO_BASE_INDIVIDUAL, base,
+    fprintf(err, MSG_NO_BASE_INDIVIDUAL, base, INDIV_NAME,
             unsigned{tables.individual_count});
   }
   return false;
 }
 
 void assign_base_ids(const RunOptions& options, FamilyTables* tables) {
-  if (!options.base_is_couple) {
-    give_base_id(tables, options.base_number, "1");
-    return;
+  BasePeople base = base_people(*tables, options);
+  for (int i = 0; i < base.count; ++i) {
+    give_ancestor_number(tables, base.people[i].rin, base.people[i].number);
   }
-  const MarriageEntry& couple = tables->marriages[options.base_number];
-  if (couple.husband != 0) give_base_id(tables, couple.husband, "2");
-  if (couple.wife != 0) give_base_id(tables, couple.wife, "3");
 }
 
 int kinmark_main(int argc, const char* const* argv) {

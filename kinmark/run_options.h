@@ -1,18 +1,9 @@
 #ifndef KINMARK_RUN_OPTIONS_H_
 #define KINMARK_RUN_OPTIONS_H_
 
-#include <cstdint>
+#include "numbering/run_options.h"
 
 namespace kin {
-
-// The settings of one run; the defaults are those of "-r1 +a +d +o".
-struct RunOptions {
-  bool number_ancestors = true;
-  bool number_descendants = true;
-  bool overwrite_ids = true;
-  bool base_is_couple = false;  // base_number is an MRIN, not a RIN
-  uint16_t base_number = 1;
-};
 
 extern const char USAGE_TEXT[];
 

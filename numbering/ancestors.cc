@@ -40,17 +40,36 @@ struct WalkFrame {
 // parent is still open; returns whether it did.
 bool number_parent(FamilyTables* tables, uint16_t parent, uint64_t number) {
   if (parent == 0 || number > LARGEST_ANCESTOR_NUMBER) return false;
-  IndividualEntry& entry = tables->individuals[parent];
-  if (entry.status != STATUS_OPEN) return false;
+  if (tables->individuals[parent].status != STATUS_OPEN) return false;
+  give_ancestor_number(tables, parent, number);
+  return true;
+}
+
+}  // namespace
+
+BasePeople base_people(const FamilyTables& tables, const RunOptions& options) {
+  BasePeople base = {};
+  if (!options.base_is_couple) {
+    base.people[base.count++] = BasePerson{options.base_number, 1};
+    return base;
+  }
+  // The husband comes first, so that a shared ancestor gets the number from
+  // the husband's side.
+  const MarriageEntry& couple = tables.marriages[options.base_number];
+  if (couple.husband != 0) base.people[base.count++] = {couple.husband, 2};
+  if (couple.wife != 0) base.people[base.count++] = {couple.wife, 3};
+  return base;
+}
+
+void give_ancestor_number(FamilyTables* tables, uint16_t person,
+                          uint64_t number) {
+  IndividualEntry& entry = tables->individuals[person];
   char text[24];
   std::snprintf(text, sizeof text, "%llu",
                 static_cast<unsigned long long>(number));
   set_id(entry.id, text);
   entry.status = STATUS_FRONTIER;
-  return true;
 }
-
-}  // namespace
 
 void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
                          uint64_t number) {
@@ -85,18 +104,15 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
   }
 }
 
-void run_ancestor_phase(FamilyTables* tables, const RunOptions& options) {
+void run_ancestor_phase(FamilyTables* tables, const RunOptions& options,
+                        FILE* out) {
   if (!options.number_ancestors) return;
-  std::fputs("Setting ancestor IDs.\n", stdout);
-  if (!options.base_is_couple) {
-    assign_ancestor_ids(tables, options.base_number, 1);
-    return;
+  std::fputs("Setting ancestor IDs.\n", out);
+  // The husband's whole ancestry is numbered before any of the wife's.
+  BasePeople base = base_people(*tables, options);
+  for (int i = 0; i < base.count; ++i) {
+    assign_ancestor_ids(tables, base.people[i].rin, base.people[i].number);
   }
-  // The husband's whole ancestry is numbered before any of the wife's, so a
-  // shared ancestor gets the number from the husband's side.
-  const MarriageEntry& couple = tables->marriages[options.base_number];
-  if (couple.husband != 0) assign_ancestor_ids(tables, couple.husband, 2);
-  if (couple.wife != 0) assign_ancestor_ids(tables, couple.wife, 3);
 }
 
 }  // namespace kin

@@ -36,25 +36,6 @@ unsigned char marriage_letter(uint64_t index) {
   return static_cast<unsigned char>(64 + index);
 }
 
-// The value of the first run of decimal digits among positions 0 to 9 of
-// `text`, without wrap-around: at most ten digits, so it always fits. A zero
-// byte before the first digit gives 0.
-uint64_t leading_digit_run(const unsigned char* text) {
-  size_t position = 0;
-  while (position < ID_LENGTH &&
-         !(text[position] >= '0' && text[position] <= '9')) {
-    if (text[position] == 0) return 0;
-    ++position;
-  }
-  uint64_t value = 0;
-  while (position < ID_LENGTH && text[position] >= '0' &&
-         text[position] <= '9') {
-    value = value * 10 + (text[position] - '0');
-    ++position;
-  }
-  return value;
-}
-
 // Gives `person` the candidate if they are open, or provisional with an ID
 // that the candidate beats. Returns whether they took it.
 bool offer(FamilyTables* tables, const RunOptions& options, uint16_t person,
@@ -85,8 +66,7 @@ int16_t expand_person(FamilyTables* tables, const RunOptions& options,
   const IndividualEntry& self = tables->individuals[person];
   uint16_t marriage = self.first_marriage;
   if (marriage == 0) return 0;
-  // The side is taken once, from the first marriage, for the whole chain.
-  bool husband_side = tables->marriages[marriage].husband == person;
+  MarriageSide side = marriage_side(*tables, person);
 
   char candidate[CANDIDATE_SIZE] = {};
   size_t prefix_length = id_length(self.id);
@@ -104,7 +84,7 @@ int16_t expand_person(FamilyTables* tables, const RunOptions& options,
   while (marriage != 0) {
     const MarriageEntry& entry = tables->marriages[marriage];
     ++marriage_index;
-    uint16_t spouse = husband_side ? entry.wife : entry.husband;
+    uint16_t spouse = spouse_in(entry, side);
     if (spouse != 0 && marriage_index <= LAST_MARRIAGE_LETTER) {
       candidate[prefix_length] =
           static_cast<char>(marriage_letter(marriage_index));
@@ -129,21 +109,22 @@ int16_t expand_person(FamilyTables* tables, const RunOptions& options,
     }
     children_before += count;
 
-    marriage = husband_side ? entry.husband_next : entry.wife_next;
+    marriage = next_marriage(entry, side);
   }
   return result;
 }
 
-void assign_descendant_ids(FamilyTables* tables, const RunOptions& options) {
-  std::fputs("Setting descendant IDs.", stdout);
+void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
+                           FILE* out) {
+  std::fputs("Setting descendant IDs.", out);
   // Wider than a RIN, so that a table of 65,535 individuals ends the loops.
   unsigned count = tables->individual_count;
   int16_t gave_ids;
   do {
-    std::putchar('.');
+    std::fputc('.', out);
     // The dots are the only sign of progress on a large database, and a
     // terminal would hold them back until the line ends.
-    std::fflush(stdout);
+    std::fflush(out);
     gave_ids = 0;
     for (unsigned rin = 1; rin <= count; ++rin) {
       if (tables->individuals[rin].status == STATUS_FRONTIER) {

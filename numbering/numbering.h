@@ -6,16 +6,37 @@
 #define NUMBERING_NUMBERING_H_
 
 #include <cstdint>
+#include <cstdio>
 
 #include "familydb/familydb.h"
-#include "kinmark/run_options.h"
+#include "numbering/run_options.h"
 
 namespace kin {
 
-// Prints "Setting ancestor IDs." and numbers the ancestors of the base, when
-// number_ancestors is on; otherwise does nothing.
+// The individuals a run starts from, with their ancestor numbers: the base
+// individual as 1, or the base couple's husband as 2 and wife as 3, in that
+// order. A partner of RIN 0 is left out.
+// REQUIRES: the base lies within the tables.
+struct BasePerson {
+  uint16_t rin;
+  uint64_t number;
+};
+struct BasePeople {
+  int count;
+  BasePerson people[2];
+};
+BasePeople base_people(const FamilyTables& tables, const RunOptions& options);
+
+// Gives `person` the ID of ancestor number `number` and STATUS_FRONTIER,
+// whatever ID and status they had.
+void give_ancestor_number(FamilyTables* tables, uint16_t person,
+                          uint64_t number);
+
+// Prints "Setting ancestor IDs." on `out` and numbers the ancestors of the
+// base, when number_ancestors is on; otherwise does nothing.
 // REQUIRES: the base has its ID and STATUS_FRONTIER; links are in range.
-void run_ancestor_phase(FamilyTables* tables, const RunOptions& options);
+void run_ancestor_phase(FamilyTables* tables, const RunOptions& options,
+                        FILE* out = stdout);
 
 // Numbers the parents of `person`, who holds ancestor number `number`, and
 // every further ancestor reachable through them: depth-first, father first,
@@ -26,10 +47,11 @@ void run_ancestor_phase(FamilyTables* tables, const RunOptions& options);
 void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
                          uint64_t number);
 
-// Prints "Setting descendant IDs." and one "." per pass, and numbers spouses
-// and children pass by pass from every STATUS_FRONTIER individual.
+// Prints "Setting descendant IDs." and one "." per pass on `out`, and numbers
+// spouses and children pass by pass from every STATUS_FRONTIER individual.
 // REQUIRES: links are in range and every chain ends.
-void assign_descendant_ids(FamilyTables* tables, const RunOptions& options);
+void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
+                           FILE* out = stdout);
 
 // Offers IDs to the spouses and children of the STATUS_FRONTIER individual
 // `person`; returns 1 when it stored at least one ID. A child beyond position
