@@ -10,7 +10,7 @@ build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-21}
 seed=${SEED:-1}
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKIN_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" \
   --target kinmark kinclear bench_make_db bench_floor bench_driver bench_spawn >/dev/null
 bin=$(cd "$build_dir" && pwd)

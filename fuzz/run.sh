@@ -35,7 +35,7 @@ cmake -S . -B "$build_dir" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" 
   -DKIN_SANITIZE=address,undefined \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build_dir" -j "$(nproc)" --target $targets
+cmake --build "$build_dir" -j "$(($(nproc) < 8 ? $(nproc) : 8))" --target $targets
 # The targets work in a scratch directory of their own, so every path they
 # are given must be absolute.
 build_dir=$(cd "$build_dir" && pwd)
