@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "familydb/test_tables.h"
+#include "tests/test_streams.h"
 
 namespace kin {
 namespace {
@@ -71,9 +72,9 @@ FamilyTables empty_tables(size_t people, size_t marriages) {
 }
 
 std::string check_message(const FamilyTables& t, bool* ok) {
-  testing::internal::CaptureStderr();
-  *ok = check_family_links(t);
-  return testing::internal::GetCapturedStderr();
+  kintest::OutputCapture err;
+  *ok = check_family_links(t, err.stream());
+  return err.text();
 }
 
 TEST(CheckFamilyLinks, ConsistentFamilyPasses) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_tool.h"
 #include "tests/testdb.h"
 
 namespace kin {

@@ -55,12 +55,21 @@ TEST(ParseRunOptions, Switches) {
 
 TEST(ParseRunOptions, BadArgumentsFailAndChangeNothing) {
   const std::vector<std::vector<const char*>> cases = {
-      {"-x"},        {"-"},         {"+"},  {""},        {"--a"},
-      {"/r5"},       {"r5"},        {"5"},  {"-r", "5"},  // the number as its
-                                                          // own argument has no
-                                                          // sign
-      {"-r3", "-x"}, {"-x", "-r3"}, {"-1"}, {"-\xe1"},  // a byte above ASCII is
-                                                        // no letter
+      {"-x"},
+      {"-"},
+      {"+"},
+      {""},
+      {"--a"},
+      {"/r5"},
+      {"r5"},
+      {"5"},
+      // The number as its own argument has no sign.
+      {"-r", "5"},
+      {"-r3", "-x"},
+      {"-x", "-r3"},
+      {"-1"},
+      // A byte above ASCII is no letter.
+      {"-\xe1"},
   };
   for (const auto& args : cases) {
     RunOptions o;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "numbering/numbering.h"
 #include "familydb/test_tables.h"
+#include "numbering/numbering.h"
 
 namespace kin {
 namespace {

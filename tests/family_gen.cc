@@ -199,9 +199,13 @@ struct Family {
         }
         break;
       default: {  // an ID of a previous numbering run
+        // Drawn one statement each: the order in which a call's arguments
+        // are evaluated differs between compilers. This is the order of the
+        // databases made so far (the seed corpus among them).
+        unsigned child = 1 + rng.below(9);
+        unsigned number = 1 + rng.below(64);
         char text[16];
-        snprintf(text, sizeof text, "%u.%u", 1 + rng.below(64),
-                 1 + rng.below(9));
+        snprintf(text, sizeof text, "%u.%u", number, child);
         id = text;
         break;
       }

@@ -16,6 +16,7 @@
 
 #include "familydb/layout.h"
 #include "tests/family_gen.h"
+#include "tests/run_tool.h"
 #include "tests/testdb.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "familydb/layout.h"
+#include "tests/run_tool.h"
 #include "tests/testdb.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/run_tool.h"
 #include "tests/testdb.h"
 
 namespace kintest {

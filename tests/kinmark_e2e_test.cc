@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
 

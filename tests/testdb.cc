@@ -1,12 +1,6 @@
 #include "tests/testdb.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -109,91 +103,5 @@ void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-ScratchDir::ScratchDir() {
-  const char* tmp = getenv("TMPDIR");
-  std::string templ =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/kintest.XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) abort();
-  path_ = buf.data();
-}
-
-ScratchDir::~ScratchDir() {
-  std::string cmd = "chmod -R u+rwx '" + path_ + "' && rm -rf '" + path_ + "'";
-  if (system(cmd.c_str()) != 0)
-    fprintf(stderr, "could not remove %s\n", path_.c_str());
-}
-
-void ScratchDir::write_database(const Database& db) const {
-  write_file(file("INDIV2.DAT"), indiv_file(db));
-  write_file(file("MARR2.DAT"), marr_file(db));
-}
-
-namespace {
-
-RunResult run_as(const std::string& binary,
-                 const std::vector<std::string>& args, const std::string& dir,
-                 bool drop_root) {
-  RunResult result;
-  // Beside the directory, not in it, so that a test sees only the files it
-  // made.
-  std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Opened while still privileged: the build may lie below a directory
-    // that the unprivileged user cannot enter.
-    int exe = open(binary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0 || out < 0 || err < 0 || exe < 0 || chdir(dir.c_str()) != 0) {
-      _exit(127);
-    }
-    if (drop_root && geteuid() == 0 &&
-        (setgid(65534) != 0 || setuid(65534) != 0)) {
-      _exit(127);
-    }
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    fexecve(exe, argv.data(), environ);
-    _exit(127);
-  }
-  int wstatus = 0;
-  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    result.status = WEXITSTATUS(wstatus);
-  }
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
-  return result;
-}
-
-}  // namespace
-
-RunResult run_tool(const std::string& binary,
-                   const std::vector<std::string>& args,
-                   const std::string& dir) {
-  return run_as(binary, args, dir, false);
-}
-
-RunResult run_tool_unprivileged(const std::string& binary,
-                                const std::vector<std::string>& args,
-                                const std::string& dir) {
-  if (geteuid() == 0 && chmod(dir.c_str(), 0755) != 0) abort();
-  return run_as(binary, args, dir, true);
-}
-
-const char* kinmark_binary() { return KINMARK_BIN; }
-const char* kinclear_binary() { return KINCLEAR_BIN; }
-const char* kinlist_binary() { return KINLIST_BIN; }
 
 }  // namespace kintest

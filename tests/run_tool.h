@@ -1,0 +1,58 @@
+// Runs the built tools as the user runs them, in scratch directories.
+
+#ifndef TESTS_RUN_TOOL_H_
+#define TESTS_RUN_TOOL_H_
+
+#include <string>
+#include <vector>
+
+#include "tests/testdb.h"
+
+namespace kintest {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes INDIV2.DAT and MARR2.DAT of `db`.
+  void write_database(const Database& db) const;
+  std::string indiv() const { return read_file(file("INDIV2.DAT")); }
+  std::string marr() const { return read_file(file("MARR2.DAT")); }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the process did not exit
+  std::string out;
+  std::string err;
+};
+
+// Runs `binary` with `args` in directory `dir`, with no standard input.
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args,
+                   const std::string& dir);
+
+// The same, but as a user without the right to write read-only files: when
+// the tests run as root, the tool runs as the unprivileged user 65534, and
+// `dir` is opened up so that it can work there.
+RunResult run_tool_unprivileged(const std::string& binary,
+                                const std::vector<std::string>& args,
+                                const std::string& dir);
+
+// Paths of the built tools.
+const char* kinmark_binary();
+const char* kinclear_binary();
+const char* kinlist_binary();
+
+}  // namespace kintest
+
+#endif  // TESTS_RUN_TOOL_H_
