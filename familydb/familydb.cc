@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/file_lock.h"
 #include "familydb/file_name.h"
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
@@ -18,6 +19,8 @@ namespace {
 
 const char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
 const char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
+const char MSG_CHANGED[] =
+    "\"%s\" changed while the IDs were computed; nothing was written!";
 const char MSG_NO_MEMORY[] =
     "Insufficient memory for %s!  You'll have to use the slow version.";
 const char MSG_BAD_LINK[] =
@@ -52,23 +55,23 @@ uint16_t header_count(const unsigned char* header) {
   return static_cast<uint16_t>(leading_number(text));
 }
 
-FILE* open_database(const char* name, const char* mode, FILE* err) {
-  std::string path = database_file_name(name);
-  errno = 0;
-  FILE* file = fopen(path.c_str(), mode);
-  if (file == nullptr) fprintf(err, MSG_OPEN, errno, name);
+FILE* open_database(const char* name, const char* mode, FILE* err,
+                    FileIdentity* identity = nullptr) {
+  int error = 0;
+  FILE* file = open_database_file(name, mode, &error, identity, err);
+  if (file == nullptr && error != 0) fprintf(err, MSG_OPEN, error, name);
   return file;
 }
 
 // Reads the header of the database file `name` and then records 1 to its
 // count, each handed to `decode` with the entry it fills; entry 0 stays
 // zero. The table is in place, with its count, before the first record is
-// read.
+// read. Unless `identity` is null, it receives the file's identity.
 template <typename Entry, typename Decode>
 bool load_table(const char* name, size_t record_size, FILE* err,
-                uint16_t* count, std::unique_ptr<Entry[]>* table,
-                Decode decode) {
-  ScopedFile file(open_database(name, "rb", err));
+                FileIdentity* identity, uint16_t* count,
+                std::unique_ptr<Entry[]>* table, Decode decode) {
+  ScopedFile file(open_database(name, "rb", err, identity));
   if (!file) return false;
   unsigned char record[INDIV_RECORD_SIZE > MARR_RECORD_SIZE ? INDIV_RECORD_SIZE
                                                             : MARR_RECORD_SIZE];
@@ -98,7 +101,8 @@ bool load_table(const char* name, size_t record_size, FILE* err,
 
 bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
   bool loaded = load_table(
-      INDIV_NAME, INDIV_RECORD_SIZE, err, &tables->individual_count,
+      INDIV_NAME, INDIV_RECORD_SIZE, err, &tables->indiv_file,
+      &tables->individual_count,
       &tables->individuals,
       [](const unsigned char* record, IndividualEntry* e) {
         e->next_sibling = decode_u16(record + NEXT_SIBLING_OFFSET);
@@ -120,7 +124,7 @@ bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
 
 bool load_marriages(FamilyTables* tables, FILE* err) {
   return load_table(
-      MARR_NAME, MARR_RECORD_SIZE, err, &tables->marriage_count,
+      MARR_NAME, MARR_RECORD_SIZE, err, nullptr, &tables->marriage_count,
       &tables->marriages, [](const unsigned char* record, MarriageEntry* e) {
         e->husband = decode_u16(record + HUSBAND_OFFSET);
         e->wife = decode_u16(record + WIFE_OFFSET);
@@ -286,12 +290,32 @@ bool check_family_links(const FamilyTables& t, FILE* err) {
   return true;
 }
 
+bool lock_individual_file(bool exclusive, FILE** lock, FILE* err) {
+  int error = 0;
+  *lock = open_database_file(INDIV_NAME, "rb", &error, nullptr, err);
+  if (*lock == nullptr) return error != 0;
+  if (lock_database_file(*lock, INDIV_NAME, exclusive, err)) return true;
+  fclose(*lock);
+  *lock = nullptr;
+  return false;
+}
+
+bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err) {
+  FileIdentity now;
+  if (file != nullptr && file_identity(file, &now) == 0 &&
+      same_file_and_length(now, tables.indiv_file)) {
+    return true;
+  }
+  fprintf(err, MSG_CHANGED, INDIV_NAME);
+  return false;
+}
+
 bool store_ids(const FamilyTables& tables,
                const std::vector<std::string>& arguments, FILE* out,
                FILE* err) {
   fprintf(out, "\nWriting %s.\n", INDIV_NAME);
   ScopedFile file(open_database(INDIV_NAME, "r+b", err));
-  if (!file) return false;
+  if (!file || !is_loaded_file(file.get(), tables, err)) return false;
   // Only the fields whose bytes change are written, and what they held goes
   // to the undo file first, read from the file as it is now.
   UndoFile undo;

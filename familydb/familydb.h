@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/file_identity.h"
 #include "familydb/layout.h"
 
 namespace kin {
@@ -55,6 +56,9 @@ struct FamilyTables {
   std::unique_ptr<IndividualEntry[]> individuals;  // individual_count + 1
   uint16_t marriage_count = 0;
   std::unique_ptr<MarriageEntry[]> marriages;  // marriage_count + 1
+  // INDIV2.DAT as loading found it, so that the store writes into the file
+  // that was read.
+  FileIdentity indiv_file;
 };
 
 // The side that an individual takes in their chain of marriages. The
@@ -104,13 +108,28 @@ bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
 // naming the record, the field and the value, and returns false.
 bool check_family_links(const FamilyTables& tables, FILE* err = stderr);
 
+// Opens INDIV2.DAT and takes the lock that keeps other runs of these tools
+// away from it, exclusive for a tool that writes, shared for one that only
+// reads; the lock lasts until *lock is closed. Returns false, after writing
+// the message, when the name is refused or another run holds the lock.
+// When INDIV2.DAT cannot be opened at all, returns true with *lock null:
+// loading then fails with its own message.
+bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr);
+
+// True when `file` is open on the INDIV2.DAT that the tables were loaded
+// from, and that file still has the length it had then. Otherwise writes
+// the message that nothing was written and returns false.
+bool is_loaded_file(FILE* file, const FamilyTables& tables,
+                    FILE* err = stderr);
+
 // Writes the ID of every individual whose ID field changes into INDIV2.DAT,
 // after saving what those fields held in KINUNDO.DAT with the run's
 // `arguments` (kinmark's, its name left out), and syncs and closes the file.
 // A store that changes no field writes neither file. On failure writes the
 // message and returns false; INDIV2.DAT is unchanged unless a write or the
 // sync failed, and then it may hold part of the new IDs, which KINUNDO.DAT
-// can undo.
+// can undo. The file must still be the one loaded (is_loaded_file), or
+// nothing is written.
 bool store_ids(const FamilyTables& tables,
                const std::vector<std::string>& arguments, FILE* out = stdout,
                FILE* err = stderr);

@@ -1,32 +1,143 @@
 #include "familydb/file_name.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+#endif
 
 namespace kin {
+namespace {
 
-std::string database_file_name(const char* name) {
+const char MSG_AMBIGUOUS[] = "\"%s\" is ambiguous: %s!";
+const char MSG_NOT_REGULAR[] = "\"%s\" is not a regular file!";
+
+}  // namespace
+
+#ifdef _WIN32
+
+// File names here match without regard to case already.
+bool database_file_name(const char* name, std::string* path, FILE*) {
+  *path = name;
+  return true;
+}
+
+FILE* open_database_file(const char* name, const char* mode, int* open_error,
+                         FileIdentity* identity, FILE* err) {
+  *open_error = 0;
+  std::string path;
+  if (!database_file_name(name, &path, err)) return nullptr;
+  struct _stat64 st;
+  if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) {
+    fprintf(err, MSG_NOT_REGULAR, name);
+    return nullptr;
+  }
+  errno = 0;
+  FILE* file = fopen(path.c_str(), mode);
+  if (file == nullptr) {
+    *open_error = errno;
+    return nullptr;
+  }
+  // The name may have changed hands since it was looked at.
+  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+    fclose(file);
+    fprintf(err, MSG_NOT_REGULAR, name);
+    return nullptr;
+  }
+  if (identity != nullptr) {
+    int error = file_identity(file, identity);
+    if (error != 0) {
+      fclose(file);
+      *open_error = error;
+      return nullptr;
+    }
+  }
+  return file;
+}
+
+#else
+
+bool database_file_name(const char* name, std::string* path, FILE* err) {
   struct stat st;
-  if (lstat(name, &st) == 0) return name;
-
-  std::string match;
-  int matches = 0;
+  if (lstat(name, &st) == 0) {
+    *path = name;
+    return true;
+  }
+  std::vector<std::string> matches;
   if (DIR* dir = opendir(".")) {
     while (const dirent* entry = readdir(dir)) {
-      if (strcasecmp(entry->d_name, name) == 0) {
-        match = entry->d_name;
-        ++matches;
-      }
+      if (strcasecmp(entry->d_name, name) == 0)
+        matches.push_back(entry->d_name);
     }
     closedir(dir);
   }
-  // Whatever the search left in errno is not the error of the open that
-  // follows; that open sets its own.
-  errno = 0;
-  return matches == 1 ? match : std::string(name);
+  if (matches.size() > 1) {
+    std::string list = matches[0];
+    for (size_t i = 1; i < matches.size(); ++i) list += ", " + matches[i];
+    fprintf(err, MSG_AMBIGUOUS, name, list.c_str());
+    return false;
+  }
+  *path = matches.empty() ? std::string(name) : matches[0];
+  return true;
 }
+
+FILE* open_database_file(const char* name, const char* mode, int* open_error,
+                         FileIdentity* identity, FILE* err) {
+  *open_error = 0;
+  std::string path;
+  if (!database_file_name(name, &path, err)) return nullptr;
+  // A directory is refused before an open for update could fail on it with
+  // a number that says nothing to the user. What cannot be looked at is left
+  // to the open, which reports its own error number.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    fprintf(err, MSG_NOT_REGULAR, name);
+    return nullptr;
+  }
+  // Without waiting, in case the name has become a pipe since: opening one
+  // would wait for a writer for ever. The descriptor is checked before the
+  // first read and only then made blocking.
+  int flags = strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
+  errno = 0;
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    *open_error = errno;
+    return nullptr;
+  }
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    fprintf(err, MSG_NOT_REGULAR, name);
+    return nullptr;
+  }
+  errno = 0;
+  FILE* file = nullptr;
+  int status = fcntl(fd, F_GETFL);
+  if (status != -1 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) {
+    file = fdopen(fd, mode);
+  }
+  if (file == nullptr) {
+    *open_error = errno;
+    close(fd);
+    return nullptr;
+  }
+  if (identity != nullptr) {
+    int error = file_identity(file, identity);
+    if (error != 0) {
+      fclose(file);
+      *open_error = error;
+      return nullptr;
+    }
+  }
+  return file;
+}
+
+#endif
 
 }  // namespace kin

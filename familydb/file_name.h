@@ -1,18 +1,34 @@
 #ifndef FAMILYDB_FILE_NAME_H_
 #define FAMILYDB_FILE_NAME_H_
 
+#include <cstdio>
 #include <string>
+
+#include "familydb/file_identity.h"
 
 namespace kin {
 
-// The name under which to open the database file `name` ("INDIV2.DAT" or
-// "MARR2.DAT") in the current directory. The exact name wins when an entry of
-// that name exists. Otherwise, since a database copied from a DOS disk often
-// arrives in lower case, the one entry whose name matches without regard to
-// case is taken; with none or several such entries the exact name is returned
-// and opening it fails as for any missing file. Messages keep the upper-case
-// name whatever this returns.
-std::string database_file_name(const char* name);
+// Finds the name under which to open the database file `name` ("INDIV2.DAT"
+// or "MARR2.DAT") in the current directory. The exact name wins when an
+// entry of that name exists, even a dangling link. Otherwise, since a
+// database copied from a DOS disk often arrives in lower case, the one entry
+// whose name matches without regard to case is taken; with none the exact
+// name is used, and opening it fails as for any missing file. With two or
+// more such entries no guess is safe: writes the message naming them and
+// returns false. Messages keep the upper-case name whatever this finds.
+bool database_file_name(const char* name, std::string* path,
+                        FILE* err = stderr);
+
+// Opens the database file `name` as found by database_file_name, in binary
+// `mode` ("rb", or "r+b" for update), without ever waiting: a name that
+// resolves to anything but a regular file (a directory, a pipe, a device)
+// is refused before a byte is read. Links to regular files are followed.
+// On success returns the stream and, unless `identity` is null, fills it
+// from the open file. On failure returns null and sets *open_error: to the
+// error number of the failed open, for the caller's own message, or to 0
+// when the name was refused, after writing why on `err`.
+FILE* open_database_file(const char* name, const char* mode, int* open_error,
+                         FileIdentity* identity, FILE* err = stderr);
 
 }  // namespace kin
 

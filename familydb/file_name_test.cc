@@ -15,13 +15,14 @@ namespace {
 TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
   struct Case {
     std::vector<std::string> files;  // what the directory holds
-    std::string expected;            // for "INDIV2.DAT"
+    std::string expected;            // for "INDIV2.DAT"; "" when refused
   } cases[] = {
       {{"INDIV2.DAT"}, "INDIV2.DAT"},
       {{"indiv2.dat"}, "indiv2.dat"},  // copied from a DOS disk
       {{"Indiv2.Dat", "MARR2.DAT"}, "Indiv2.Dat"},
       {{"INDIV2.DAT", "indiv2.dat"}, "INDIV2.DAT"},  // the exact name wins
-      {{"indiv2.dat", "Indiv2.dat"}, "INDIV2.DAT"},  // two: neither is taken
+      {{"indiv2.dat", "Indiv2.dat"}, ""},            // two: neither is taken
+      {{"indiv2.dat", "Indiv2.dat", "INDIV2.dat"}, ""},
       {{"INDIV2.DAT.bak", "xINDIV2.DAT"}, "INDIV2.DAT"},  // no match at all
       {{}, "INDIV2.DAT"},
   };
@@ -31,7 +32,22 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
     kintest::ScratchDir dir;
     for (const std::string& f : c.files) kintest::write_file(dir.file(f), "x");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    EXPECT_EQ(database_file_name("INDIV2.DAT"), c.expected);
+    std::string path = "unset";
+    testing::internal::CaptureStderr();
+    bool found = database_file_name("INDIV2.DAT", &path);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (c.expected.empty()) {
+      EXPECT_FALSE(found);
+      // The entries as the directory lists them.
+      EXPECT_EQ(err.rfind("\"INDIV2.DAT\" is ambiguous: ", 0), 0u) << err;
+      for (const std::string& f : c.files) {
+        EXPECT_NE(err.find(f), std::string::npos) << err;
+      }
+    } else {
+      EXPECT_TRUE(found);
+      EXPECT_EQ(path, c.expected);
+      EXPECT_EQ(err, "");
+    }
     ASSERT_EQ(chdir(cwd), 0);
   }
 }

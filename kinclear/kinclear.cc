@@ -1,18 +1,19 @@
 #include "kinclear/kinclear.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "familydb/file_identity.h"
+#include "familydb/file_lock.h"
 #include "familydb/file_name.h"
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/messages.h"
 #include "familydb/scoped_file.h"
 #include "familydb/undo_file.h"
+#include "familydb/version.h"
 
 namespace kin {
 namespace {
@@ -37,21 +38,28 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 // it with bytes the genealogy application never wrote, so a header that
 // counts more records than the file holds stops the run before any write.
 bool file_holds_records(FILE* file, uint16_t count) {
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0) {
-    fprintf(stderr, SIZE_UNKNOWN, errno, INDIV_NAME);
+  FileIdentity identity;
+  if (int error = file_identity(file, &identity)) {
+    fprintf(stderr, SIZE_UNKNOWN, error, INDIV_NAME);
     return false;
   }
   long long needed = id_field_position(count) + ID_LENGTH;
-  if (st.st_size < needed) {
+  if (identity.length < needed) {
     fprintf(stderr, FILE_TOO_SHORT, INDIV_NAME, static_cast<unsigned>(count),
-            static_cast<long long>(st.st_size), needed);
+            identity.length, needed);
     return false;
   }
   return true;
 }
 
 }  // namespace
+
+const char KINCLEAR_USAGE_TEXT[] =
+    "KINCLEAR - empty the ID field of every individual in a VELDRA database.\n"
+    "Usage: kinclear, in the directory of the database.  It takes no "
+    "arguments:\n"
+    "it clears every ID of INDIV2.DAT in the current directory.\n"
+    "See the manual page, man kinclear, for what it refuses and why.";
 
 uint16_t count_field_value(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -107,13 +115,31 @@ bool clear_ids(FILE* file, uint16_t count,
 }
 
 int kinclear_main(int argc, char** argv) {
-  std::string name = database_file_name(INDIV_NAME);
-  errno = 0;
-  ScopedFile file(fopen(name.c_str(), "r+b"));
-  if (!file) {
-    fprintf(stderr, OPEN_FAILED, errno, INDIV_NAME);
+  // The tool destroys every ID, so an argument is never taken for consent:
+  // a user asking for help, or naming another database, gets the usage
+  // text and nothing is opened.
+  if (argc > 1) {
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+      printf("%s\n", KINCLEAR_USAGE_TEXT);
+      return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+      printf("kinclear %s\n", KIN_VERSION);
+      return 0;
+    }
+    fputs(KINCLEAR_USAGE_TEXT, stderr);
     return 1;
   }
+
+  int open_error = 0;
+  ScopedFile file(open_database_file(INDIV_NAME, "r+b", &open_error, nullptr));
+  if (!file) {
+    if (open_error != 0) fprintf(stderr, OPEN_FAILED, open_error, INDIV_NAME);
+    return 1;
+  }
+  // Held until the close, so that no other run of these tools reads or
+  // writes the file while its IDs are cleared.
+  if (!lock_database_file(file.get(), INDIV_NAME, true)) return 1;
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
   errno = 0;
@@ -128,11 +154,10 @@ int kinclear_main(int argc, char** argv) {
   uint16_t count = count_field_value(count_field);
 
   if (count > 0 && !file_holds_records(file.get(), count)) return 1;
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
   // Synced already: the close has nothing to lose, and nothing to add to a
-  // message already given, so the owner closes it unchecked.
-  return clear_ids(file.get(), count, arguments) ? 0 : 1;
+  // message already given, so the owner closes it unchecked. The run had no
+  // arguments to record.
+  return clear_ids(file.get(), count, {}) ? 0 : 1;
 }
 
 }  // namespace kin

@@ -29,9 +29,14 @@ uint16_t count_field_value(const char* text);
 bool clear_ids(FILE* file, uint16_t count,
                const std::vector<std::string>& arguments, FILE* err = stderr);
 
-// The whole run of the tool; returns its exit status, 0 or 1. Arguments
-// change nothing but what the undo file records of the run. Leaves no stream
-// open and nothing behind for a later call.
+// What the tool does and how it is run: on standard output for --help, on
+// standard error for any other argument.
+extern const char KINCLEAR_USAGE_TEXT[];
+
+// The whole run of the tool; returns its exit status, 0 or 1. With --help
+// or --version prints that and opens nothing; any other argument gets the
+// usage text and exit status 1. Leaves no stream open and nothing behind
+// for a later call.
 int kinclear_main(int argc, char** argv);
 
 }  // namespace kin

@@ -1,13 +1,17 @@
 #include "kinlist/kinlist.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include "familydb/familydb.h"
+#include "familydb/scoped_file.h"
 
 namespace kin {
 namespace {
+
+const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
 
 // The ID as printable text: bytes outside printable ASCII, and the
 // backslash that introduces an escape, are written as \xNN or \\.
@@ -41,8 +45,14 @@ int kinlist_main(int argc, const char* const* /*argv*/) {
     fputs(KINLIST_USAGE_TEXT, stderr);
     return 1;
   }
+  // Shared while the file is read, so that a run that writes it is neither
+  // under way nor started meanwhile.
+  FILE* lock = nullptr;
+  if (!lock_individual_file(false, &lock)) return 1;
+  ScopedFile held(lock);
   FamilyTables tables;
   if (!load_individual_table(true, &tables)) return 1;
+  held.close();
 
   std::map<std::string, unsigned> holders;
   const IndividualEntry* people = tables.individuals.get();
@@ -69,6 +79,24 @@ int kinlist_main(int argc, const char* const* /*argv*/) {
   printf("individuals: %u, IDs: %u, shared IDs: %u\n",
          unsigned{tables.individual_count}, ids, shared);
   return 0;
+}
+
+bool finish_listing() {
+  // A write that failed before the flush left its number behind.
+  int error = errno;
+  bool ok = !ferror(stdout);
+  errno = 0;
+  if (fflush(stdout) != 0) {
+    ok = false;
+    error = errno;
+  }
+  errno = 0;
+  if (fclose(stdout) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) fprintf(stderr, MSG_LISTING_UNWRITTEN, error);
+  return ok;
 }
 
 }  // namespace kin

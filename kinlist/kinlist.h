@@ -9,6 +9,12 @@ extern const char KINLIST_USAGE_TEXT[];
 // Returns the exit status.
 int kinlist_main(int argc, const char* const* argv);
 
+// Flushes and closes standard output once the listing is written. A listing
+// saved for comparison must not end up silently empty or cut short, so a
+// write that failed, now or at any earlier point, is reported and the
+// result is false.
+bool finish_listing();
+
 }  // namespace kin
 
 #endif  // KINLIST_KINLIST_H_

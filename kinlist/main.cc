@@ -1,3 +1,9 @@
+#include "familydb/std_descriptors.h"
 #include "kinlist/kinlist.h"
 
-int main(int argc, char** argv) { return kin::kinlist_main(argc, argv); }
+int main(int argc, char** argv) {
+  if (!kin::prepare_standard_descriptors()) return 1;
+  int status = kin::kinlist_main(argc, argv);
+  if (status == 0 && !kin::finish_listing()) status = 1;
+  return status;
+}

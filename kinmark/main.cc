@@ -1,3 +1,7 @@
+#include "familydb/std_descriptors.h"
 #include "kinmark/run.h"
 
-int main(int argc, char** argv) { return kin::kinmark_main(argc, argv); }
+int main(int argc, char** argv) {
+  if (!kin::prepare_standard_descriptors()) return 1;
+  return kin::kinmark_main(argc, argv);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "familydb/messages.h"
+#include "familydb/scoped_file.h"
 #include "numbering/numbering.h"
 
 namespace kin {
@@ -46,11 +47,18 @@ int kinmark_main(int argc, const char* const* argv) {
     fputs(USAGE_TEXT, stderr);
     return 1;
   }
+  // Held from before loading until the store is done, so that no other run
+  // of these tools reads or writes INDIV2.DAT in between.
+  FILE* lock = nullptr;
+  if (!lock_individual_file(true, &lock)) return 1;
+  ScopedFile held(lock);
   FamilyTables tables;
   // Nothing is given an ID before the database is known to be whole, so a
-  // failure up to the store leaves both files as they were.
+  // failure up to the store leaves both files as they were. The locked file
+  // must be the one loaded, or another run could be writing the one loaded.
   if (!load_family_tables(options.overwrite_ids, &tables) ||
-      !check_family_links(tables) || !base_in_tables(options, tables)) {
+      !is_loaded_file(held.get(), tables) || !check_family_links(tables) ||
+      !base_in_tables(options, tables)) {
     return 1;
   }
   assign_base_ids(options, &tables);

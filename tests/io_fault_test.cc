@@ -191,9 +191,10 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
     unsigned written;  // leading changed ID fields that are those of the
                        // fault-free run; all other bytes stay as they were
   } cases[] = {
-      // The second open of INDIV2.DAT is the one for update, at the store.
+      // The third open of INDIV2.DAT is the one for update, at the store,
+      // after the one that holds the lock and the one that loads.
       {"kinmark store open", kinmark, "INDIV2.DAT",
-       "openat:error=EACCES:when=2", nullptr,
+       "openat:error=EACCES:when=3", nullptr,
        "Error #13 trying to open \"INDIV2.DAT\"!", 1, 0},
       // The first read takes the header and the first records.
       {"kinmark INDIV2.DAT read", kinmark, "INDIV2.DAT",

@@ -97,25 +97,6 @@ TEST(KinclearTest, ClearsTheIdFieldsOfTheCountedRecordsOnly) {
   EXPECT_TRUE(dir.indiv() == expected);
 }
 
-TEST(KinclearTest, IgnoresItsArguments) {
-  const std::vector<std::string> argument_lists[] = {
-      {"-r5"},                                 // a kinmark switch
-      {"--help"},                              // asks for a usage text
-      {"", "INDIV2.DAT", "MARR2.DAT", "x y"},  // empty, file names, a blank
-  };
-  std::string before = five_people_counting_three();
-  std::string expected = with_ids_cleared(before, 3);
-  for (const std::vector<std::string>& args : argument_lists) {
-    SCOPED_TRACE(args[0]);
-    ScratchDir dir;
-    write_file(dir.file("INDIV2.DAT"), before);
-    RunResult r = run_kinclear(dir, args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out + r.err, "");
-    EXPECT_TRUE(dir.indiv() == expected);
-  }
-}
-
 TEST(KinclearTest, CountOfZeroWritesNothing) {
   struct Case {
     const char* what;
@@ -171,17 +152,6 @@ TEST(KinclearTest, MissingFileIsNotCreated) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error #2 trying to open \"INDIV2.DAT\" for writing!");
   EXPECT_TRUE(entries(dir).empty());
-}
-
-// Tests run as root, whom a read-only mode bit does not stop; a directory of
-// that name cannot be opened for update by anyone.
-TEST(KinclearTest, DirectoryCannotBeOpenedForUpdate) {
-  ScratchDir dir;
-  ASSERT_EQ(mkdir(dir.file("INDIV2.DAT").c_str(), 0755), 0);
-  RunResult r = run_kinclear(dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error #21 trying to open \"INDIV2.DAT\" for writing!");
 }
 
 TEST(KinclearTest, ReadOnlyFileIsLeftAlone) {

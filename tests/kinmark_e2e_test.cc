@@ -119,16 +119,6 @@ TEST(KinmarkLoad, ShortReadShowsZeroWhereverStandardOutputGoes) {
   }
 }
 
-TEST(KinmarkLoad, ReadErrorShowsTheSystemErrorNumber) {
-  // A directory opens for reading but cannot be read: EISDIR.
-  ScratchDir dir;
-  ASSERT_EQ(mkdir(dir.file("INDIV2.DAT").c_str(), 0700), 0);
-  write_file(dir.file("MARR2.DAT"), marr_file(small_family()));
-  RunResult r = kinmark(dir, {});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error #21 trying to read the header of \"INDIV2.DAT\"!");
-}
-
 TEST(KinmarkChecks, DamagedDatabaseOrMissingBaseIsRefusedUntouched) {
   struct Case {
     const char* what;

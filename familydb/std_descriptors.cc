@@ -1,0 +1,53 @@
+#include "familydb/std_descriptors.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace kin {
+
+#ifdef _WIN32
+
+bool prepare_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) != -1) continue;
+    int null = _open("NUL", _O_RDWR | _O_BINARY);
+    if (null < 0) return false;
+    if (null != fd) {
+      bool moved = _dup2(null, fd) == 0;
+      _close(null);
+      if (!moved) return false;
+    }
+  }
+  // No file-size limit signal exists here.
+  return true;
+}
+
+#else
+
+bool prepare_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed one itself.
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0) return false;
+    if (null != fd) {
+      bool moved = dup2(null, fd) == fd;
+      close(null);
+      if (!moved) return false;
+    }
+  }
+  signal(SIGXFSZ, SIG_IGN);
+  return true;
+}
+
+#endif
+
+}  // namespace kin

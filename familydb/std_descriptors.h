@@ -1,0 +1,18 @@
+#ifndef FAMILYDB_STD_DESCRIPTORS_H_
+#define FAMILYDB_STD_DESCRIPTORS_H_
+
+namespace kin {
+
+// Prepares the process before any file is opened. A tool started with
+// standard input, output or error closed would get a database file as that
+// descriptor, and its messages would then be written into the database; so
+// each of the three that is closed is opened onto the null device. A write
+// past the file-size limit is made to fail with its error number, which the
+// tool reports, instead of killing the tool in the middle of a store.
+// Returns false when a closed descriptor cannot be opened; the tool must
+// then stop without opening any file.
+bool prepare_standard_descriptors();
+
+}  // namespace kin
+
+#endif  // FAMILYDB_STD_DESCRIPTORS_H_
