@@ -5,7 +5,8 @@
 //   byte 0     shaping, one bit each:
 //                0x01 rewrite the count field to the records the file holds
 //                0x02 no INDIV2.DAT at all
-//                0x04 arguments on the command line, which must change nothing
+//                0x04 arguments on the command line, which refuse the run
+//                     before anything is opened
 //   the rest   INDIV2.DAT
 // A MARR2.DAT stands beside it, which kinclear must never touch.
 
@@ -59,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = kin::kinclear_main(argc, argv);
   fflush(stderr);
 
+  if (argc > 1 && status != 1) {
+    kinfuzz::fail("kinclear", "arguments, but exit status " +
+                                  std::to_string(status));
+  }
   uint16_t count = kinfuzz::kinclear_count(indiv);
   kinfuzz::check_indiv("kinclear", status, with_indiv, indiv, count);
   kinfuzz::check_marr("kinclear", true, MARR_BYTES);

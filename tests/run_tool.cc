@@ -1,7 +1,10 @@
 #include "tests/run_tool.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,13 +62,44 @@ void ScratchDir::write_database(const Database& db) const {
 
 namespace {
 
+// Waits for `pid` for at most `seconds` (0: for ever), then kills it.
+// Returns its exit status, or -1 when it did not exit.
+int wait_for(pid_t pid, int seconds) {
+  int wstatus = 0;
+  if (seconds > 0) {
+    for (int waited_ms = 0; waitpid(pid, &wstatus, WNOHANG) == 0;
+         waited_ms += 10) {
+      if (waited_ms >= seconds * 1000) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        return -1;
+      }
+      usleep(10 * 1000);
+    }
+  } else if (waitpid(pid, &wstatus, 0) != pid) {
+    return -1;
+  }
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+std::vector<char*> argv_of(const std::string& binary,
+                           const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(binary.c_str()));
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 RunResult run_as(const std::string& binary,
                  const std::vector<std::string>& args, const std::string& dir,
-                 bool drop_root) {
+                 bool drop_root, const RunSetup& setup) {
   RunResult result;
   // Beside the directory, not in it, so that a test sees only the files it
   // made.
   std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
+  if (!setup.stdout_path.empty()) out_path = setup.stdout_path;
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -84,21 +118,26 @@ RunResult run_as(const std::string& binary,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    close(in);
+    close(out);
+    close(err);
+    if (setup.closed_descriptor >= 0) close(setup.closed_descriptor);
+    if (setup.file_size_limit >= 0) {
+      rlimit limit;
+      limit.rlim_cur = limit.rlim_max =
+          static_cast<rlim_t>(setup.file_size_limit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    std::vector<char*> argv = argv_of(binary, args);
     fexecve(exe, argv.data(), environ);
     _exit(127);
   }
-  int wstatus = 0;
-  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    result.status = WEXITSTATUS(wstatus);
+  if (pid > 0) result.status = wait_for(pid, setup.time_limit_seconds);
+  if (setup.stdout_path.empty()) {
+    result.out = read_file(out_path);
+    unlink(out_path.c_str());
   }
-  result.out = read_file(out_path);
   result.err = read_file(err_path);
-  unlink(out_path.c_str());
   unlink(err_path.c_str());
   return result;
 }
@@ -108,14 +147,94 @@ RunResult run_as(const std::string& binary,
 RunResult run_tool(const std::string& binary,
                    const std::vector<std::string>& args,
                    const std::string& dir) {
-  return run_as(binary, args, dir, false);
+  return run_as(binary, args, dir, false, RunSetup());
+}
+
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args, const std::string& dir,
+                   const RunSetup& setup) {
+  return run_as(binary, args, dir, false, setup);
 }
 
 RunResult run_tool_unprivileged(const std::string& binary,
                                 const std::vector<std::string>& args,
                                 const std::string& dir) {
   if (geteuid() == 0 && chmod(dir.c_str(), 0755) != 0) abort();
-  return run_as(binary, args, dir, true);
+  return run_as(binary, args, dir, true, RunSetup());
+}
+
+HeldRun::HeldRun(const std::string& binary,
+                 const std::vector<std::string>& args, const std::string& dir)
+    : err_path_(dir + ".stderr") {
+  int ends[2];
+  if (pipe(ends) != 0) abort();
+  // Filled until a write would wait: the tool's first write then waits.
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, '#');
+  for (size_t size : {block.size(), size_t{1}}) {
+    ssize_t n;
+    while ((n = write(ends[1], block.data(), size)) > 0) filler_ += n;
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  pid_ = fork();
+  if (pid_ == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(ends[1], 1);
+    dup2(err, 2);
+    close(in);
+    close(err);
+    close(ends[0]);
+    close(ends[1]);
+    std::vector<char*> argv = argv_of(binary, args);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  pipe_ = ends[0];
+}
+
+HeldRun::~HeldRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (pipe_ >= 0) close(pipe_);
+  unlink(err_path_.c_str());
+}
+
+bool HeldRun::wait_until_held() {
+  // The system shows the call a process waits in as its number and its
+  // arguments, the first being the descriptor.
+  std::string where = "/proc/" + std::to_string(pid_) + "/syscall";
+  const std::string held = std::to_string(SYS_write) + " 0x1 ";
+  for (int waited_ms = 0; waited_ms < 10000; waited_ms += 5) {
+    siginfo_t ended = {};
+    if (waitid(P_PID, pid_, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid == pid_) {
+      return false;
+    }
+    std::string call = read_file(where);
+    if (call == "<missing>") return false;
+    if (call.compare(0, held.size(), held) == 0) return true;
+    usleep(5 * 1000);
+  }
+  return false;
+}
+
+RunResult HeldRun::finish() {
+  RunResult result;
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+  result.out = out.size() >= filler_ ? out.substr(filler_) : out;
+  result.status = wait_for(pid_, 0);
+  pid_ = -1;
+  result.err = read_file(err_path_);
+  return result;
 }
 
 const char* kinmark_binary() { return KINMARK_BIN; }

@@ -41,6 +41,44 @@ RunResult run_tool(const std::string& binary,
                    const std::vector<std::string>& args,
                    const std::string& dir);
 
+// What a run changes in the tool's surroundings besides its directory.
+struct RunSetup {
+  int closed_descriptor = -1;      // 0, 1 or 2: started with it closed
+  std::string stdout_path;         // standard output goes here, not to `out`
+  long long file_size_limit = -1;  // bytes a file may grow to; -1 no limit
+  int time_limit_seconds = 0;      // killed after this long; 0 no limit
+};
+
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args, const std::string& dir,
+                   const RunSetup& setup);
+
+// A tool started in the background with its standard output on a pipe that
+// is already full, so that it stops at its first write there (kinmark's
+// first progress dot, after loading and before the store) until finish().
+class HeldRun {
+ public:
+  HeldRun(const std::string& binary, const std::vector<std::string>& args,
+          const std::string& dir);
+  ~HeldRun();
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  // Waits until the tool is stopped in its first write to standard output;
+  // false when it ended, or did not get there within seconds, or when the
+  // system does not show where a process waits.
+  bool wait_until_held();
+  // Lets the tool go on to its end, and returns what it did after the
+  // first write as well.
+  RunResult finish();
+
+ private:
+  int pid_ = -1;
+  int pipe_ = -1;  // the reading end
+  size_t filler_ = 0;
+  std::string err_path_;
+};
+
 // The same, but as a user without the right to write read-only files: when
 // the tests run as root, the tool runs as the unprivileged user 65534, and
 // `dir` is opened up so that it can work there.

@@ -1,0 +1,536 @@
+// The ordinary mistakes that must never cost a database: arguments given to
+// kinclear, closed standard descriptors, names that are not regular files
+// or that match several files, a file changed or used by another run while
+// a tool works on it, and output or files that cannot be written. Each run
+// is the real tool in a scratch directory, and each checks the messages,
+// the exit status and every byte of both database files.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/sample_family.h"
+#include "tests/run_tool.h"
+#include "tests/testdb.h"
+
+namespace {
+
+using kintest::HeldRun;
+using kintest::read_file;
+using kintest::run_tool;
+using kintest::RunResult;
+using kintest::RunSetup;
+using kintest::ScratchDir;
+using kintest::write_file;
+
+const char IN_USE[] = "\"INDIV2.DAT\" is in use by another run!";
+const char CHANGED[] =
+    "\"INDIV2.DAT\" changed while the IDs were computed; nothing was "
+    "written!";
+const char KINCLEAR_USAGE[] =
+    "KINCLEAR - empty the ID field of every individual in a VELDRA "
+    "database.\n"
+    "Usage: kinclear, in the directory of the database.  It takes no "
+    "arguments:\n"
+    "it clears every ID of INDIV2.DAT in the current directory.\n"
+    "See the manual page, man kinclear, for what it refuses and why.";
+
+std::string not_regular(const std::string& name) {
+  return "\"" + name + "\" is not a regular file!";
+}
+
+// The bytes of both files of a database.
+struct Files {
+  std::string indiv;
+  std::string marr;
+};
+
+Files sample_files() {
+  return Files{kintest::indiv_file(kintest::sample_family()),
+               kintest::marr_file(kintest::sample_family())};
+}
+
+void write_files(const ScratchDir& dir, const Files& files) {
+  write_file(dir.file("INDIV2.DAT"), files.indiv);
+  write_file(dir.file("MARR2.DAT"), files.marr);
+}
+
+// What a plain run of `tool` makes of the sample family.
+struct Reference {
+  std::string out;
+  std::string indiv;
+};
+
+Reference plain_run(const char* tool, const Files& files) {
+  ScratchDir dir;
+  write_files(dir, files);
+  RunResult r = run_tool(tool, {}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return Reference{r.out, dir.indiv()};
+}
+
+#define EXPECT_FILES(dir, files)                                         \
+  do {                                                                   \
+    EXPECT_TRUE((dir).indiv() == (files).indiv) << "INDIV2.DAT differs"; \
+    EXPECT_TRUE((dir).marr() == (files).marr) << "MARR2.DAT differs";    \
+  } while (0)
+
+const char* kinmark() { return kintest::kinmark_binary(); }
+const char* kinclear() { return kintest::kinclear_binary(); }
+const char* kinlist() { return kintest::kinlist_binary(); }
+
+// A run that hangs is a failure, never a hung test suite.
+RunSetup time_limited() {
+  RunSetup setup;
+  setup.time_limit_seconds = 10;
+  return setup;
+}
+
+TEST(KinclearArguments, HelpAndVersionOpenNothingAndAnythingElseIsRefused) {
+  const Files files = sample_files();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--help"}, 0, std::string(KINCLEAR_USAGE) + "\n", ""},
+      {{"--version"}, 0, "kinclear 1.0.0\n", ""},
+      {{"-?"}, 1, "", KINCLEAR_USAGE},
+      {{"/path/to/other/db"}, 1, "", KINCLEAR_USAGE},
+      {{"INDIV2.DAT"}, 1, "", KINCLEAR_USAGE},
+      {{"-r5"}, 1, "", KINCLEAR_USAGE},  // a kinmark switch
+      {{"--HELP"}, 1, "", KINCLEAR_USAGE},
+      {{"--help", "now"}, 1, "", KINCLEAR_USAGE},
+      {{""}, 1, "", KINCLEAR_USAGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ScratchDir dir;
+    write_files(dir, files);
+    RunResult r = run_tool(kinclear(), c.args, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FILES(dir, files);
+  }
+}
+
+// With a standard descriptor closed, the database would be opened as that
+// descriptor, and what the tool prints would land in it. Each tool, with
+// each of the three closed, does what it does with all three open: a run
+// that works ends as it always does, and one that fails (the last case of
+// each tool) leaves both files as they were.
+TEST(ClosedStandardDescriptors, NeverCarryOutputIntoTheDatabase) {
+  const Files files = sample_files();
+  // Cut as a failed copy cuts it: the header counts more than the file
+  // holds.
+  const Files cut{files.indiv.substr(0, 1000), files.marr};
+  const Reference numbered = plain_run(kinmark(), files);
+  const Reference cleared = plain_run(kinclear(), files);
+  const Reference listed = plain_run(kinlist(), files);
+  struct Case {
+    const char* tool;
+    int closed;
+    std::vector<std::string> args;
+    const Files* before;
+    int status;
+    std::string out;  // what standard output shows, when it is open
+    std::string err;
+    std::string indiv;  // afterwards
+  } cases[] = {
+      {kinmark(), 0, {}, &files, 0, numbered.out, "", numbered.indiv},
+      {kinmark(), 1, {}, &files, 0, "", "", numbered.indiv},
+      {kinmark(),
+       2,
+       {"-r99"},
+       &files,
+       1,
+       "Reading INDIV2.DAT.\nReading MARR2.DAT.\n",
+       "",
+       files.indiv},
+      {kinclear(), 0, {}, &files, 0, "", "", cleared.indiv},
+      {kinclear(), 1, {}, &files, 0, "", "", cleared.indiv},
+      {kinclear(), 2, {}, &cut, 1, "", "", cut.indiv},
+      {kinlist(), 0, {}, &files, 0, listed.out, "", files.indiv},
+      {kinlist(), 1, {}, &files, 0, "", "", files.indiv},
+      {kinlist(), 2, {}, &cut, 1, "", "", cut.indiv},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " with descriptor " +
+                 std::to_string(c.closed) + " closed");
+    ScratchDir dir;
+    write_files(dir, *c.before);
+    RunSetup setup = time_limited();
+    setup.closed_descriptor = c.closed;
+    RunResult r = run_tool(c.tool, c.args, dir.path(), setup);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FILES(dir, (Files{c.indiv, c.before->marr}));
+  }
+}
+
+// What stands under a database name in place of a regular file.
+enum Kind { DIRECTORY, FIFO, LINK_TO_DEVICE, SOCKET, LINK_TO_FIFO };
+
+bool make_odd_file(const std::string& path, Kind kind) {
+  switch (kind) {
+    case DIRECTORY:
+      return mkdir(path.c_str(), 0755) == 0;
+    case FIFO:
+      return mkfifo(path.c_str(), 0644) == 0;
+    case LINK_TO_DEVICE:
+      return symlink("/dev/zero", path.c_str()) == 0;
+    case SOCKET: {
+      sockaddr_un address = {};
+      address.sun_family = AF_UNIX;
+      if (path.size() >= sizeof address.sun_path) return false;
+      snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+      int s = socket(AF_UNIX, SOCK_STREAM, 0);
+      bool made = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address),
+                                 sizeof address) == 0;
+      if (s >= 0) close(s);
+      return made;
+    }
+    case LINK_TO_FIFO:
+      return mkfifo((path + ".fifo").c_str(), 0644) == 0 &&
+             symlink((path + ".fifo").c_str(), path.c_str()) == 0;
+  }
+  return false;
+}
+
+TEST(OnlyRegularFiles, AnythingElseIsRefusedWithoutWaiting) {
+  const Files files = sample_files();
+  const struct {
+    const char* what;
+    Kind kind;
+  } kinds[] = {
+      {"a directory", DIRECTORY},
+      {"a FIFO", FIFO},
+      {"a link to /dev/zero", LINK_TO_DEVICE},
+      {"a socket", SOCKET},
+      {"a link to a FIFO", LINK_TO_FIFO},
+  };
+  const struct {
+    const char* tool;
+    const char* name;  // the file that is not regular
+    std::string out;
+  } runs[] = {
+      {kinmark(), "INDIV2.DAT", ""},
+      {kinmark(), "MARR2.DAT", "Reading INDIV2.DAT.\nReading MARR2.DAT.\n"},
+      {kinclear(), "INDIV2.DAT", ""},
+      {kinlist(), "INDIV2.DAT", ""},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& run : runs) {
+      SCOPED_TRACE(std::string(run.tool) + ", " + run.name + " is " +
+                   kind.what);
+      ScratchDir dir;
+      write_files(dir, files);
+      const std::string odd = dir.file(run.name);
+      ASSERT_EQ(unlink(odd.c_str()), 0);
+      ASSERT_TRUE(make_odd_file(odd, kind.kind));
+      RunResult r = run_tool(run.tool, {}, dir.path(), time_limited());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, run.out);
+      EXPECT_EQ(r.err, not_regular(run.name));
+      const bool odd_is_indiv = std::string(run.name) == "INDIV2.DAT";
+      if (odd_is_indiv) {
+        EXPECT_TRUE(dir.marr() == files.marr);
+      } else {
+        EXPECT_TRUE(dir.indiv() == files.indiv);
+      }
+    }
+  }
+}
+
+TEST(OnlyRegularFiles, LinksToRegularFilesAreFollowed) {
+  const Files files = sample_files();
+  const Reference numbered = plain_run(kinmark(), files);
+  const Reference cleared = plain_run(kinclear(), files);
+  for (const Reference* ref : {&numbered, &cleared}) {
+    const char* tool = ref == &numbered ? kinmark() : kinclear();
+    SCOPED_TRACE(tool);
+    ScratchDir dir;
+    write_file(dir.file("kept.dat"), files.indiv);
+    write_file(dir.file("MARR2.DAT"), files.marr);
+    ASSERT_EQ(symlink("kept.dat", dir.file("INDIV2.DAT").c_str()), 0);
+    RunResult r = run_tool(tool, {}, dir.path(), time_limited());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ref->out);
+    EXPECT_TRUE(read_file(dir.file("kept.dat")) == ref->indiv);
+  }
+}
+
+// The names in `dir` that match `name` without regard to case, in the
+// order in which the directory lists them.
+std::string case_matches(const ScratchDir& dir, const char* name) {
+  std::string list;
+  if (DIR* d = opendir(dir.path().c_str())) {
+    while (const dirent* e = readdir(d)) {
+      if (strcasecmp(e->d_name, name) != 0) continue;
+      list += (list.empty() ? "" : ", ") + std::string(e->d_name);
+    }
+    closedir(d);
+  }
+  return list;
+}
+
+TEST(AmbiguousNames, SeveralCaseMatchesAreNamedAndNoneIsTaken) {
+  const Files files = sample_files();
+  const struct {
+    const char* tool;
+    const char* name;
+    std::vector<const char*> matches;  // in place of the exact name
+    std::string out;
+  } cases[] = {
+      {kinmark(), "INDIV2.DAT", {"indiv2.dat", "Indiv2.Dat"}, ""},
+      {kinmark(),
+       "MARR2.DAT",
+       {"marr2.dat", "Marr2.Dat", "mARR2.dAT"},
+       "Reading INDIV2.DAT.\nReading MARR2.DAT.\n"},
+      {kinclear(), "INDIV2.DAT", {"indiv2.dat", "Indiv2.Dat"}, ""},
+      {kinlist(), "INDIV2.DAT", {"indiv2.dat", "INDIV2.dat"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + ", " + c.name);
+    ScratchDir dir;
+    write_files(dir, files);
+    const std::string exact = dir.file(c.name);
+    const std::string bytes = read_file(exact);
+    ASSERT_EQ(unlink(exact.c_str()), 0);
+    for (const char* m : c.matches) write_file(dir.file(m), bytes);
+    RunResult r = run_tool(c.tool, {}, dir.path(), time_limited());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, std::string("\"") + c.name +
+                         "\" is ambiguous: " + case_matches(dir, c.name) + "!");
+    for (const char* m : c.matches) {
+      EXPECT_TRUE(read_file(dir.file(m)) == bytes) << m;
+    }
+    const std::string other = c.name == std::string("MARR2.DAT")
+                                  ? dir.file("INDIV2.DAT")
+                                  : dir.file("MARR2.DAT");
+    EXPECT_TRUE(read_file(other) ==
+                (other == dir.file("MARR2.DAT") ? files.marr : files.indiv));
+  }
+}
+
+// The exact name is taken even when it leads nowhere: the user named that
+// file, and its own error says what is wrong with it.
+TEST(AmbiguousNames, ADanglingExactNameWinsOverACaseMatch) {
+  const Files files = sample_files();
+  const struct {
+    const char* tool;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {kinmark(), "Reading INDIV2.DAT.\n",
+       "Error #2 trying to open \"INDIV2.DAT\"!"},
+      {kinclear(), "", "Error #2 trying to open \"INDIV2.DAT\" for writing!"},
+      {kinlist(), "", "Error #2 trying to open \"INDIV2.DAT\"!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ScratchDir dir;
+    write_file(dir.file("indiv2.dat"), files.indiv);
+    write_file(dir.file("MARR2.DAT"), files.marr);
+    ASSERT_EQ(symlink("gone.dat", dir.file("INDIV2.DAT").c_str()), 0);
+    RunResult r = run_tool(c.tool, {}, dir.path(), time_limited());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(read_file(dir.file("indiv2.dat")) == files.indiv);
+    EXPECT_TRUE(dir.marr() == files.marr);
+  }
+}
+
+// Where the system cannot show which call a process waits in, kinmark
+// cannot be held between its load and its store.
+bool can_hold_runs() { return read_file("/proc/self/syscall") != "<missing>"; }
+
+TEST(ChangedWhileComputed, TheStoreWritesNothingIntoAnotherFile) {
+  if (!can_hold_runs()) GTEST_SKIP() << "no /proc/<pid>/syscall here";
+  const Files files = sample_files();
+  const Reference numbered = plain_run(kinmark(), files);
+  const std::string record(92, 'R');
+  const struct {
+    const char* what;
+    void (*change)(const ScratchDir&, const std::string& bytes);
+    std::string after;  // INDIV2.DAT as the change leaves it
+  } cases[] = {
+      {"cut to 1000 bytes",
+       [](const ScratchDir& dir, const std::string& bytes) {
+         ASSERT_EQ(truncate(dir.file("INDIV2.DAT").c_str(), 1000), 0);
+         (void)bytes;
+       },
+       files.indiv.substr(0, 1000)},
+      {"a record added",
+       [](const ScratchDir& dir, const std::string& bytes) {
+         write_file(dir.file("INDIV2.DAT"), bytes);
+       },
+       files.indiv + record},
+      // The same bytes, but a new file: its records may be other people.
+      {"replaced by a copy",
+       [](const ScratchDir& dir, const std::string& bytes) {
+         write_file(dir.file("copy"), bytes);
+         ASSERT_EQ(
+             rename(dir.file("copy").c_str(), dir.file("INDIV2.DAT").c_str()),
+             0);
+       },
+       files.indiv},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_files(dir, files);
+    HeldRun run(kinmark(), {}, dir.path());
+    ASSERT_TRUE(run.wait_until_held());
+    c.change(dir, c.after);
+    RunResult r = run.finish();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, numbered.out);
+    EXPECT_EQ(r.err, CHANGED);
+    EXPECT_FILES(dir, (Files{c.after, files.marr}));
+  }
+}
+
+TEST(TwoRunsAtOnce, ARunThatWouldWriteAlongsideIsRefused) {
+  if (!can_hold_runs()) GTEST_SKIP() << "no /proc/<pid>/syscall here";
+  const Files files = sample_files();
+  const Reference numbered = plain_run(kinmark(), files);
+  ScratchDir dir;
+  write_files(dir, files);
+  HeldRun run(kinmark(), {}, dir.path());
+  ASSERT_TRUE(run.wait_until_held());
+  const struct {
+    const char* tool;
+    std::vector<std::string> args;
+  } others[] = {
+      {kinclear(), {}},
+      {kinmark(), {"-r2"}},  // another base
+      {kinlist(), {}},       // would list IDs about to change
+  };
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.tool);
+    RunResult r = run_tool(other.tool, other.args, dir.path(), time_limited());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, IN_USE);
+    EXPECT_FILES(dir, files);
+  }
+  RunResult r = run.finish();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, numbered.out);
+  EXPECT_FILES(dir, (Files{numbered.indiv, files.marr}));
+}
+
+// The lock as another program that honours it would hold it.
+TEST(TwoRunsAtOnce, ReadersShareTheLockAndWritersNeedItAlone) {
+  const Files files = sample_files();
+  const Reference listed = plain_run(kinlist(), files);
+  for (bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "held exclusive" : "held shared");
+    ScratchDir dir;
+    write_files(dir, files);
+    int held = open(dir.file("INDIV2.DAT").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0);
+    for (const char* tool : {kinmark(), kinclear(), kinlist()}) {
+      SCOPED_TRACE(tool);
+      RunResult r = run_tool(tool, {}, dir.path(), time_limited());
+      if (tool == kinlist() && !exclusive) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, listed.out);
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, IN_USE);
+      }
+      EXPECT_FILES(dir, files);
+    }
+    close(held);
+  }
+}
+
+TEST(UnwritableOutput, AListingThatCannotBeWrittenIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const Files files = sample_files();
+  const Reference numbered = plain_run(kinmark(), files);
+  ScratchDir dir;
+  write_files(dir, files);
+  RunSetup full = time_limited();
+  full.stdout_path = "/dev/full";
+  RunResult r = run_tool(kinlist(), {}, dir.path(), full);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error #28 trying to write the listing!");
+  EXPECT_FILES(dir, files);
+
+  // kinmark's progress lines are only a courtesy: the run goes on.
+  r = run_tool(kinmark(), {}, dir.path(), full);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FILES(dir, (Files{numbered.indiv, files.marr}));
+}
+
+// A write past the file-size limit fails with EFBIG (27) and is reported
+// like any failed write, instead of killing the tool half-way. The IDs in
+// the files are those the run would write, so that what it wrote before
+// the limit changes no byte.
+TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
+  const Files files = sample_files();
+  const Reference numbered = plain_run(kinmark(), files);
+  const Reference cleared = plain_run(kinclear(), files);
+  // The listing of a numbered family is long enough to pass the limit.
+  const Reference listed =
+      plain_run(kinlist(), Files{numbered.indiv, files.marr});
+  ASSERT_GT(listed.out.size(), 100u);
+  const struct {
+    const char* tool;
+    std::string indiv;
+    long long limit;  // bytes; the ID field of RIN 11 lies beyond 1024
+    bool listing_to_file;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {kinmark(), numbered.indiv, 1024, false, numbered.out,
+       "Error #27 trying to write \"INDIV2.DAT\"!"},
+      // The ID of RIN 11 reaches the file at the seek to RIN 12.
+      {kinclear(), cleared.indiv, 1024, false, "",
+       "Error #27 trying to seek to RIN 12 of \"INDIV2.DAT\"!"},
+      {kinlist(), numbered.indiv, 100, true, "",
+       "Error #27 trying to write the listing!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ScratchDir dir;
+    const Files before{c.indiv, files.marr};
+    write_files(dir, before);
+    RunSetup setup = time_limited();
+    setup.file_size_limit = c.limit;
+    if (c.listing_to_file) setup.stdout_path = dir.path() + ".listing";
+    RunResult r = run_tool(c.tool, {}, dir.path(), setup);
+    if (c.listing_to_file) {
+      EXPECT_TRUE(read_file(setup.stdout_path) == listed.out.substr(0, 100));
+      unlink(setup.stdout_path.c_str());
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FILES(dir, before);
+  }
+}
+
+}  // namespace
