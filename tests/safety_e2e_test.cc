@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/sample_family.h"
 #include "tests/run_tool.h"
+#include "tests/sample_family.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -485,31 +485,39 @@ TEST(UnwritableOutput, AListingThatCannotBeWrittenIsReported) {
   EXPECT_FILES(dir, (Files{numbered.indiv, files.marr}));
 }
 
+// `indiv` with the ID fields of RINs `first` to `last` set to zero bytes.
+std::string without_ids(std::string indiv, unsigned first, unsigned last) {
+  for (unsigned rin = first; rin <= last; ++rin) {
+    indiv.replace(rin * 92 + 80, 10, 10, '\0');
+  }
+  return indiv;
+}
+
 // A write past the file-size limit fails with EFBIG (27) and is reported
-// like any failed write, instead of killing the tool half-way. The IDs in
-// the files are those the run would write, so that what it wrote before
-// the limit changes no byte.
+// like any failed write, instead of killing the tool half-way. Only ID
+// fields beyond the limit differ from what the run writes, so that its
+// first write to INDIV2.DAT already fails.
 TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
   const Files files = sample_files();
   const Reference numbered = plain_run(kinmark(), files);
-  const Reference cleared = plain_run(kinclear(), files);
-  // The listing of a numbered family is long enough to pass the limit.
+  const unsigned count = static_cast<unsigned>(files.indiv.size() / 92 - 1);
+  ASSERT_GT(count, 11u);
+  // The listing of a numbered family is long enough to pass a limit of 100.
   const Reference listed =
       plain_run(kinlist(), Files{numbered.indiv, files.marr});
   ASSERT_GT(listed.out.size(), 100u);
   const struct {
     const char* tool;
     std::string indiv;
-    long long limit;  // bytes; the ID field of RIN 11 lies beyond 1024
+    long long limit;  // bytes; the ID field of RIN 11 is the first beyond 1024
     bool listing_to_file;
     std::string out;
     std::string err;
   } cases[] = {
-      {kinmark(), numbered.indiv, 1024, false, numbered.out,
-       "Error #27 trying to write \"INDIV2.DAT\"!"},
-      // The ID of RIN 11 reaches the file at the seek to RIN 12.
-      {kinclear(), cleared.indiv, 1024, false, "",
-       "Error #27 trying to seek to RIN 12 of \"INDIV2.DAT\"!"},
+      {kinmark(), without_ids(numbered.indiv, 11, count), 1024, false,
+       numbered.out, "Error #27 trying to write \"INDIV2.DAT\"!"},
+      {kinclear(), without_ids(numbered.indiv, 1, 10), 1024, false, "",
+       "Error #27 trying to clear ID of RIN 11 of \"INDIV2.DAT\"!"},
       {kinlist(), numbered.indiv, 100, true, "",
        "Error #27 trying to write the listing!"},
   };
@@ -523,7 +531,8 @@ TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
     if (c.listing_to_file) setup.stdout_path = dir.path() + ".listing";
     RunResult r = run_tool(c.tool, {}, dir.path(), setup);
     if (c.listing_to_file) {
-      EXPECT_TRUE(read_file(setup.stdout_path) == listed.out.substr(0, 100));
+      EXPECT_TRUE(read_file(setup.stdout_path) ==
+                  listed.out.substr(0, c.limit));
       unlink(setup.stdout_path.c_str());
     }
     EXPECT_EQ(r.status, 1);
