@@ -102,8 +102,7 @@ bool load_table(const char* name, size_t record_size, FILE* err,
 bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
   bool loaded = load_table(
       INDIV_NAME, INDIV_RECORD_SIZE, err, &tables->indiv_file,
-      &tables->individual_count,
-      &tables->individuals,
+      &tables->individual_count, &tables->individuals,
       [](const unsigned char* record, IndividualEntry* e) {
         e->next_sibling = decode_u16(record + NEXT_SIBLING_OFFSET);
         e->first_marriage = decode_u16(record + FIRST_MARRIAGE_OFFSET);

@@ -119,8 +119,7 @@ bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr);
 // True when `file` is open on the INDIV2.DAT that the tables were loaded
 // from, and that file still has the length it had then. Otherwise writes
 // the message that nothing was written and returns false.
-bool is_loaded_file(FILE* file, const FamilyTables& tables,
-                    FILE* err = stderr);
+bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err = stderr);
 
 // Writes the ID of every individual whose ID field changes into INDIV2.DAT,
 // after saving what those fields held in KINUNDO.DAT with the run's

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fflush(stderr);
 
   if (argc > 1 && status != 1) {
-    kinfuzz::fail("kinclear", "arguments, but exit status " +
-                                  std::to_string(status));
+    kinfuzz::fail("kinclear",
+                  "arguments, but exit status " + std::to_string(status));
   }
   uint16_t count = kinfuzz::kinclear_count(indiv);
   kinfuzz::check_indiv("kinclear", status, with_indiv, indiv, count);
