@@ -21,8 +21,6 @@ const char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
 const char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
 const char MSG_CHANGED[] =
     "\"%s\" changed while the IDs were computed; nothing was written!";
-const char MSG_NO_MEMORY[] =
-    "Insufficient memory for %s!  You'll have to use the slow version.";
 const char MSG_BAD_LINK[] =
     "\"%s\" is damaged: %s %u has %s %u, but \"%s\" holds only %u %s!";
 const char MSG_ENDLESS_CHILDREN[] =

@@ -14,6 +14,10 @@ inline constexpr char MARR_NAME[] = "MARR2.DAT";
 inline constexpr char MSG_READ_HEADER[] =
     "Error #%d trying to read the header of \"%s\"!";
 inline constexpr char MSG_READ[] = "Error #%d trying to read \"%s\"!";
+// Loading the tables and building the chain tables alike: the file whose
+// records a table is indexed by.
+inline constexpr char MSG_NO_MEMORY[] =
+    "Insufficient memory for %s!  You'll have to use the slow version.";
 
 }  // namespace kin
 

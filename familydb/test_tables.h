@@ -40,6 +40,7 @@ inline FamilyTables make_tables(const std::vector<TestPerson>& people,
   for (size_t i = 0; i < marriages.size(); ++i) {
     tables.marriages[i + 1] = marriages[i];
   }
+  build_chain_tables(&tables);
   return tables;
 }
 

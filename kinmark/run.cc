@@ -58,7 +58,7 @@ int kinmark_main(int argc, const char* const* argv) {
   // must be the one loaded, or another run could be writing the one loaded.
   if (!load_family_tables(options.overwrite_ids, &tables) ||
       !is_loaded_file(held.get(), tables) || !check_family_links(tables) ||
-      !base_in_tables(options, tables)) {
+      !build_chain_tables(&tables) || !base_in_tables(options, tables)) {
     return 1;
   }
   assign_base_ids(options, &tables);

@@ -1,8 +1,12 @@
 // Spouses and children, generation by generation. A spouse gets the ID of the
 // individual they were reached from plus a marriage letter, a child that ID
 // plus a child symbol. Each pass expands the individuals numbered in the pass
-// before it; the `status` field is the only record of who that is.
+// before it, found from the list of those who took an ID, not by scanning
+// every RIN: the phase costs time in proportion to the individuals and the
+// offers, and the sorting of each frontier by RIN, whatever the number of
+// passes.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,19 +40,112 @@ unsigned char marriage_letter(uint64_t index) {
   return static_cast<unsigned char>(64 + index);
 }
 
+// The individuals that take their first ID in a pass, in the order they take
+// it: the next pass's frontier. Every individual takes a first ID at most
+// once in the phase, so one list of every RIN holds all of the frontiers
+// one after the other.
+struct WorkList {
+  uint16_t* rins;
+  unsigned length;
+};
+
 // Gives `person` the candidate if they are open, or provisional with an ID
-// that the candidate beats. Returns whether they took it.
+// that the candidate beats. Returns whether they took it; a first ID puts
+// them on `taken`, when there is one.
 bool offer(FamilyTables* tables, const RunOptions& options, uint16_t person,
-           const char* candidate) {
+           const char* candidate, WorkList* taken) {
   IndividualEntry& entry = tables->individuals[person];
-  if (entry.status == STATUS_OPEN ||
-      (entry.status == STATUS_PROVISIONAL &&
-       better_candidate(options, candidate, entry.id) == 1)) {
-    set_id(entry.id, candidate);
-    entry.status = STATUS_PROVISIONAL;
-    return true;
+  if (entry.status == STATUS_OPEN) {
+    if (taken != nullptr) taken->rins[taken->length++] = person;
+  } else if (entry.status != STATUS_PROVISIONAL ||
+             better_candidate(options, candidate, entry.id) != 1) {
+    return false;
   }
-  return false;
+  set_id(entry.id, candidate);
+  entry.status = STATUS_PROVISIONAL;
+  return true;
+}
+
+static_assert(LAST_CHILD_POSITION <= CHAIN_TAIL_LENGTH,
+              "the shortcut of a chain lies before the children with offers");
+
+// What one expansion costs, however long the chains: the offers, and a walk
+// to reach them, both bounded. The walk follows the marriage chain link by
+// link up to the 191st marriage, the last with a letter. Beyond it only
+// children can get an offer, so it jumps from one marriage with children to
+// the next, and each such marriage uses up at least one of the 168 child
+// positions that have a symbol: at most 168 jumps. Once both limits are
+// passed, nothing further in the chain can get an offer, and the walk stops.
+// So at most 191 + 168 marriages are visited. In a marriage's chain of
+// children, the positions with symbols belong to its last children; the walk
+// starts from the chain's shortcut, CHAIN_TAIL_LENGTH (256) from its end,
+// and passes at most that many children without an offer, in the one
+// marriage where the positions run out. Every other child visited gets an
+// offer, at most 168 in all. One expansion therefore visits at most
+// 359 marriages and 168 + 256 children, and makes at most 191 + 168 offers.
+int16_t expand(FamilyTables* tables, const RunOptions& options, uint16_t person,
+               WorkList* taken) {
+  const IndividualEntry& self = tables->individuals[person];
+  uint16_t marriage = self.first_marriage;
+  if (marriage == 0) return 0;
+  MarriageSide side = marriage_side(*tables, person);
+  const uint16_t* next_with_children = tables->next_with_children[side].get();
+
+  char candidate[CANDIDATE_SIZE] = {};
+  size_t prefix_length = id_length(self.id);
+  std::memcpy(candidate, self.id, prefix_length);
+  if (options.number_ancestors &&
+      std::memchr(candidate, '.', prefix_length) == nullptr) {
+    candidate[prefix_length++] = '.';
+  }
+
+  int16_t result = 0;
+  uint64_t letters_used = 0;
+  // Positions used by the marriages before this one, counted only until they
+  // pass the last with a symbol.
+  uint64_t children_before = 0;
+  while (marriage != 0) {
+    const MarriageEntry& entry = tables->marriages[marriage];
+    if (letters_used < LAST_MARRIAGE_LETTER) {
+      ++letters_used;
+      uint16_t spouse = spouse_in(entry, side);
+      if (spouse != 0) {
+        candidate[prefix_length] =
+            static_cast<char>(marriage_letter(letters_used));
+        if (offer(tables, options, spouse, candidate, taken)) result = 1;
+      }
+    }
+
+    uint16_t child = entry.first_child;
+    if (child != 0 && children_before < LAST_CHILD_POSITION) {
+      // The first child of the chain takes the highest position of this
+      // marriage, the last child the lowest: position children_before plus
+      // the children from this one to the end of the chain.
+      uint64_t count = tables->chain_length[child];
+      if (children_before + count > LAST_CHILD_POSITION) {
+        uint64_t with_symbols = LAST_CHILD_POSITION - children_before;
+        if (tables->chain_tail[child] != 0) child = tables->chain_tail[child];
+        while (tables->chain_length[child] > with_symbols) {
+          child = tables->individuals[child].next_sibling;
+        }
+      }
+      for (; child != 0; child = tables->individuals[child].next_sibling) {
+        uint64_t position = children_before + tables->chain_length[child];
+        candidate[prefix_length] = static_cast<char>(child_symbol(position));
+        if (offer(tables, options, child, candidate, taken)) result = 1;
+      }
+      children_before += count;
+    }
+
+    if (letters_used < LAST_MARRIAGE_LETTER) {
+      marriage = next_marriage(entry, side);
+    } else if (children_before < LAST_CHILD_POSITION) {
+      marriage = next_with_children[marriage];
+    } else {
+      break;
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -63,62 +160,29 @@ int16_t better_candidate(const RunOptions& options, const char* candidate,
 
 int16_t expand_person(FamilyTables* tables, const RunOptions& options,
                       uint16_t person) {
-  const IndividualEntry& self = tables->individuals[person];
-  uint16_t marriage = self.first_marriage;
-  if (marriage == 0) return 0;
-  MarriageSide side = marriage_side(*tables, person);
-
-  char candidate[CANDIDATE_SIZE] = {};
-  size_t prefix_length = id_length(self.id);
-  std::memcpy(candidate, self.id, prefix_length);
-  if (options.number_ancestors &&
-      std::memchr(candidate, '.', prefix_length) == nullptr) {
-    candidate[prefix_length++] = '.';
-  }
-
-  int16_t result = 0;
-  // Wide counters: in a malformed database whose chains still end, one person
-  // can have far more than 65,535 child positions.
-  uint64_t children_before = 0;
-  uint64_t marriage_index = 0;
-  while (marriage != 0) {
-    const MarriageEntry& entry = tables->marriages[marriage];
-    ++marriage_index;
-    uint16_t spouse = spouse_in(entry, side);
-    if (spouse != 0 && marriage_index <= LAST_MARRIAGE_LETTER) {
-      candidate[prefix_length] =
-          static_cast<char>(marriage_letter(marriage_index));
-      if (offer(tables, options, spouse, candidate)) result = 1;
-    }
-
-    uint64_t count = 0;
-    for (uint16_t child = entry.first_child; child != 0;
-         child = tables->individuals[child].next_sibling) {
-      ++count;
-    }
-    // The first child of the chain takes the highest position of this
-    // marriage, the last child the lowest.
-    uint64_t position = children_before + count;
-    for (uint16_t child = entry.first_child; child != 0;
-         child = tables->individuals[child].next_sibling) {
-      if (position <= LAST_CHILD_POSITION) {
-        candidate[prefix_length] = static_cast<char>(child_symbol(position));
-        if (offer(tables, options, child, candidate)) result = 1;
-      }
-      --position;
-    }
-    children_before += count;
-
-    marriage = next_marriage(entry, side);
-  }
-  return result;
+  return expand(tables, options, person, nullptr);
 }
 
 void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
                            FILE* out) {
   std::fputs("Setting descendant IDs.", out);
-  // Wider than a RIN, so that a table of 65,535 individuals ends the loops.
+  // Wider than a RIN, so that a table of 65,535 individuals ends the loop.
   unsigned count = tables->individual_count;
+  WorkList list{tables->work_list.get(), 0};
+  // The first frontier is whoever the earlier phases left STATUS_FRONTIER,
+  // in RIN order; anyone left STATUS_PROVISIONAL joins the second.
+  for (unsigned rin = 1; rin <= count; ++rin) {
+    if (tables->individuals[rin].status == STATUS_FRONTIER) {
+      list.rins[list.length++] = static_cast<uint16_t>(rin);
+    }
+  }
+  unsigned frontier_begin = 0;
+  unsigned frontier_end = list.length;
+  for (unsigned rin = 1; rin <= count; ++rin) {
+    if (tables->individuals[rin].status == STATUS_PROVISIONAL) {
+      list.rins[list.length++] = static_cast<uint16_t>(rin);
+    }
+  }
   int16_t gave_ids;
   do {
     std::fputc('.', out);
@@ -126,19 +190,21 @@ void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
     // terminal would hold them back until the line ends.
     std::fflush(out);
     gave_ids = 0;
-    for (unsigned rin = 1; rin <= count; ++rin) {
-      if (tables->individuals[rin].status == STATUS_FRONTIER) {
-        gave_ids |= expand_person(tables, options, static_cast<uint16_t>(rin));
-      }
+    for (unsigned i = frontier_begin; i < frontier_end; ++i) {
+      gave_ids |= expand(tables, options, list.rins[i], &list);
     }
-    for (unsigned rin = 1; rin <= count; ++rin) {
-      NumberingStatus& status = tables->individuals[rin].status;
-      if (status == STATUS_FRONTIER) {
-        status = STATUS_CLOSED;
-      } else if (status == STATUS_PROVISIONAL) {
-        status = STATUS_FRONTIER;
-      }
+    // The statuses move on as if every RIN were swept: the frontier closes,
+    // and those who took an ID in this pass become the next frontier,
+    // expanded by ascending RIN.
+    for (unsigned i = frontier_begin; i < frontier_end; ++i) {
+      tables->individuals[list.rins[i]].status = STATUS_CLOSED;
     }
+    for (unsigned i = frontier_end; i < list.length; ++i) {
+      tables->individuals[list.rins[i]].status = STATUS_FRONTIER;
+    }
+    std::sort(list.rins + frontier_end, list.rins + list.length);
+    frontier_begin = frontier_end;
+    frontier_end = list.length;
   } while (gave_ids != 0);
 }
 

@@ -1,6 +1,6 @@
 // Ancestor and descendant numbering on the family tables in memory. Neither
-// phase can fail, and neither allocates: the `status` of each individual is
-// the only work list.
+// phase can fail, and neither allocates: the descendant phase's work list
+// and the chain tables it reads come with the tables (build_chain_tables).
 
 #ifndef NUMBERING_NUMBERING_H_
 #define NUMBERING_NUMBERING_H_
@@ -49,14 +49,19 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
 
 // Prints "Setting descendant IDs." and one "." per pass on `out`, and numbers
 // spouses and children pass by pass from every STATUS_FRONTIER individual.
-// REQUIRES: links are in range and every chain ends.
+// Each pass expands by ascending RIN those who took an ID in the pass before;
+// the cost is in proportion to the individuals and the offers.
+// REQUIRES: links are in range, every chain ends, and the chain tables are
+// built.
 void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
                            FILE* out = stdout);
 
 // Offers IDs to the spouses and children of the STATUS_FRONTIER individual
 // `person`; returns 1 when it stored at least one ID. A child beyond position
 // 168 or a spouse beyond the 191st marriage, whose symbol would need a code
-// above 255, gets no offer but still uses up its position or letter.
+// above 255, gets no offer but still uses up its position or letter; the
+// expansion stops where nothing further can get one.
+// REQUIRES: as for assign_descendant_ids.
 int16_t expand_person(FamilyTables* tables, const RunOptions& options,
                       uint16_t person);
 

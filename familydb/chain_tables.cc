@@ -1,0 +1,139 @@
+// The chain tables: what the descendant numbering needs to know about the
+// chains of children and of marriages, worked out once after the link check.
+// Chains are paths in a graph where every node has at most one successor,
+// and many of them may share one tail, so each table is filled by walks that
+// stop at the first node already settled and hand the answer back along the
+// path just walked: every node is settled once, and the cost is linear in
+// the tables however the chains overlap.
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "familydb/familydb.h"
+#include "familydb/messages.h"
+
+namespace kin {
+namespace {
+
+// The link check refuses every loop that the numbering could walk into.
+// Chains that nobody walks may still loop; a walk that meets its own path
+// stops there, so that filling the tables always ends.
+enum Mark : unsigned char { UNSEEN = 0, ON_PATH = 1, SETTLED = 2 };
+
+bool allocate(std::unique_ptr<uint16_t[]>* table, unsigned entries,
+              const char* file, FILE* err) {
+  table->reset(new (std::nothrow) uint16_t[entries]());
+  if (*table == nullptr) fprintf(err, MSG_NO_MEMORY, file);
+  return *table != nullptr;
+}
+
+// chain_length and chain_tail of every RIN.
+void fill_sibling_chains(FamilyTables* t, unsigned char* marks) {
+  uint16_t* length = t->chain_length.get();
+  uint16_t* tail = t->chain_tail.get();
+  auto next = [t](unsigned rin) { return t->individuals[rin].next_sibling; };
+  for (unsigned start = 1; start <= t->individual_count; ++start) {
+    if (marks[start] != UNSEEN) continue;
+    unsigned unsettled = 0;
+    unsigned node = start;
+    while (node != 0 && marks[node] == UNSEEN) {
+      marks[node] = ON_PATH;
+      ++unsettled;
+      node = next(node);
+    }
+    // Only a chain that never ends has length 0.
+    bool endless = node != 0 && (marks[node] == ON_PATH || length[node] == 0);
+    unsigned beyond = node == 0 || endless ? 0 : length[node];
+    unsigned total = endless ? 0 : beyond + unsettled;
+    // The RIN from which CHAIN_TAIL_LENGTH children remain: one and the same
+    // for every RIN of the path that is further from the end.
+    unsigned shortcut = 0;
+    if (total > CHAIN_TAIL_LENGTH) {
+      if (beyond > CHAIN_TAIL_LENGTH) {
+        shortcut = tail[node];
+      } else if (beyond == CHAIN_TAIL_LENGTH) {
+        shortcut = node;
+      } else {
+        shortcut = start;
+        for (unsigned k = total; k > CHAIN_TAIL_LENGTH; --k) {
+          shortcut = next(shortcut);
+        }
+      }
+    }
+    unsigned remaining = total;
+    for (unsigned rin = start; marks[rin] == ON_PATH; rin = next(rin)) {
+      marks[rin] = SETTLED;
+      length[rin] = static_cast<uint16_t>(remaining);
+      tail[rin] =
+          static_cast<uint16_t>(remaining > CHAIN_TAIL_LENGTH ? shortcut : 0);
+      if (remaining > 0) --remaining;
+    }
+  }
+}
+
+// For every MRIN, the first marriage after it along the next links of
+// `side` that has children. Every marriage between the two is childless, so
+// the answer found at the end of a walk holds for the whole path.
+void fill_next_with_children(FamilyTables* t, MarriageSide side,
+                             unsigned char* marks) {
+  uint16_t* result = t->next_with_children[side].get();
+  auto next = [t, side](unsigned m) {
+    return next_marriage(t->marriages[m], side);
+  };
+  for (unsigned start = 1; start <= t->marriage_count; ++start) {
+    if (marks[start] != UNSEEN) continue;
+    unsigned answer = 0;
+    for (unsigned node = start;;) {
+      marks[node] = ON_PATH;
+      unsigned following = next(node);
+      if (following == 0) break;
+      if (t->marriages[following].first_child != 0) {
+        answer = following;
+        break;
+      }
+      if (marks[following] == SETTLED) {
+        answer = result[following];
+        break;
+      }
+      if (marks[following] == ON_PATH) break;  // a loop without children
+      node = following;
+    }
+    for (unsigned m = start; marks[m] == ON_PATH; m = next(m)) {
+      marks[m] = SETTLED;
+      result[m] = static_cast<uint16_t>(answer);
+    }
+  }
+}
+
+}  // namespace
+
+bool build_chain_tables(FamilyTables* t, FILE* err) {
+  unsigned people = t->individual_count + 1u;
+  unsigned marriages = t->marriage_count + 1u;
+  if (!allocate(&t->chain_length, people, INDIV_NAME, err) ||
+      !allocate(&t->chain_tail, people, INDIV_NAME, err) ||
+      !allocate(&t->work_list, people, INDIV_NAME, err) ||
+      !allocate(&t->next_with_children[HUSBAND_SIDE], marriages, MARR_NAME,
+                err) ||
+      !allocate(&t->next_with_children[WIFE_SIDE], marriages, MARR_NAME, err)) {
+    return false;
+  }
+  // The marks are needed only while the tables are filled.
+  unsigned largest = people > marriages ? people : marriages;
+  std::unique_ptr<unsigned char[]> marks(
+      new (std::nothrow) unsigned char[largest]());
+  if (marks == nullptr) {
+    fprintf(err, MSG_NO_MEMORY, people >= marriages ? INDIV_NAME : MARR_NAME);
+    return false;
+  }
+  fill_sibling_chains(t, marks.get());
+  for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
+    std::fill(marks.get(), marks.get() + largest, UNSEEN);
+    fill_next_with_children(t, side, marks.get());
+  }
+  return true;
+}
+
+}  // namespace kin
