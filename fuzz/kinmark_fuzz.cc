@@ -1,5 +1,8 @@
 // Runs the whole of kinmark on a database made from the fuzzer's bytes and
-// checks what a run may do to the files.
+// checks what a run may do to the files. Where the run reaches the
+// descendant numbering, the numbering is also held to the plain
+// pass-by-pass reference of the tests on the same tables: the same IDs,
+// statuses and dots.
 //
 // Input layout:
 //   byte 0     switches and shaping, one bit each:
@@ -19,8 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "familydb/familydb.h"
 #include "fuzz/fuzz_harness.h"
 #include "kinmark/run.h"
+#include "kinmark/run_options.h"
+#include "numbering/numbering.h"
+#include "tests/reference_numbering.h"
 
 namespace {
 
@@ -69,6 +76,32 @@ void fold_links(std::string* indiv, std::string* marr) {
   }
 }
 
+// Loads the database as the run will, and compares the descendant phase with
+// the reference from the state that the base and the ancestor phase leave.
+void compare_with_reference(const std::vector<const char*>& argv) {
+  kin::RunOptions options;
+  if (!kin::parse_run_options(static_cast<int>(argv.size()) - 2,
+                              argv.data() + 1, &options) ||
+      !options.number_descendants) {
+    return;
+  }
+  kin::FamilyTables tables;
+  if (!kin::load_family_tables(options.overwrite_ids, &tables) ||
+      !kin::check_family_links(tables) || !kin::build_chain_tables(&tables) ||
+      !kin::base_in_tables(options, tables)) {
+    return;
+  }
+  kin::assign_base_ids(options, &tables);
+  kin::run_ancestor_phase(&tables, options);
+  std::string difference = kintest::compare_descendant_phase(tables, options);
+  if (!difference.empty()) {
+    kinfuzz::fail("kinmark",
+                  "the descendant numbering and the reference "
+                  "differ: " +
+                      difference);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -110,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
 
+  compare_with_reference(argv);
   kinfuzz::start_run();
   int status = kin::kinmark_main(static_cast<int>(args.size()), argv.data());
   fflush(stdout);

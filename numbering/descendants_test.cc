@@ -150,6 +150,54 @@ TEST(ChildSymbols, HighPositionsUpToCode255ThenNoOffer) {
   }
 }
 
+TEST(ChildSymbols, CountedOnPastTheLastMarriageLetter) {
+  // Marriages beyond the 191st get no letter, but their children still take
+  // positions, and get symbols until position 168 is passed.
+  const int NONE = -1;
+  struct Check {
+    size_t marriage;  // 1-based
+    size_t child;     // 0-based index in chain order
+    int code;         // of the child symbol, or NONE for no offer
+  };
+  struct Case {
+    std::vector<std::pair<size_t, unsigned>> children;  // marriage, count
+    std::vector<Check> checks;
+  } cases[] = {
+      // Childless up to the 200th, then two, then three at the 300th.
+      {{{200, 2}, {300, 3}},
+       {{200, 0, '2'}, {200, 1, '1'}, {300, 0, '5'}, {300, 2, '3'}}},
+      // The first has 167; the 230th goes on at 168 to 170, the 240th at
+      // 171.
+      {{{1, 167}, {230, 3}, {240, 1}},
+       {{1, 0, 254},
+        {230, 0, NONE},
+        {230, 1, NONE},
+        {230, 2, 255},
+        {240, 0, NONE}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned> per_marriage(300, 0);
+    for (const auto& [marriage, count] : c.children) {
+      per_marriage[marriage - 1] = count;
+    }
+    Parent p = parent_with(per_marriage, true);
+    expand_person(&p.tables, ancestors(false), 1);
+    EXPECT_EQ(id_text(p.tables, p.wives[190]), "1\xff");  // the 191st
+    EXPECT_EQ(id_text(p.tables, p.wives[191]), "");
+    for (const Check& check : c.checks) {
+      uint16_t child = p.children[check.marriage - 1][check.child];
+      std::string id = id_text(p.tables, child);
+      if (check.code == NONE) {
+        EXPECT_EQ(id, "") << "marriage " << check.marriage;
+      } else {
+        ASSERT_EQ(id.size(), 2u) << "marriage " << check.marriage;
+        EXPECT_EQ(static_cast<unsigned char>(id[1]), check.code)
+            << "marriage " << check.marriage << " child " << check.child;
+      }
+    }
+  }
+}
+
 TEST(ChildSymbols, PositionsDoNotWrapIn16Bits) {
   // RIN 1 has 257 marriages. The first 256 share one chain of 256 children
   // (RINs 2 to 257), which the database's rules forbid but which ends; the

@@ -284,4 +284,29 @@ Database generate_family(const FamilyShape& shape_in, uint64_t seed) {
   return db;
 }
 
+Database shared_chain(unsigned people, unsigned marriages) {
+  Database db;
+  db.people.resize(people);
+  db.marriages.resize(marriages);
+  for (unsigned k = 1; k <= people; ++k) {
+    Person& p = db.people[k - 1];
+    p.first_marriage = 1;
+    if (k >= 2) {
+      p.parents_marriage = 1;
+      if (k < people) p.next_sibling = static_cast<uint16_t>(k + 1);
+    }
+  }
+  for (unsigned m = 1; m <= marriages; ++m) {
+    Marriage& marriage = db.marriages[m - 1];
+    if (m <= people) marriage.husband = static_cast<uint16_t>(m);
+    if (m + 1 <= people) marriage.wife = static_cast<uint16_t>(m + 1);
+    marriage.first_child = 2;
+    if (m < marriages) {
+      marriage.husband_next = static_cast<uint16_t>(m + 1);
+      marriage.wife_next = static_cast<uint16_t>(m + 1);
+    }
+  }
+  return db;
+}
+
 }  // namespace kintest

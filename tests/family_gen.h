@@ -78,6 +78,16 @@ struct FamilyShape {
 // wife. Count fields are left empty, so the headers hold the true counts.
 Database generate_family(const FamilyShape& shape, uint64_t seed);
 
+// The database that made one expansion cost the product of its chains: it
+// passes every link check, yet every individual's first marriage is MRIN 1,
+// both next-marriage links of every marriage lead to the next MRIN up to
+// `marriages`, and every marriage's first child starts one shared chain of
+// children 2, 3, ... `people`. Marriage m has husband RIN m and wife RIN
+// m + 1 where those exist, so RIN 1, the husband of MRIN 1, walks the chain
+// on the husband side and everyone else on the wife side.
+// REQUIRES: people and marriages from 2 to 65,535.
+Database shared_chain(unsigned people, unsigned marriages);
+
 }  // namespace kintest
 
 #endif  // TESTS_FAMILY_GEN_H_

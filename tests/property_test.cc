@@ -1,6 +1,8 @@
 // Properties of whole kinmark runs on generated families, checked on the
-// files that the real binaries leave: not a second copy of the numbering,
-// but what any correct numbering must satisfy.
+// files that the real binaries leave: what any correct numbering must
+// satisfy. And the descendant numbering, in process, against the plain
+// pass-by-pass reference of the test code, on generated and on random
+// databases: the same IDs, statuses and dots.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "familydb/familydb.h"
 #include "familydb/layout.h"
+#include "kinmark/run.h"
+#include "kinmark/run_options.h"
+#include "numbering/numbering.h"
 #include "tests/family_gen.h"
+#include "tests/reference_numbering.h"
 #include "tests/run_tool.h"
+#include "tests/test_streams.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -282,6 +290,160 @@ std::vector<Scenario> scenarios() {
 
 TEST(KinmarkPropertyTest, GeneratedFamilies) {
   for (const Scenario& s : scenarios()) check_scenario(s);
+}
+
+// The descendant phase against the reference, from the state that loading,
+// the base and the ancestor phase leave for the run that `args` asks for.
+std::string compare_with_reference(const Database& db,
+                                   const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  kin::RunOptions options;
+  if (!kin::parse_run_options(static_cast<int>(argv.size()), argv.data(),
+                              &options)) {
+    return "bad switches";
+  }
+  kin::FamilyTables tables = kintest::loaded_tables(db, options.overwrite_ids);
+  kintest::OutputCapture printed;
+  if (!kin::check_family_links(tables, printed.stream())) {
+    return "the link check failed: " + printed.text();
+  }
+  if (!kin::base_in_tables(options, tables, printed.stream())) {
+    return "no such base";
+  }
+  kin::assign_base_ids(options, &tables);
+  kin::run_ancestor_phase(&tables, options, printed.stream());
+  return kintest::compare_descendant_phase(tables, options);
+}
+
+TEST(DescendantReference, GeneratedFamilies) {
+  for (const Scenario& s : scenarios()) {
+    for (const char* o : {"+o", "-o"}) {
+      EXPECT_EQ(compare_with_reference(s.db, plus(s.base_args, o)), "")
+          << s.name << " " << o;
+    }
+  }
+}
+
+// A database with random links that the link check accepts: every
+// next_sibling leads to a higher RIN and every next-marriage link to a
+// higher MRIN before the numbers are shuffled, so no chain loops, but
+// chains share their tails, cross, and run past the 168 child positions and
+// the 191 marriage letters that have symbols. `density` is the chance in 100
+// that a marriage chain goes on, `sibling_density` that a chain of children
+// does, and `children_percent` that a marriage has children.
+Database random_database(kintest::SplitMix64* rng, unsigned people,
+                         unsigned marriages, unsigned density,
+                         unsigned sibling_density, unsigned children_percent) {
+  std::vector<unsigned> rin(people + 1), mrin(marriages + 1);
+  for (unsigned k = 0; k <= people; ++k) rin[k] = k;
+  for (unsigned k = 0; k <= marriages; ++k) mrin[k] = k;
+  for (unsigned k = people; k > 1; --k)
+    std::swap(rin[k], rin[1 + rng->below(k)]);
+  for (unsigned k = marriages; k > 1; --k) {
+    std::swap(mrin[k], mrin[1 + rng->below(k)]);
+  }
+  auto any_rin = [&](unsigned percent) -> uint16_t {
+    return rng->chance(percent) ? rin[1 + rng->below(people)] : 0;
+  };
+  auto any_mrin = [&](unsigned percent) -> uint16_t {
+    return rng->chance(percent) ? mrin[1 + rng->below(marriages)] : 0;
+  };
+  // A link onward to one of the next few numbers, by the order before the
+  // shuffle.
+  auto onward = [&](const std::vector<unsigned>& order, unsigned k,
+                    unsigned count, unsigned percent) -> uint16_t {
+    unsigned next = k + 1 + rng->below(3);
+    return next <= count && rng->chance(percent) ? order[next] : 0;
+  };
+
+  Database db;
+  db.people.resize(people);
+  db.marriages.resize(marriages);
+  for (unsigned k = 1; k <= marriages; ++k) {
+    kintest::Marriage& m = db.marriages[mrin[k] - 1];
+    m.husband = any_rin(85);
+    m.wife = any_rin(85);
+    m.first_child = any_rin(children_percent);
+    m.husband_next = onward(mrin, k, marriages, density);
+    m.wife_next = onward(mrin, k, marriages, density);
+  }
+  for (unsigned k = 1; k <= people; ++k) {
+    kintest::Person& p = db.people[rin[k] - 1];
+    p.next_sibling = onward(rin, k, people, sibling_density);
+    p.first_marriage = any_mrin(75);
+    p.parents_marriage = any_mrin(60);
+    // Most people are a partner of their own first marriage.
+    if (p.first_marriage != 0 && rng->chance(50)) {
+      kintest::Marriage& first = db.marriages[p.first_marriage - 1];
+      (rng->chance(50) ? first.husband : first.wife) =
+          static_cast<uint16_t>(rin[k]);
+    }
+    if (rng->chance(5)) p.mark = kin::SKIP_MARK;
+    switch (rng->below(8)) {
+      case 0:
+        p.id = std::to_string(rng->below(40000));
+        break;
+      case 1:
+        p.id = "7.3A";
+        break;
+      case 2:
+        p.id = std::string("\0x9", 3);  // empty, with bytes after the zero
+        break;
+      default:
+        break;
+    }
+  }
+  return db;
+}
+
+TEST(DescendantReference, RandomDatabases) {
+  kintest::SplitMix64 rng{20240611};
+  for (int round = 0; round < 300; ++round) {
+    bool large = round % 3 == 0;
+    unsigned people = 1 + rng.below(large ? 450 : 40);
+    unsigned marriages = 1 + rng.below(large ? 700 : 30);
+    // Marriage chains past the 191st letter need every link to go on.
+    const unsigned densities[] = {50, 90, 100};
+    unsigned density = densities[rng.below(3)];
+    unsigned sibling_density = 20 + rng.below(81);
+    unsigned children_percent = 2 + rng.below(60);
+    Database db = random_database(&rng, people, marriages, density,
+                                  sibling_density, children_percent);
+    bool couple = rng.chance(30);
+    std::vector<std::string> args = {
+        std::string(couple ? "-m" : "-r") +
+        std::to_string(1 + rng.below(couple ? marriages : people))};
+    if (rng.chance(30)) args.push_back("-a");
+    if (rng.chance(30)) args.push_back("-o");
+    std::string what =
+        "round " + std::to_string(round) + ", " + std::to_string(people) +
+        " individuals, " + std::to_string(marriages) + " marriages, density " +
+        std::to_string(density) + "/" + std::to_string(sibling_density) +
+        ", children " + std::to_string(children_percent) + "%,";
+    for (const std::string& a : args) what += " " + a;
+    EXPECT_EQ(compare_with_reference(db, args), "") << what;
+  }
+}
+
+// The database whose expansions cost the product of its chains, at sizes
+// past both the 168 child positions and the 191 marriage letters, and its
+// variants with the ancestors off and from the wife's side.
+TEST(DescendantReference, SharedChain) {
+  struct Case {
+    unsigned people, marriages;
+  } cases[] = {{170, 170}, {200, 400}, {400, 200}, {300, 300}};
+  for (const Case& c : cases) {
+    Database db = kintest::shared_chain(c.people, c.marriages);
+    for (std::vector<std::string> args : {std::vector<std::string>{"-r1"},
+                                          {"-r1", "-a"},
+                                          {"-r3"},
+                                          {"-m2", "-a"}}) {
+      std::string what = std::to_string(c.people) + " x " +
+                         std::to_string(c.marriages) + " " + args[0];
+      EXPECT_EQ(compare_with_reference(db, args), "") << what;
+    }
+  }
 }
 
 }  // namespace
