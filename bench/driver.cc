@@ -2,7 +2,7 @@
 // on the databases that bench_make_db wrote.
 //
 //   bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH
-//                --spawn PATH SCALING_DB... [-- OTHER_DB...]
+//                --spawn PATH [--line DB] [--shared DB] SCALING_DB...
 //
 // Before every timed run the database is restored from its pristine copy in
 // DB/INDIV2.DAT and DB/MARR2.DAT into DB/work/, so that every run starts
@@ -10,11 +10,16 @@
 // run of each per round, so that a slow spell of the machine hits them
 // alike. Each run's standard output goes to /dev/null, its standard error
 // must stay empty and its exit status must be 0, and the file it leaves must
-// be the same on every run.
+// be the same on every run. Besides kinmark on the pristine database it
+// times a re-run of kinmark on the file that kinmark left, which must
+// change nothing.
 //
-// The targets are judged on the SCALING_DBs, given smallest first: the ratios
-// on the last (largest) one, and the time per individual from the first to
-// the last.
+// The targets are judged as ratios to the floor measured on the same
+// database in the same run: kinmark, its re-run and kinclear on the last
+// (largest) of the SCALING_DBs, given smallest first, and kinmark on the
+// deep line (--line) and on the shared-chain database (--shared); peak
+// memory on each of them; and the time per individual from the first
+// SCALING_DB to the last.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,10 +39,13 @@ namespace {
 
 const char USAGE[] =
     "usage: bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH "
-    "--spawn PATH SCALING_DB... [-- OTHER_DB...]\n";
+    "--spawn PATH [--line DB] [--shared DB] SCALING_DB...\n";
 
-const double KINMARK_TARGET = 2.0;   // times the floor, on the largest
-const double KINCLEAR_TARGET = 1.5;  // times the floor, on the largest
+// Times the floor.
+const double KINMARK_TARGET = 1.3;   // on the largest family
+const double KINCLEAR_TARGET = 1.2;  // on the largest family
+const double DEEP_LINE_TARGET = 3.0;
+const double SHARED_CHAIN_TARGET = 3.0;
 const double MEMORY_TARGET_MB = 8.0;
 const double SCALING_TARGET = 1.5;  // time per individual, largest/smallest
 
@@ -77,13 +85,15 @@ bool read_file(const std::string& path, std::string* bytes) {
 }
 
 // Rewrites the file in place rather than unlinking it, so that every run
-// finds the same file already in the page cache.
+// finds the same file already in the page cache, and syncs it, so that a
+// timed sync writes back only what the timed program wrote.
 bool restore(const std::string& path, const std::string& bytes) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
   if (fd < 0) return false;
   bool ok = pwrite(fd, bytes.data(), bytes.size(), 0) ==
                 static_cast<ssize_t>(bytes.size()) &&
-            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+            fsync(fd) == 0;
   return close(fd) == 0 && ok;
 }
 
@@ -175,6 +185,15 @@ bool load_database(const std::string& dir, Database* db) {
   return true;
 }
 
+// Index of each program among the programs.
+enum {
+  FLOOR = 0,
+  FLOOR_STDIO = 1,
+  KINMARK = 2,
+  KINMARK_RERUN = 3,
+  KINCLEAR = 4
+};
+
 bool measure_database(const std::vector<Program>& programs, int runs,
                       Database* db) {
   std::string work = db->dir + "/work";
@@ -182,7 +201,11 @@ bool measure_database(const std::vector<Program>& programs, int runs,
   // Round 0 warms the page cache and the binaries, and is not counted.
   for (int round = 0; round <= runs; ++round) {
     for (size_t p = 0; p < programs.size(); ++p) {
-      if (!restore(work + "/INDIV2.DAT", db->indiv) ||
+      // The re-run starts from what kinmark left in round 0, which comes
+      // before it in every round.
+      const std::string& start =
+          p == KINMARK_RERUN ? db->measures[KINMARK].result : db->indiv;
+      if (!restore(work + "/INDIV2.DAT", start) ||
           !restore(work + "/MARR2.DAT", db->marr)) {
         fprintf(stderr, "bench_driver: cannot restore %s\n", work.c_str());
         return false;
@@ -193,6 +216,11 @@ bool measure_database(const std::vector<Program>& programs, int runs,
       std::string after;
       read_file(work + "/INDIV2.DAT", &after);
       Measure& m = db->measures[p];
+      if (p == KINMARK_RERUN && after != start) {
+        fprintf(stderr, "bench_driver: the re-run of kinmark changed %s\n",
+                work.c_str());
+        return false;
+      }
       if (round == 0) {
         m.result = after;
         continue;
@@ -232,33 +260,52 @@ void print_database(const std::vector<Program>& programs, const Database& db,
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-// Index of each tool among the programs.
-enum { FLOOR = 0, FLOOR_STDIO = 1, KINMARK = 2, KINCLEAR = 3 };
+double ratio_to_floor(const Database& db, int program) {
+  return median(db.measures[program].wall_ms) /
+         median(db.measures[FLOOR].wall_ms);
+}
+
+// One line of the targets' table: the ratio to the floor and the peak
+// memory of `program` on `db`, each with its verdict; a target of 0 is
+// reported without one.
+void print_target(const char* what, const Database& db, int program,
+                  double target) {
+  double ratio = ratio_to_floor(db, program);
+  double mb = db.measures[program].peak_kb / 1024.0;
+  char target_text[16] = "-";
+  if (target > 0) snprintf(target_text, sizeof target_text, "%.1f", target);
+  printf("%-36s %8.2f %7s %-7s %8.2f %s\n", what, ratio, target_text,
+         target > 0 ? verdict(ratio <= target) : "", mb,
+         verdict(mb < MEMORY_TARGET_MB));
+}
 
 void print_targets(const std::vector<Program>& programs,
-                   const std::vector<Database>& scaling) {
+                   const std::vector<Database>& scaling, const Database* line,
+                   const Database* shared) {
   const Database& small = scaling.front();
   const Database& large = scaling.back();
-  double floor = median(large.measures[FLOOR].wall_ms);
-  printf("\n== targets, on %s (%u individuals)\n", large.name.c_str(),
-         large.individuals);
-  double km = median(large.measures[KINMARK].wall_ms) / floor;
-  double kc = median(large.measures[KINCLEAR].wall_ms) / floor;
-  double stream = median(large.measures[FLOOR_STDIO].wall_ms) / floor;
-  printf("kinmark  / floor: %5.2f  (target %.1f)  %s\n", km, KINMARK_TARGET,
-         verdict(km <= KINMARK_TARGET));
-  printf("kinclear / floor: %5.2f  (target %.1f)  %s\n", kc, KINCLEAR_TARGET,
-         verdict(kc <= KINCLEAR_TARGET));
+  printf(
+      "\n== targets: median time as a ratio to the floor (pwrite) on the "
+      "same database, peak memory under %.0f MB\n",
+      MEMORY_TARGET_MB);
+  printf("%-36s %8s %7s %-7s %8s\n", "", "x floor", "target", "", "peak MB");
+  std::string name = " on " + std::to_string(large.individuals);
+  print_target(("kinmark" + name).c_str(), large, KINMARK, KINMARK_TARGET);
+  print_target(("kinmark re-run, no change" + name).c_str(), large,
+               KINMARK_RERUN, 0);
+  print_target(("kinclear" + name).c_str(), large, KINCLEAR, KINCLEAR_TARGET);
+  if (line != nullptr) {
+    print_target(("kinmark on " + line->name).c_str(), *line, KINMARK,
+                 DEEP_LINE_TARGET);
+  }
+  if (shared != nullptr) {
+    print_target(("kinmark on " + shared->name).c_str(), *shared, KINMARK,
+                 SHARED_CHAIN_TARGET);
+  }
   printf(
       "stdio floor / floor: %5.2f  (what one fwrite + fseek per record "
       "costs)\n",
-      stream);
-  for (int p : {KINMARK, KINCLEAR}) {
-    double mb = large.measures[p].peak_kb / 1024.0;
-    printf("%-8s peak memory: %5.2f MB  (target %.0f MB)  %s\n",
-           programs[p].name.c_str(), mb, MEMORY_TARGET_MB,
-           verdict(mb < MEMORY_TARGET_MB));
-  }
+      ratio_to_floor(large, FLOOR_STDIO));
   // Larger databases may well cost less per individual, since the start of
   // the process is shared out over more of them; the target is that they
   // do not cost more.
@@ -281,11 +328,15 @@ int driver_main(int argc, char** argv) {
   int runs = 0;
   std::string kinmark, kinclear, floor;
   std::vector<std::string> scaling_dirs, other_dirs;
-  bool others = false;
+  std::string line_dir, shared_dir;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--") {
-      others = true;
+    if (i + 1 < argc && a == "--line") {
+      line_dir = argv[++i];
+      other_dirs.push_back(line_dir);
+    } else if (i + 1 < argc && a == "--shared") {
+      shared_dir = argv[++i];
+      other_dirs.push_back(shared_dir);
     } else if (i + 1 < argc && a == "--runs") {
       runs = atoi(argv[++i]);
     } else if (i + 1 < argc && a == "--kinmark") {
@@ -297,7 +348,7 @@ int driver_main(int argc, char** argv) {
     } else if (i + 1 < argc && a == "--spawn") {
       spawn_path = argv[++i];
     } else {
-      (others ? other_dirs : scaling_dirs).push_back(a);
+      scaling_dirs.push_back(a);
     }
   }
   if (runs < 1 || kinmark.empty() || kinclear.empty() || floor.empty() ||
@@ -334,13 +385,13 @@ int driver_main(int argc, char** argv) {
   for (std::vector<Database>* set : {&scaling, &other}) {
     for (Database& db : *set) {
       std::vector<Program> programs = {
-          {"floor (pwrite)", {floor}},
-          {"floor (stdio)", {floor, "--stdio"}},
-          {"kinmark", {kinmark}},
+          {"floor (pwrite)", {floor}}, {"floor (stdio)", {floor, "--stdio"}},
+          {"kinmark", {kinmark}},      {"kinmark re-run", {kinmark}},
           {"kinclear", {kinclear}},
       };
       for (const std::string& a : db.kinmark_args) {
         programs[KINMARK].argv.push_back(a);
+        programs[KINMARK_RERUN].argv.push_back(a);
       }
       if (!measure_database(programs, runs, &db)) return 1;
       print_database(programs, db, runs);
@@ -350,8 +401,15 @@ int driver_main(int argc, char** argv) {
   std::vector<Program> names = {{"floor (pwrite)", {}},
                                 {"floor (stdio)", {}},
                                 {"kinmark", {}},
+                                {"kinmark re-run", {}},
                                 {"kinclear", {}}};
-  print_targets(names, scaling);
+  const Database* line = nullptr;
+  const Database* shared = nullptr;
+  for (const Database& db : other) {
+    if (db.dir == line_dir) line = &db;
+    if (db.dir == shared_dir) shared = &db;
+  }
+  print_targets(names, scaling, line, shared);
   return 0;
 }
 

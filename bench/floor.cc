@@ -1,7 +1,8 @@
 // The I/O floor of the benchmark: the least that any tool writing IDs in
-// place must do. It reads INDIV2.DAT and MARR2.DAT whole and writes the ID
+// place must do. It reads INDIV2.DAT and MARR2.DAT whole, writes the ID
 // field of every counted individual back with one positioned write each,
-// the bytes it read, so the file does not change.
+// the bytes it read, so the file does not change, and syncs the file, as a
+// tool must before it reports success.
 //
 //   bench_floor           one pwrite of 10 bytes per individual
 //   bench_floor --stdio   the same writes through a stdio stream, one fwrite
@@ -115,6 +116,12 @@ int floor_main(int argc, char** argv) {
   unsigned count = record_count(indiv);
   bool ok = through_stream ? write_ids_through_stream(indiv, count)
                            : write_ids_positioned(indiv_fd, indiv, count);
+  // The stream variant wrote through a stream of its own, closed by now;
+  // the sync of this descriptor reaches the same file.
+  if (ok && fsync(indiv_fd) != 0) {
+    fprintf(stderr, MSG_FAILED, "fsync", "INDIV2.DAT", errno);
+    ok = false;
+  }
   if (close(indiv_fd) != 0) ok = false;
   return ok ? 0 : 1;
 }

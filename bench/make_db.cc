@@ -2,6 +2,9 @@
 //
 //   bench_make_db family COUNT SEED DIR   a realistic family of COUNT people
 //   bench_make_db line COUNT DIR          one line of descent COUNT deep
+//   bench_make_db shared COUNT DIR        COUNT individuals and marriages
+//                                         sharing one marriage chain and
+//                                         one chain of children
 //
 // Each DIR gets INDIV2.DAT, MARR2.DAT and kinmark.args, the switches that
 // make the numbering start where it has most to do. One line on standard
@@ -21,7 +24,8 @@ namespace {
 
 const char USAGE[] =
     "usage: bench_make_db family COUNT SEED DIR\n"
-    "       bench_make_db line COUNT DIR\n";
+    "       bench_make_db line COUNT DIR\n"
+    "       bench_make_db shared COUNT DIR\n";
 
 // The generations a benchmark family spans, its founders' included.
 const unsigned FAMILY_GENERATIONS = 32;
@@ -139,6 +143,16 @@ int make_db_main(int argc, char** argv) {
     if (!write_database(db, argv[3], "-r1")) return 1;
     printf("%s: %zu individuals in one line of descent; base RIN 1\n", argv[3],
            db.people.size());
+    return 0;
+  }
+  if (argc == 4 && strcmp(argv[1], "shared") == 0 && count_argument(argv[2])) {
+    unsigned count = count_argument(argv[2]);
+    kintest::Database db = kintest::shared_chain(count, count);
+    if (!write_database(db, argv[3], "-r1")) return 1;
+    printf(
+        "%s: %zu individuals and %zu marriages in one shared marriage chain "
+        "and one shared chain of children; base RIN 1\n",
+        argv[3], db.people.size(), db.marriages.size());
     return 0;
   }
   fputs(USAGE, stderr);

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The benchmark: builds Release, writes the databases, and times kinmark,
-# kinclear and the I/O floor side by side on each of them.
+# The benchmark: builds Release, writes the databases, and times kinmark (a
+# first run and a re-run that changes nothing), kinclear and the I/O floor
+# side by side on each of them: generated families of three sizes, a line of
+# descent 65,535 deep and the shared-chain database of 65,535 individuals
+# and marriages.
 #   BUILD_DIR  where to build (default: build-bench)
 #   RUNS       timed runs of each program per database (default: 21)
 #   SEED       seed of the generated families (default: 1)
@@ -32,14 +35,17 @@ for count in 1000 8000 65535; do
   "$bin/bench/bench_make_db" family "$count" "$seed" "$dir" | sed "s|^$data/||"
   scaling+=("$dir")
 done
-line="$data/line-10000"
+line="$data/line-65535"
 mkdir -p "$line"
-"$bin/bench/bench_make_db" line 10000 "$line" | sed "s|^$data/||"
+"$bin/bench/bench_make_db" line 65535 "$line" | sed "s|^$data/||"
+shared="$data/shared-chain-65535"
+mkdir -p "$shared"
+"$bin/bench/bench_make_db" shared 65535 "$shared" | sed "s|^$data/||"
 
 "$bin/bench/bench_driver" --runs "$runs" \
   --kinmark "$bin/kinmark/kinmark" --kinclear "$bin/kinclear/kinclear" \
   --floor "$bin/bench/bench_floor" --spawn "$bin/bench/bench_spawn" \
-  "${scaling[@]}" -- "$line"
+  --line "$line" --shared "$shared" "${scaling[@]}"
 
 # Where the time goes: the system calls of one run of each program on the
 # largest database. Not timed, and skipped where strace is missing.
@@ -47,7 +53,7 @@ if command -v strace >/dev/null; then
   echo
   echo "== system calls on $(basename "${scaling[-1]}") (strace -c, one run each)"
   work="${scaling[-1]}/work"
-  printf '%-16s %8s %8s %8s %8s\n' program read write pwrite64 lseek
+  printf '%-16s %8s %8s %8s %8s %8s\n' program read write pwrite64 lseek fsync
   for prog in "bench_floor" "bench_floor --stdio" "kinmark" "kinclear"; do
     cp "${scaling[-1]}/INDIV2.DAT" "${scaling[-1]}/MARR2.DAT" "$work/"
     set -- $prog
@@ -59,10 +65,10 @@ if command -v strace >/dev/null; then
     shift
     (cd "$work" && strace -c -o "$work/../strace.txt" "$path" "$@" >/dev/null)
     awk -v name="$prog" '
-      $NF == "read" || $NF == "write" || $NF == "pwrite64" || $NF == "lseek" {
-        n[$NF] = $4 }
-      END { printf "%-16s %8d %8d %8d %8d\n", name, n["read"], n["write"],
-            n["pwrite64"], n["lseek"] }' "$work/../strace.txt"
+      $NF == "read" || $NF == "write" || $NF == "pwrite64" || $NF == "lseek" ||
+      $NF == "fsync" || $NF == "fdatasync" { n[$NF] = $4 }
+      END { printf "%-16s %8d %8d %8d %8d %8d\n", name, n["read"], n["write"],
+            n["pwrite64"], n["lseek"], n["fsync"] + n["fdatasync"] }' "$work/../strace.txt"
   done
   rm -f "$work/../strace.txt"
 fi
