@@ -189,6 +189,13 @@ uint64_t leading_digit_run(const unsigned char* text) {
   return value;
 }
 
+uint16_t header_count(const unsigned char* header) {
+  char text[COUNT_FIELD_LENGTH + 1];
+  memcpy(text, header + 1, COUNT_FIELD_LENGTH - 1);
+  text[COUNT_FIELD_LENGTH - 1] = '\0';
+  return static_cast<uint16_t>(leading_number(text));
+}
+
 int16_t leading_number(const char* text) {
   // Arithmetic modulo 65,536 gives the same low 16 bits whether it wraps at
   // every digit or once at the end.
@@ -326,29 +333,29 @@ bool store_ids(const FamilyTables& tables,
     memcpy(field, id, id_length(id));
   };
   int error = 0;
-  if (!collect_id_changes(file.get(), tables.individual_count, image,
-                          &undo.entries, &error)) {
-    fprintf(err, MSG_READ, error, INDIV_NAME);
-    return false;
-  }
-  if (undo.entries.empty()) return true;
-  long long length = file_length(file.get(), &error);
-  if (length < 0) {
-    fprintf(err, MSG_READ, error, INDIV_NAME);
-    return false;
-  }
-  undo.indiv_length = static_cast<uint64_t>(length);
-  if (!save_undo_file(undo)) return false;
   IdWriteFailure failure;
-  bool ok = write_id_changes(file.get(), undo.entries, &failure);
-  error = failure.error;
-  int close_error = file.close();
-  if (ok && close_error != 0) {
-    ok = false;
-    error = close_error;
+  switch (store_id_changes(file.get(), tables.individual_count, image, &undo,
+                           err, &error, &failure)) {
+    case STORE_DONE:
+      break;
+    case STORE_READ_FAILED:
+    case STORE_LENGTH_FAILED:
+      fprintf(err, MSG_READ, error, INDIV_NAME);
+      return false;
+    case STORE_UNDO_FAILED:
+      return false;
+    case STORE_WRITE_FAILED:
+      fprintf(err, MSG_WRITE, error, INDIV_NAME);
+      return false;
   }
-  if (!ok) fprintf(err, MSG_WRITE, error, INDIV_NAME);
-  return ok;
+  // Nothing written: the close has nothing to lose.
+  if (undo.entries.empty()) return true;
+  error = file.close();
+  if (error != 0) {
+    fprintf(err, MSG_WRITE, error, INDIV_NAME);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kin

@@ -72,6 +72,40 @@ struct IdWriteFailure {
 bool write_id_changes(FILE* file, const std::vector<UndoEntry>& changes,
                       IdWriteFailure* failure);
 
+// Where a store of ID fields stopped. The caller words the message, except
+// after STORE_UNDO_FAILED, whose message save_undo_file has written.
+enum StoreResult {
+  STORE_DONE,
+  STORE_READ_FAILED,    // reading the records; the error number in *error
+  STORE_LENGTH_FAILED,  // finding the file's length; likewise
+  STORE_UNDO_FAILED,    // saving KINUNDO.DAT
+  STORE_WRITE_FAILED,   // writing a field or syncing: see *failure
+};
+
+// The one safe order of a store through `file`, INDIV2.DAT open for update:
+// reads records 1 to `count` and notes each ID field whose bytes new_id
+// changes; when any does, saves what those fields held in KINUNDO.DAT
+// (`undo` gives the writer and the run) and only then writes them and syncs
+// (write_id_changes). A store that changes no field writes neither file.
+template <typename NewId>
+StoreResult store_id_changes(FILE* file, unsigned count, NewId new_id,
+                             UndoFile* undo, FILE* err, int* error,
+                             IdWriteFailure* failure) {
+  if (!collect_id_changes(file, count, new_id, &undo->entries, error)) {
+    return STORE_READ_FAILED;
+  }
+  if (undo->entries.empty()) return STORE_DONE;
+  long long length = file_length(file, error);
+  if (length < 0) return STORE_LENGTH_FAILED;
+  undo->indiv_length = static_cast<uint64_t>(length);
+  if (!save_undo_file(*undo, err)) return STORE_UNDO_FAILED;
+  if (!write_id_changes(file, undo->entries, failure)) {
+    *error = failure->error;
+    return STORE_WRITE_FAILED;
+  }
+  return STORE_DONE;
+}
+
 }  // namespace kin
 
 #endif  // FAMILYDB_ID_CHANGES_H_

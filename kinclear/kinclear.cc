@@ -90,28 +90,27 @@ bool clear_ids(FILE* file, uint16_t count,
     memset(field, 0, ID_LENGTH);
   };
   int error = 0;
-  if (!collect_id_changes(file, count, empty, &undo.entries, &error)) {
-    fprintf(err, MSG_READ, error, INDIV_NAME);
-    return false;
-  }
+  IdWriteFailure failure;
   // Fields that are empty already are left alone, and a file without an ID
   // is not written at all: its undo file, if any, still undoes the run
   // that emptied it.
-  if (undo.entries.empty()) return true;
-  long long length = file_length(file, &error);
-  if (length < 0) {
-    fprintf(err, SIZE_UNKNOWN, error, INDIV_NAME);
-    return false;
+  switch (store_id_changes(file, count, empty, &undo, err, &error, &failure)) {
+    case STORE_DONE:
+      return true;
+    case STORE_READ_FAILED:
+      fprintf(err, MSG_READ, error, INDIV_NAME);
+      return false;
+    case STORE_LENGTH_FAILED:
+      fprintf(err, SIZE_UNKNOWN, error, INDIV_NAME);
+      return false;
+    case STORE_UNDO_FAILED:
+      return false;
+    case STORE_WRITE_FAILED:
+      fprintf(err, CLEAR_FAILED, failure.error, static_cast<int>(failure.rin),
+              INDIV_NAME);
+      return false;
   }
-  undo.indiv_length = static_cast<uint64_t>(length);
-  if (!save_undo_file(undo)) return false;
-  IdWriteFailure failure;
-  if (!write_id_changes(file, undo.entries, &failure)) {
-    fprintf(err, CLEAR_FAILED, failure.error, static_cast<int>(failure.rin),
-            INDIV_NAME);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 int kinclear_main(int argc, char** argv) {
