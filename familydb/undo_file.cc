@@ -220,12 +220,12 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
   return nullptr;
 }
 
-UndoReadResult read_undo_file(UndoFile* undo) {
+UndoReadResult read_undo_file(UndoFile* undo, FILE* err) {
   errno = 0;
   FILE* file = fopen(UNDO_FILE_NAME, "rb");
   if (file == nullptr) {
     if (errno == ENOENT) return UNDO_MISSING;
-    fprintf(stderr, MSG_UNDO_OPEN, errno);
+    fprintf(err, MSG_UNDO_OPEN, errno);
     return UNDO_UNREADABLE;
   }
   std::string bytes;
@@ -234,19 +234,19 @@ UndoReadResult read_undo_file(UndoFile* undo) {
   // Only read; a failed close loses nothing.
   fclose(file);
   if (!whole) {
-    fprintf(stderr, MSG_UNDO_READ, error);
+    fprintf(err, MSG_UNDO_READ, error);
     return UNDO_UNREADABLE;
   }
   const char* damage = decode_undo_file(
       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), undo);
   if (damage != nullptr) {
-    fprintf(stderr, MSG_UNDO_DAMAGED, damage);
+    fprintf(err, MSG_UNDO_DAMAGED, damage);
     return UNDO_UNREADABLE;
   }
   return UNDO_READ;
 }
 
-bool save_undo_file(const UndoFile& undo) {
+bool save_undo_file(const UndoFile& undo, FILE* err) {
   bool made = false;
   int error = write_temporary(encode_undo_file(undo), &made);
   if (error == 0) error = replace_file(UNDO_TEMP_NAME, UNDO_FILE_NAME);
@@ -255,13 +255,13 @@ bool save_undo_file(const UndoFile& undo) {
     // Renamed already: the file stands, and only its durability is in
     // doubt, which the failure reports.
     if (error != 0) {
-      fprintf(stderr, MSG_UNDO_WRITE, error);
+      fprintf(err, MSG_UNDO_WRITE, error);
       return false;
     }
     return true;
   }
   if (made) remove(UNDO_TEMP_NAME);
-  fprintf(stderr, MSG_UNDO_WRITE, error);
+  fprintf(err, MSG_UNDO_WRITE, error);
   return false;
 }
 

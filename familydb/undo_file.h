@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,15 +118,16 @@ enum UndoReadResult {
   UNDO_UNREADABLE,  // it cannot be read or is damaged; the message is out
 };
 
-// Reads and checks KINUNDO.DAT in the current directory.
-UndoReadResult read_undo_file(UndoFile* undo);
+// Reads and checks KINUNDO.DAT in the current directory; messages go to
+// `err`.
+UndoReadResult read_undo_file(UndoFile* undo, FILE* err = stderr);
 
 // Writes `undo` as KINUNDO.DAT in the current directory, replacing any
 // earlier one: under UNDO_TEMP_NAME, synced, renamed into place, and the
 // directory synced, so that once this returns true the file survives a
 // crash, and until then any earlier KINUNDO.DAT stays whole. On failure
-// writes the message, removes the temporary file and returns false.
-bool save_undo_file(const UndoFile& undo);
+// writes the message on `err`, removes the temporary file and returns false.
+bool save_undo_file(const UndoFile& undo, FILE* err = stderr);
 
 }  // namespace kin
 
