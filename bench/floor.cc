@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "familydb/familydb.h"
 #include "familydb/layout.h"
 
 namespace kin {
@@ -52,17 +53,12 @@ bool read_whole(int fd, const char* name, std::string* bytes) {
   return true;
 }
 
-// The count in header bytes 1 to 10, as kinmark reads a header that the
-// genealogy application wrote: blanks, then digits. Never more records than
+// The count of the header, as kinmark reads it, but never more records than
 // the file holds.
 unsigned record_count(const std::string& file) {
   if (file.size() < INDIV_RECORD_SIZE) return 0;
-  unsigned count = 0;
-  size_t i = 1;
-  while (i < COUNT_FIELD_LENGTH && file[i] == ' ') ++i;
-  for (; i < COUNT_FIELD_LENGTH && file[i] >= '0' && file[i] <= '9'; ++i) {
-    count = count * 10 + static_cast<unsigned>(file[i] - '0');
-  }
+  unsigned count =
+      header_count(reinterpret_cast<const unsigned char*>(file.data()));
   size_t whole = file.size() / INDIV_RECORD_SIZE - 1;
   return count < whole ? count : static_cast<unsigned>(whole);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/layout.h"
 #include "tests/family_gen.h"
 #include "tests/testdb.h"
 
@@ -107,7 +108,7 @@ bool write_database(const kintest::Database& db, const std::string& dir,
   kintest::write_file(dir + "/MARR2.DAT", kintest::marr_file(db));
   kintest::write_file(dir + "/kinmark.args", kinmark_args + "\n");
   std::string check = kintest::read_file(dir + "/INDIV2.DAT");
-  if (check.size() != (db.people.size() + 1) * 92) {
+  if (check.size() != (db.people.size() + 1) * INDIV_RECORD_SIZE) {
     fprintf(stderr, "bench_make_db: could not write %s\n", dir.c_str());
     return false;
   }

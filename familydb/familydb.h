@@ -25,6 +25,10 @@ uint64_t leading_digit_run(const unsigned char* text);
 // switches read it: the exact value modulo 65,536.
 int16_t leading_number(const char* text);
 
+// The record count of a header as loading reads it: the leading number of
+// header bytes 1 to 10, taken unsigned. REQUIRES: 11 readable bytes.
+uint16_t header_count(const unsigned char* header);
+
 enum NumberingStatus : uint16_t {
   STATUS_OPEN = 0,         // no ID from this run yet; may receive one
   STATUS_PROVISIONAL = 1,  // took an ID in the current descendant pass

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "familydb/test_tables.h"
 #include "tests/test_streams.h"
+#include "tests/testdb.h"
 
 namespace kin {
 namespace {
@@ -67,8 +67,10 @@ TEST(IdField, SetIdTruncatesAndZeroFills) {
 
 // Tables of `people` individuals and `marriages` marriages, all links 0.
 FamilyTables empty_tables(size_t people, size_t marriages) {
-  return make_tables(std::vector<TestPerson>(people),
-                     std::vector<MarriageEntry>(marriages));
+  kintest::Database db;
+  db.people.resize(people);
+  db.marriages.resize(marriages);
+  return kintest::make_tables(db);
 }
 
 std::string check_message(const FamilyTables& t, bool* ok) {

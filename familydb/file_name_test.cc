@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/run_tool.h"
+#include "tests/test_streams.h"
 #include "tests/testdb.h"
 
 namespace kin {
@@ -33,9 +34,9 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
     for (const std::string& f : c.files) kintest::write_file(dir.file(f), "x");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     std::string path = "unset";
-    testing::internal::CaptureStderr();
-    bool found = database_file_name("INDIV2.DAT", &path);
-    std::string err = testing::internal::GetCapturedStderr();
+    kintest::OutputCapture capture;
+    bool found = database_file_name("INDIV2.DAT", &path, capture.stream());
+    std::string err = capture.text();
     if (c.expected.empty()) {
       EXPECT_FALSE(found);
       // The entries as the directory lists them.

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "familydb/familydb.h"
-#include "familydb/test_files.h"
+#include "tests/test_files.h"
+#include "tests/testdb.h"
 
 namespace kin {
 namespace {
@@ -145,7 +146,8 @@ TEST(IdChangesTest, WritesEachChangeAndStopsAtTheFailedOne) {
                        reinterpret_cast<const char*>(changes[i].new_id),
                        ID_LENGTH);
     }
-    EXPECT_TRUE(read_bytes("INDIV2.DAT") == expected);
+    EXPECT_EQ(kintest::indiv_difference(expected, read_bytes("INDIV2.DAT")),
+              "");
   }
 }
 

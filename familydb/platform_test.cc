@@ -11,7 +11,7 @@
 #include "familydb/file_sync.h"
 #include "familydb/positioned_write.h"
 #include "familydb/stop_signals.h"
-#include "familydb/test_files.h"
+#include "tests/test_files.h"
 
 namespace kin {
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "familydb/familydb.h"
-#include "familydb/test_files.h"
+#include "tests/test_files.h"
+#include "tests/test_streams.h"
 
 namespace kin {
 namespace {
@@ -212,9 +213,9 @@ TEST(UndoFileTest, SavedFileReadsBackAndReplacesTheOldOne) {
   std::string damaged = encode_undo_file(sample_undo());
   damaged[UNDO_HEADER_SIZE] ^= 1;
   write_bytes(UNDO_FILE_NAME, damaged);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(read_undo_file(&undo), UNDO_UNREADABLE);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  kintest::OutputCapture err;
+  EXPECT_EQ(read_undo_file(&undo, err.stream()), UNDO_UNREADABLE);
+  EXPECT_EQ(err.text(),
             "\"KINUNDO.DAT\" is damaged: its checksum does not match its "
             "contents!");
 }
@@ -224,10 +225,9 @@ TEST(UndoFileTest, FailedSaveKeepsTheOldFile) {
   InScratchDir dir;
   write_bytes(UNDO_FILE_NAME, "the older file");
   ASSERT_EQ(mkdir(UNDO_TEMP_NAME, 0755), 0);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(save_undo_file(sample_undo()));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error #21 trying to write \"KINUNDO.DAT\"!");
+  kintest::OutputCapture err;
+  EXPECT_FALSE(save_undo_file(sample_undo(), err.stream()));
+  EXPECT_EQ(err.text(), "Error #21 trying to write \"KINUNDO.DAT\"!");
   EXPECT_EQ(read_bytes(UNDO_FILE_NAME), "the older file");
 }
 

@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "familydb/layout.h"
+#include "tests/testdb.h"
+
 namespace kinfuzz {
 namespace {
 
-const size_t INDIV_RECORD_SIZE = 92;
-const size_t ID_OFFSET = 80;
-const size_t ID_LENGTH = 10;
+using kin::ID_LENGTH;
+using kin::ID_OFFSET;
+using kin::INDIV_RECORD_SIZE;
 
 std::string scratch_dir;
 int original_stderr = -1;
@@ -42,12 +46,6 @@ bool in_id_field(size_t position, uint16_t count) {
          offset < ID_OFFSET + ID_LENGTH;
 }
 
-unsigned char at(const std::string& bytes, size_t i) {
-  return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-}
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 void enter_scratch_dir() {
@@ -71,31 +69,24 @@ void enter_scratch_dir() {
 void start_run() { lowest_free_fd = probe_lowest_free_fd(); }
 
 void write_file(const char* name, const std::string& bytes) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) fail("harness", std::string("cannot create ") + name);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) fail("harness", std::string("cannot write ") + name);
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  kintest::write_file(name, bytes);
 }
 
 bool read_file(const char* name, std::string* bytes) {
   bytes->clear();
-  int fd = open(name, O_RDONLY);
-  if (fd < 0) return false;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-    bytes->append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
+  if (access(name, F_OK) != 0) return false;
+  *bytes = kintest::read_file(name);
   return true;
 }
 
 void remove_file(const char* name) { unlink(name); }
+
+void set_count_field(std::string* file, size_t record_size) {
+  if (file->size() < kin::COUNT_FIELD_LENGTH) return;
+  size_t records = file->size() / record_size;
+  size_t count = records == 0 ? 0 : std::min<size_t>(records - 1, 65535);
+  file->replace(0, kin::COUNT_FIELD_LENGTH, kintest::count_field(count));
+}
 
 uint8_t Input::byte() {
   if (size == 0) return 0;
@@ -117,35 +108,6 @@ std::string Input::take(size_t n) {
 }
 
 std::string Input::rest() { return take(size); }
-
-uint16_t kinmark_count(const std::string& indiv) {
-  size_t i = 1;
-  while (i <= 10 && !is_digit(at(indiv, i))) {
-    if (at(indiv, i) == 0) return 0;
-    ++i;
-  }
-  uint16_t value = 0;
-  for (; i <= 10 && is_digit(at(indiv, i)); ++i) {
-    value = static_cast<uint16_t>(value * 10 + (at(indiv, i) - '0'));
-  }
-  return value;
-}
-
-uint16_t kinclear_count(const std::string& indiv) {
-  size_t i = 0;
-  auto white = [](unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); };
-  while (i < 11 && white(at(indiv, i))) ++i;
-  bool negative = false;
-  if (i < 11 && (at(indiv, i) == '+' || at(indiv, i) == '-')) {
-    negative = at(indiv, i) == '-';
-    ++i;
-  }
-  uint16_t value = 0;
-  for (; i < 11 && is_digit(at(indiv, i)); ++i) {
-    value = static_cast<uint16_t>(value * 10 + (at(indiv, i) - '0'));
-  }
-  return static_cast<uint16_t>(negative ? 0u - value : value);
-}
 
 void fail(const char* tool, const std::string& what) {
   std::string line =

@@ -27,6 +27,11 @@ void write_file(const char* name, const std::string& bytes);
 bool read_file(const char* name, std::string* bytes);
 void remove_file(const char* name);
 
+// Rewrites the count field of `file` to the whole records it holds after
+// the header (at most 65,535), as the genealogy application writes it; a
+// file shorter than the field stays as it is.
+void set_count_field(std::string* file, size_t record_size);
+
 // Takes the next `n` bytes of the input, fewer when it ends.
 struct Input {
   const uint8_t* data;
@@ -37,14 +42,6 @@ struct Input {
   std::string take(size_t n);
   std::string rest();
 };
-
-// The record count as kinmark reads it: the first run of decimal digits
-// among header bytes 1 to 10, modulo 65,536. Bytes missing from a short
-// file count as zero bytes.
-uint16_t kinmark_count(const std::string& indiv);
-// The record count as kinclear reads it: header bytes 0 to 10, white
-// space, one optional sign, digits; modulo 65,536.
-uint16_t kinclear_count(const std::string& indiv);
 
 // Aborts, after printing `what` and both files' sizes on the standard error
 // the process started with, unless:

@@ -14,13 +14,24 @@
 #include <cstdio>
 #include <string>
 
+#include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"
 #include "kinclear/kinclear.h"
 
 namespace {
 
-const size_t INDIV_RECORD_SIZE = 92;
+using kin::ID_LENGTH;
+using kin::INDIV_RECORD_SIZE;
+
 const char MARR_BYTES[] = " 0         MARRIAGE HEADER";
+
+// The record count as kinclear reads it; bytes missing from a short file
+// count as zero bytes.
+uint16_t kinclear_count(const std::string& file) {
+  char field[kin::COUNT_FIELD_LENGTH + 1] = {};
+  file.copy(field, kin::COUNT_FIELD_LENGTH);
+  return kin::count_field_value(field);
+}
 
 }  // namespace
 
@@ -36,14 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string indiv = in.rest();
   bool with_indiv = (flags & 0x02) == 0;
 
-  if ((flags & 0x01) && indiv.size() >= 11) {
-    size_t records = indiv.size() / INDIV_RECORD_SIZE;
-    unsigned count = records == 0 ? 0 : static_cast<unsigned>(records - 1);
-    if (count > 65535) count = 65535;
-    char text[16];
-    snprintf(text, sizeof text, " %10u", count);
-    indiv.replace(0, 11, text, 11);
-  }
+  if (flags & 0x01) kinfuzz::set_count_field(&indiv, INDIV_RECORD_SIZE);
   if (with_indiv) {
     kinfuzz::write_file("INDIV2.DAT", indiv);
   } else {
@@ -64,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kinfuzz::fail("kinclear",
                   "arguments, but exit status " + std::to_string(status));
   }
-  uint16_t count = kinfuzz::kinclear_count(indiv);
+  uint16_t count = kinclear_count(indiv);
   kinfuzz::check_indiv("kinclear", status, with_indiv, indiv, count);
   kinfuzz::check_marr("kinclear", true, MARR_BYTES);
   bool whole = indiv.size() >= (count + 1u) * INDIV_RECORD_SIZE;
@@ -75,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string after;
     kinfuzz::read_file("INDIV2.DAT", &after);
     for (size_t rin = 1; rin <= count; ++rin) {
-      size_t start = rin * INDIV_RECORD_SIZE + 80;
-      if (after.compare(start, 10, std::string(10, '\0')) != 0) {
+      if (after.compare(kin::id_field_position(rin), ID_LENGTH,
+                        std::string(ID_LENGTH, '\0')) != 0) {
         kinfuzz::fail("kinclear", "exit status 0, but the ID of RIN " +
                                       std::to_string(rin) + " is not empty");
       }

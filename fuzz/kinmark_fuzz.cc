@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"
 #include "kinmark/run.h"
 #include "kinmark/run_options.h"
@@ -31,48 +32,44 @@
 
 namespace {
 
-const size_t INDIV_RECORD_SIZE = 92;
-const size_t MARR_RECORD_SIZE = 28;
+using kin::INDIV_RECORD_SIZE;
+using kin::MARR_RECORD_SIZE;
 
-void set_count(std::string* file, size_t record_size) {
-  if (file->size() < 11) return;
-  size_t records = file->size() / record_size;
-  unsigned count = records == 0 ? 0 : static_cast<unsigned>(records - 1);
-  if (count > 65535) count = 65535;
-  char text[16];
-  snprintf(text, sizeof text, " %10u", count);
-  file->replace(0, 11, text, 11);
+// The record count as kinmark reads it; bytes missing from a short file
+// count as zero bytes.
+uint16_t kinmark_count(const std::string& file) {
+  unsigned char header[kin::COUNT_FIELD_LENGTH] = {};
+  file.copy(reinterpret_cast<char*>(header), sizeof header);
+  return kin::header_count(header);
 }
 
 void fold_u16(std::string* file, size_t offset, unsigned table_count) {
   unsigned char* p = reinterpret_cast<unsigned char*>(&(*file)[offset]);
-  unsigned value = static_cast<unsigned>(p[0] | (p[1] << 8));
-  value %= table_count + 1;
-  p[0] = static_cast<unsigned char>(value & 0xff);
-  p[1] = static_cast<unsigned char>(value >> 8);
+  kin::encode_u16(
+      p, static_cast<uint16_t>(kin::decode_u16(p) % (table_count + 1)));
 }
 
 // Every link of the whole records among 1 to count taken modulo the size
 // of the table it points into, so that it lies in range. Chains may still
 // loop.
 void fold_links(std::string* indiv, std::string* marr) {
-  unsigned people = kinfuzz::kinmark_count(*indiv);
-  unsigned marriages = kinfuzz::kinmark_count(*marr);
+  unsigned people = kinmark_count(*indiv);
+  unsigned marriages = kinmark_count(*marr);
   for (size_t k = 1; k <= people; ++k) {
     size_t r = k * INDIV_RECORD_SIZE;
     if (r + INDIV_RECORD_SIZE > indiv->size()) break;
-    fold_u16(indiv, r + 74, people);     // next_sibling
-    fold_u16(indiv, r + 76, marriages);  // first_marriage
-    fold_u16(indiv, r + 78, marriages);  // parents_marriage
+    fold_u16(indiv, r + kin::NEXT_SIBLING_OFFSET, people);
+    fold_u16(indiv, r + kin::FIRST_MARRIAGE_OFFSET, marriages);
+    fold_u16(indiv, r + kin::PARENTS_MARRIAGE_OFFSET, marriages);
   }
   for (size_t k = 1; k <= marriages; ++k) {
     size_t r = k * MARR_RECORD_SIZE;
     if (r + MARR_RECORD_SIZE > marr->size()) break;
-    fold_u16(marr, r + 0, people);      // husband
-    fold_u16(marr, r + 2, people);      // wife
-    fold_u16(marr, r + 4, people);      // first_child
-    fold_u16(marr, r + 23, marriages);  // husband_next
-    fold_u16(marr, r + 25, marriages);  // wife_next
+    fold_u16(marr, r + kin::HUSBAND_OFFSET, people);
+    fold_u16(marr, r + kin::WIFE_OFFSET, people);
+    fold_u16(marr, r + kin::FIRST_CHILD_OFFSET, people);
+    fold_u16(marr, r + kin::HUSBAND_NEXT_OFFSET, marriages);
+    fold_u16(marr, r + kin::WIFE_NEXT_OFFSET, marriages);
   }
 }
 
@@ -119,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool with_marr = (flags & 0x40) == 0;
 
   if (flags & 0x10) {
-    set_count(&indiv, INDIV_RECORD_SIZE);
-    set_count(&marr, MARR_RECORD_SIZE);
+    kinfuzz::set_count_field(&indiv, INDIV_RECORD_SIZE);
+    kinfuzz::set_count_field(&marr, MARR_RECORD_SIZE);
   }
   if (flags & 0x20) fold_links(&indiv, &marr);
   if (!with_marr) marr.clear();
@@ -149,8 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fflush(stdout);
   fflush(stderr);
 
-  kinfuzz::check_indiv("kinmark", status, true, indiv,
-                       kinfuzz::kinmark_count(indiv));
+  kinfuzz::check_indiv("kinmark", status, true, indiv, kinmark_count(indiv));
   kinfuzz::check_marr("kinmark", with_marr, marr);
   return 0;
 }

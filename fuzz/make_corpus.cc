@@ -15,7 +15,6 @@
 namespace {
 
 using kintest::Database;
-using kintest::Marriage;
 using kintest::Person;
 
 // Switches and shaping of the kinmark target (see kinmark_fuzz.cc).
@@ -37,49 +36,6 @@ std::string kinmark_seed(unsigned flags, unsigned base,
 std::string kinmark_seed(unsigned flags, unsigned base, const Database& db) {
   return kinmark_seed(flags, base, kintest::indiv_file(db),
                       kintest::marr_file(db));
-}
-
-// The pedigree collapse example of the ancestor numbering: the father of
-// the base's paternal grandfather is also the father of the base's mother.
-Database pedigree_collapse() {
-  Database db;
-  db.people.resize(8);
-  db.marriages.resize(4);
-  db.marriages[0] = Marriage{2, 3, 1, 0, 0};
-  db.marriages[1] = Marriage{4, 5, 2, 0, 0};
-  db.marriages[2] = Marriage{6, 7, 4, 4, 0};
-  db.marriages[3] = Marriage{6, 8, 3, 0, 0};
-  const unsigned parents[8] = {1, 2, 4, 3, 0, 0, 0, 0};
-  const unsigned first[8] = {0, 1, 1, 2, 2, 3, 3, 4};
-  for (int k = 0; k < 8; ++k) {
-    db.people[k].parents_marriage = static_cast<uint16_t>(parents[k]);
-    db.people[k].first_marriage = static_cast<uint16_t>(first[k]);
-  }
-  return db;
-}
-
-// The example of the descendant numbering: a man with two wives, his
-// parents, his father's second wife, a sister and a married daughter.
-Database two_marriages() {
-  Database db;
-  const unsigned people[13][3] = {
-      // first_marriage, parents_marriage, next_sibling
-      {1, 3, 9}, {1, 0, 0}, {4, 1, 4}, {0, 1, 0}, {2, 0, 0},
-      {0, 2, 0}, {3, 0, 0}, {3, 0, 0}, {0, 3, 0}, {4, 0, 0},
-      {0, 4, 0}, {5, 0, 0}, {0, 5, 0},
-  };
-  for (const auto& p : people) {
-    Person person;
-    person.first_marriage = static_cast<uint16_t>(p[0]);
-    person.parents_marriage = static_cast<uint16_t>(p[1]);
-    person.next_sibling = static_cast<uint16_t>(p[2]);
-    person.id = "OLD";
-    db.people.push_back(person);
-  }
-  db.marriages = {Marriage{1, 2, 3, 2, 0}, Marriage{1, 5, 6, 0, 0},
-                  Marriage{8, 7, 1, 5, 0}, Marriage{10, 3, 11, 0, 0},
-                  Marriage{8, 12, 13, 0, 0}};
-  return db;
 }
 
 Database generated(unsigned people, uint64_t seed) {
@@ -116,11 +72,11 @@ int main(int argc, char** argv) {
   put(mark, "sample-no-ancestors", kinmark_seed(NO_ANCESTORS, 3, sample));
   put(mark, "sample-no-phases",
       kinmark_seed(NO_ANCESTORS | NO_DESCENDANTS, 2, sample));
-  put(mark, "pedigree-collapse", kinmark_seed(0, 1, pedigree_collapse()));
-  Database skipped = pedigree_collapse();
-  skipped.people[3].mark = 'D';
-  put(mark, "pedigree-collapse-skip", kinmark_seed(0, 1, skipped));
-  const Database example = two_marriages();
+  put(mark, "pedigree-collapse",
+      kinmark_seed(0, 1, kintest::pedigree_collapse()));
+  put(mark, "pedigree-collapse-skip",
+      kinmark_seed(0, 1, kintest::pedigree_collapse('D')));
+  const Database example = kintest::worked_example();
   put(mark, "two-marriages", kinmark_seed(0, 1, example));
   put(mark, "two-marriages-a", kinmark_seed(NO_ANCESTORS, 1, example));
   put(mark, "two-marriages-m3", kinmark_seed(COUPLE, 3, example));

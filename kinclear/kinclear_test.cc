@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "familydb/layout.h"
-#include "familydb/test_files.h"
 #include "familydb/undo_file.h"
+#include "tests/test_files.h"
+#include "tests/test_streams.h"
+#include "tests/testdb.h"
 
 namespace {
 
@@ -180,16 +182,16 @@ TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
     FILE* file = fopen("INDIV2.DAT", c.read_only ? "rb" : "r+b");
     ASSERT_NE(file, nullptr);
 
-    testing::internal::CaptureStderr();
+    kintest::OutputCapture err;
     bool cleared;
     {
       kin::WriteLimit limit(c.fail_write_of_rin != 0
                                 ? kin::id_field_position(c.fail_write_of_rin)
                                 : RLIM_INFINITY);
-      cleared = clear_ids(file, c.count, {"-x"});
+      cleared = clear_ids(file, c.count, {"-x"}, err.stream());
     }
     fclose(file);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(err.text(), c.message);
     EXPECT_EQ(cleared, c.cleared);
 
     std::string after = kin::read_bytes("INDIV2.DAT");
@@ -203,15 +205,14 @@ TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
       after.replace(kin::id_field_position(rin), kin::ID_LENGTH, before,
                     kin::id_field_position(rin), kin::ID_LENGTH);
     }
-    EXPECT_TRUE(after == before);
+    EXPECT_EQ(kintest::indiv_difference(before, after), "");
 
     if (c.records > 100)
       continue;  // the listing of the long file is not
                  // this case's point
     kin::UndoFile undo;
-    testing::internal::CaptureStderr();
-    kin::UndoReadResult read = kin::read_undo_file(&undo);
-    testing::internal::GetCapturedStderr();
+    kintest::OutputCapture ignored;
+    kin::UndoReadResult read = kin::read_undo_file(&undo, ignored.stream());
     if (c.undo_rins.empty()) {
       EXPECT_EQ(read, kin::UNDO_MISSING);
       continue;

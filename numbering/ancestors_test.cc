@@ -4,71 +4,69 @@
 #include <string>
 #include <vector>
 
-#include "familydb/test_tables.h"
 #include "numbering/numbering.h"
+#include "tests/sample_family.h"
+#include "tests/test_streams.h"
+#include "tests/testdb.h"
 
 namespace kin {
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using kintest::id_field;
+using kintest::id_text;
+using kintest::make_tables;
+using kintest::Marriage;
+using kintest::OutputCapture;
+using kintest::Person;
 
-TestPerson base_person(uint16_t parents_marriage) {
-  TestPerson p;
+Person base_person(uint16_t parents_marriage) {
+  Person p;
   p.parents_marriage = parents_marriage;
   p.id = "1";
   p.status = STATUS_FRONTIER;
   return p;
 }
 
-TestPerson child_of(uint16_t parents_marriage) {
-  TestPerson p;
+Person child_of(uint16_t parents_marriage) {
+  Person p;
   p.parents_marriage = parents_marriage;
   return p;
 }
 
-// X (RIN 6) is both the father of the base's paternal grandfather FF (RIN 4)
-// and the father of the base's mother M (RIN 3).
-FamilyTables collapse_family(NumberingStatus grandfather_status) {
-  std::vector<TestPerson> people = {
-      base_person(1),  // 1 base
-      child_of(2),     // 2 F
-      child_of(4),     // 3 M
-      child_of(3),     // 4 FF
-      child_of(0),     // 5 FM
-      child_of(0),     // 6 X
-      child_of(0),     // 7 XW, mother of FF
-      child_of(0),     // 8 XW2, mother of M
-  };
-  people[3].status = grandfather_status;
-  people[3].id = "old";
-  return make_tables(
-      people,
-      {{2, 3, 0, 0, 0}, {4, 5, 0, 0, 0}, {6, 7, 0, 0, 0}, {6, 8, 0, 0, 0}});
+// The pedigree collapse as the base step leaves it: the base (RIN 1) has
+// the ID "1" and STATUS_FRONTIER; the others hold their old IDs.
+FamilyTables collapse_family(char grandfather_mark) {
+  FamilyTables tables =
+      make_tables(kintest::pedigree_collapse(grandfather_mark));
+  set_id(tables.individuals[1].id, "1");
+  tables.individuals[1].status = STATUS_FRONTIER;
+  return tables;
 }
 
 TEST(AncestorPhase, PedigreeCollapseFirstReachWins) {
   struct Case {
-    NumberingStatus grandfather;
+    char grandfather_mark;
     std::vector<std::string> ids;  // RIN 1 to 8
   } cases[] = {
       // X is reached first above FF and keeps 8; 6 goes to nobody.
-      {STATUS_OPEN, {"1", "2", "3", "4", "5", "8", "9", "7"}},
+      {' ', {"1", "2", "3", "4", "5", "8", "9", "7"}},
       // FF skip-marked: the walk stops there, X is reached through M only.
-      {STATUS_CLOSED, {"1", "2", "3", "old", "5", "6", "", "7"}},
+      {'D', {"1", "2", "3", "old4", "5", "6", "old7", "7"}},
   };
   for (const Case& c : cases) {
-    FamilyTables tables = collapse_family(c.grandfather);
+    FamilyTables tables = collapse_family(c.grandfather_mark);
     RunOptions options;
-    CaptureStdout();
-    run_ancestor_phase(&tables, options);
-    EXPECT_EQ(GetCapturedStdout(), "Setting ancestor IDs.\n");
+    OutputCapture out;
+    run_ancestor_phase(&tables, options, out.stream());
+    EXPECT_EQ(out.text(), "Setting ancestor IDs.\n");
     for (unsigned rin = 1; rin <= 8; ++rin) {
-      EXPECT_EQ(id_text(tables, rin), c.ids[rin - 1]) << "RIN " << rin;
-      NumberingStatus expected =
-          c.ids[rin - 1].empty()
-              ? STATUS_OPEN
-              : (c.ids[rin - 1] == "old" ? STATUS_CLOSED : STATUS_FRONTIER);
+      const std::string& id = c.ids[rin - 1];
+      EXPECT_EQ(id_text(tables, rin), id) << "RIN " << rin;
+      NumberingStatus expected = STATUS_FRONTIER;
+      if (id.compare(0, 3, "old") == 0) {
+        expected =
+            rin == 4 && c.grandfather_mark == 'D' ? STATUS_CLOSED : STATUS_OPEN;
+      }
       EXPECT_EQ(tables.individuals[rin].status, expected) << "RIN " << rin;
     }
   }
@@ -77,9 +75,10 @@ TEST(AncestorPhase, PedigreeCollapseFirstReachWins) {
 TEST(AncestorPhase, MotherIsLookedAtAfterTheFathersLine) {
   // The base's mother (RIN 3) is also the mother of the base's father: the
   // father's line reaches her first, as 5, and 3 goes to nobody.
-  std::vector<TestPerson> people = {base_person(1), child_of(2), child_of(0),
-                                    child_of(0)};
-  FamilyTables tables = make_tables(people, {{2, 3, 0, 0, 0}, {4, 3, 0, 0, 0}});
+  std::vector<Person> people = {base_person(1), child_of(2), child_of(0),
+                                child_of(0)};
+  FamilyTables tables =
+      make_tables({people, {{2, 3, 0, 0, 0}, {4, 3, 0, 0, 0}}});
   assign_ancestor_ids(&tables, 1, 1);
   EXPECT_EQ(id_text(tables, 2), "2");
   EXPECT_EQ(id_text(tables, 3), "5");
@@ -87,16 +86,16 @@ TEST(AncestorPhase, MotherIsLookedAtAfterTheFathersLine) {
 }
 
 TEST(AncestorPhase, OffPrintsAndChangesNothing) {
-  FamilyTables tables = collapse_family(STATUS_OPEN);
+  FamilyTables tables = collapse_family(' ');
   RunOptions options;
   options.number_ancestors = false;
-  CaptureStdout();
-  run_ancestor_phase(&tables, options);
-  EXPECT_EQ(GetCapturedStdout(), "");
+  OutputCapture out;
+  run_ancestor_phase(&tables, options, out.stream());
+  EXPECT_EQ(out.text(), "");
   EXPECT_EQ(id_text(tables, 1), "1");
   for (unsigned rin = 2; rin <= 8; ++rin) {
     EXPECT_EQ(tables.individuals[rin].status, STATUS_OPEN);
-    EXPECT_EQ(id_text(tables, rin), rin == 4 ? "old" : "");
+    EXPECT_EQ(id_text(tables, rin), "old" + std::to_string(rin));
   }
 }
 
@@ -104,8 +103,8 @@ TEST(AncestorPhase, MissingParentsAndPartners) {
   struct Case {
     const char* what;
     bool couple;
-    std::vector<MarriageEntry> marriages;  // MRIN 1 is the parents' or base
-    std::vector<std::string> ids;          // RIN 1 to 5
+    std::vector<Marriage> marriages;  // MRIN 1 is the parents' or base
+    std::vector<std::string> ids;     // RIN 1 to 5
   } cases[] = {
       // RIN 1 is the base, its parents' marriage is MRIN 1.
       {"no husband: only the mother, 2 given to nobody",
@@ -132,7 +131,7 @@ TEST(AncestorPhase, MissingParentsAndPartners) {
        {"", "", "", "", ""}},
   };
   for (const Case& c : cases) {
-    std::vector<TestPerson> people(5);
+    std::vector<Person> people(5);
     RunOptions options;
     if (c.couple) {
       options.base_is_couple = true;
@@ -149,10 +148,10 @@ TEST(AncestorPhase, MissingParentsAndPartners) {
     } else {
       people[0] = base_person(1);
     }
-    FamilyTables tables = make_tables(people, c.marriages);
-    CaptureStdout();
-    run_ancestor_phase(&tables, options);
-    EXPECT_EQ(GetCapturedStdout(), "Setting ancestor IDs.\n") << c.what;
+    FamilyTables tables = make_tables({people, c.marriages});
+    OutputCapture out;
+    run_ancestor_phase(&tables, options, out.stream());
+    EXPECT_EQ(out.text(), "Setting ancestor IDs.\n") << c.what;
     for (unsigned rin = 1; rin <= 5; ++rin) {
       EXPECT_EQ(id_text(tables, rin), c.ids[rin - 1])
           << c.what << ", RIN " << rin;
@@ -163,14 +162,14 @@ TEST(AncestorPhase, MissingParentsAndPartners) {
 TEST(AncestorPhase, LockedParentKeepsIdAndStopsTheWalk) {
   // RIN 2 (the father) holds a locked ID; his father RIN 4 is reached only
   // through him, so stays unnumbered.
-  std::vector<TestPerson> people = {base_person(1), child_of(2), child_of(0),
-                                    child_of(0), child_of(0)};
+  std::vector<Person> people = {base_person(1), child_of(2), child_of(0),
+                                child_of(0), child_of(0)};
   people[1].id = "Locked";
   people[1].status = STATUS_CLOSED;
-  FamilyTables tables = make_tables(people, {{2, 3, 0, 0, 0}, {4, 5, 0, 0, 0}});
-  CaptureStdout();
-  run_ancestor_phase(&tables, RunOptions());
-  GetCapturedStdout();
+  FamilyTables tables =
+      make_tables({people, {{2, 3, 0, 0, 0}, {4, 5, 0, 0, 0}}});
+  OutputCapture out;
+  run_ancestor_phase(&tables, RunOptions(), out.stream());
   EXPECT_EQ(id_text(tables, 2), "Locked");
   EXPECT_EQ(tables.individuals[2].status, STATUS_CLOSED);
   EXPECT_EQ(id_text(tables, 3), "3");
@@ -181,8 +180,9 @@ TEST(AncestorPhase, LockedParentKeepsIdAndStopsTheWalk) {
 TEST(AncestorPhase, ParentCycleEnds) {
   // The base's father is his own grandson: the walk meets the base again and
   // goes on to the mother of that marriage only.
-  std::vector<TestPerson> people = {base_person(1), child_of(2), child_of(0)};
-  FamilyTables tables = make_tables(people, {{2, 0, 0, 0, 0}, {1, 3, 0, 0, 0}});
+  std::vector<Person> people = {base_person(1), child_of(2), child_of(0)};
+  FamilyTables tables =
+      make_tables({people, {{2, 0, 0, 0, 0}, {1, 3, 0, 0, 0}}});
   assign_ancestor_ids(&tables, 1, 1);
   EXPECT_EQ(id_text(tables, 1), "1");
   EXPECT_EQ(id_text(tables, 2), "2");
@@ -193,8 +193,8 @@ TEST(AncestorPhase, ParentCycleEnds) {
 // must neither overflow the stack nor give a number that needs 11 digits.
 FamilyTables deep_line(bool through_mothers) {
   const unsigned count = 65535;
-  std::vector<TestPerson> people(count);
-  std::vector<MarriageEntry> marriages(count - 1);
+  std::vector<Person> people(count);
+  std::vector<Marriage> marriages(count - 1);
   for (unsigned rin = 1; rin < count; ++rin) {
     people[rin - 1].parents_marriage = static_cast<uint16_t>(rin);
     uint16_t parent = static_cast<uint16_t>(rin + 1);
@@ -206,7 +206,7 @@ FamilyTables deep_line(bool through_mothers) {
   }
   people[0].id = "1";
   people[0].status = STATUS_FRONTIER;
-  return make_tables(people, marriages);
+  return make_tables({people, marriages});
 }
 
 TEST(AncestorPhase, DeepLineStopsAtTenDigits) {
@@ -246,10 +246,10 @@ TEST(AncestorPhase, LargestNumberIsTenDigits) {
       {0, {"", ""}, ""},
   };
   for (const Case& c : cases) {
-    std::vector<TestPerson> people = {child_of(1), child_of(2), child_of(0),
-                                      child_of(0)};
+    std::vector<Person> people = {child_of(1), child_of(2), child_of(0),
+                                  child_of(0)};
     FamilyTables tables =
-        make_tables(people, {{2, 3, 0, 0, 0}, {4, 0, 0, 0, 0}});
+        make_tables({people, {{2, 3, 0, 0, 0}, {4, 0, 0, 0, 0}}});
     tables.individuals[1].status = STATUS_FRONTIER;
     assign_ancestor_ids(&tables, 1, c.number);
     EXPECT_EQ(id_text(tables, 2), c.parents[0]) << c.number;

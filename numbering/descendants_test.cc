@@ -5,14 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "familydb/test_tables.h"
 #include "numbering/numbering.h"
+#include "tests/test_streams.h"
+#include "tests/testdb.h"
 
 namespace kin {
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using kintest::id_field;
+using kintest::id_text;
+using kintest::make_tables;
+using kintest::Marriage;
+using kintest::OutputCapture;
+using kintest::Person;
 
 RunOptions ancestors(bool on) {
   RunOptions options;
@@ -33,13 +38,13 @@ struct Parent {
 Parent parent_with(const std::vector<unsigned>& children_per_marriage,
                    bool with_spouses, const std::string& id = "1") {
   Parent parent;
-  std::vector<TestPerson> people(1);
+  std::vector<Person> people(1);
   people[0].first_marriage = children_per_marriage.empty() ? 0 : 1;
   people[0].id = id;
   people[0].status = STATUS_FRONTIER;
-  std::vector<MarriageEntry> marriages;
+  std::vector<Marriage> marriages;
   for (size_t m = 0; m < children_per_marriage.size(); ++m) {
-    MarriageEntry marriage = {1, 0, 0, 0, 0};
+    Marriage marriage = {1, 0, 0, 0, 0};
     if (m + 1 < children_per_marriage.size()) {
       marriage.husband_next = static_cast<uint16_t>(m + 2);
     }
@@ -64,7 +69,7 @@ Parent parent_with(const std::vector<unsigned>& children_per_marriage,
     }
     marriages.push_back(marriage);
   }
-  parent.tables = make_tables(people, marriages);
+  parent.tables = make_tables({people, marriages});
   return parent;
 }
 
@@ -203,17 +208,17 @@ TEST(ChildSymbols, PositionsDoNotWrapIn16Bits) {
   // (RINs 2 to 257), which the database's rules forbid but which ends; the
   // 257th has one child of its own (RIN 258) at position 65,537. A 16-bit
   // count would put that child at position 1.
-  std::vector<TestPerson> people(258);
-  people[0] = {1, 0, 0, "1", STATUS_FRONTIER};
+  std::vector<Person> people(258);
+  people[0] = {1, 0, 0, "1", ' ', STATUS_FRONTIER};
   for (unsigned rin = 2; rin < 257; ++rin) {
     people[rin - 1].next_sibling = static_cast<uint16_t>(rin + 1);
   }
-  std::vector<MarriageEntry> marriages(257, MarriageEntry{1, 0, 2, 0, 0});
+  std::vector<Marriage> marriages(257, Marriage{1, 0, 2, 0, 0});
   for (unsigned m = 0; m < 256; ++m) {
     marriages[m].husband_next = static_cast<uint16_t>(m + 2);
   }
   marriages[256].first_child = 258;
-  FamilyTables tables = make_tables(people, marriages);
+  FamilyTables tables = make_tables({people, marriages});
 
   expand_person(&tables, ancestors(false), 1);
   EXPECT_EQ(id_text(tables, 2), "");        // position 256
@@ -281,12 +286,12 @@ TEST(ExpandPerson, SideIsTakenFromTheFirstMarriage) {
   // husband of MRIN 2. The chain is read on the wife side throughout:
   // MRIN 2's husband is the spouse there, and MRIN 2's husband_next is not
   // followed.
-  std::vector<TestPerson> people(5);
+  std::vector<Person> people(5);
   people[0].first_marriage = 1;
   people[0].id = "1";
   people[0].status = STATUS_FRONTIER;
-  FamilyTables tables =
-      make_tables(people, {{2, 1, 0, 0, 2}, {3, 1, 0, 3, 0}, {1, 4, 0, 0, 0}});
+  FamilyTables tables = make_tables(
+      {people, {{2, 1, 0, 0, 2}, {3, 1, 0, 3, 0}, {1, 4, 0, 0, 0}}});
   expand_person(&tables, ancestors(true), 1);
   EXPECT_EQ(id_text(tables, 2), "1.A");
   EXPECT_EQ(id_text(tables, 3), "1.B");
@@ -386,8 +391,8 @@ TEST(BetterCandidate, AgreesWithLeadingNumberWithin16Bits) {
 // wife of the individual `spouse_of_generation` generations below the base.
 FamilyTables descent_line(unsigned generations, unsigned spouse_of_generation) {
   unsigned line = generations + 1;
-  std::vector<TestPerson> people(line + 1);
-  std::vector<MarriageEntry> marriages(line);
+  std::vector<Person> people(line + 1);
+  std::vector<Marriage> marriages(line);
   for (unsigned rin = 1; rin <= line; ++rin) {
     people[rin - 1].first_marriage = static_cast<uint16_t>(rin);
     marriages[rin - 1].husband = static_cast<uint16_t>(rin);
@@ -402,7 +407,7 @@ FamilyTables descent_line(unsigned generations, unsigned spouse_of_generation) {
       static_cast<uint16_t>(spouse_of_generation + 1);
   people[0].id = "1";
   people[0].status = STATUS_FRONTIER;
-  return make_tables(people, marriages);
+  return make_tables({people, marriages});
 }
 
 TEST(DescendantPhase, IdsStopGrowingAtTenCharacters) {
@@ -416,10 +421,10 @@ TEST(DescendantPhase, IdsStopGrowingAtTenCharacters) {
   };
   for (const Case& c : cases) {
     FamilyTables tables = descent_line(c.generations, c.full_at);
-    CaptureStdout();
-    assign_descendant_ids(&tables, ancestors(c.ancestors));
+    OutputCapture out;
+    assign_descendant_ids(&tables, ancestors(c.ancestors), out.stream());
     // One pass per generation, and the empty last one.
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(out.text(),
               "Setting descendant IDs." + std::string(c.generations + 1, '.'));
     std::string full = c.ancestors ? "1.11111111" : "1111111111";
     for (unsigned g = 1; g <= c.generations; ++g) {
@@ -436,14 +441,13 @@ TEST(DescendantPhase, IdsStopGrowingAtTenCharacters) {
 }
 
 TEST(DescendantPhase, NothingToExpandIsOneEmptyPass) {
-  std::vector<TestPerson> people(2);
+  std::vector<Person> people(2);
   people[0].id = "1";
   people[0].status = STATUS_FRONTIER;
-  FamilyTables tables = make_tables(people, {});
-  CaptureStdout();
-  assign_descendant_ids(&tables, RunOptions());
-  EXPECT_EQ(GetCapturedStdout(),
-            "Setting descendant IDs." + std::string(1, '.'));
+  FamilyTables tables = make_tables({people, {}});
+  OutputCapture out;
+  assign_descendant_ids(&tables, RunOptions(), out.stream());
+  EXPECT_EQ(out.text(), "Setting descendant IDs." + std::string(1, '.'));
   EXPECT_EQ(id_text(tables, 2), "");
   EXPECT_EQ(tables.individuals[1].status, STATUS_CLOSED);
   EXPECT_EQ(tables.individuals[2].status, STATUS_OPEN);
@@ -455,20 +459,19 @@ TEST(DescendantPhase, FirstPassThatOffersWinsAndClosedAreNotExpanded) {
   // "3.A" in the first pass, and "1.1A" in the second pass comes too late.
   // RIN 5 is a skip-marked child of the base whose own child RIN 6 no other
   // route reaches.
-  std::vector<TestPerson> people(6);
-  people[0] = {1, 0, 0, "1", STATUS_FRONTIER};
-  people[1] = {2, 0, 0, "3", STATUS_FRONTIER};
-  people[2] = {3, 1, 5, "", STATUS_OPEN};
-  people[3] = {2, 0, 0, "", STATUS_OPEN};
-  people[4] = {4, 1, 0, "", STATUS_CLOSED};
-  people[5] = {0, 4, 0, "", STATUS_OPEN};
+  std::vector<Person> people(6);
+  people[0] = {1, 0, 0, "1", ' ', STATUS_FRONTIER};
+  people[1] = {2, 0, 0, "3", ' ', STATUS_FRONTIER};
+  people[2] = {3, 1, 5};
+  people[3] = {2, 0, 0};
+  people[4] = {4, 1, 0, "", 'D'};
+  people[5] = {0, 4, 0};
   FamilyTables tables = make_tables(
-      people,
-      {{1, 0, 3, 0, 0}, {2, 4, 0, 0, 3}, {3, 4, 0, 0, 0}, {5, 0, 6, 0, 0}});
-  CaptureStdout();
-  assign_descendant_ids(&tables, RunOptions());
-  EXPECT_EQ(GetCapturedStdout(),
-            "Setting descendant IDs." + std::string(2, '.'));
+      {people,
+       {{1, 0, 3, 0, 0}, {2, 4, 0, 0, 3}, {3, 4, 0, 0, 0}, {5, 0, 6, 0, 0}}});
+  OutputCapture out;
+  assign_descendant_ids(&tables, RunOptions(), out.stream());
+  EXPECT_EQ(out.text(), "Setting descendant IDs." + std::string(2, '.'));
   EXPECT_EQ(id_text(tables, 3), "1.2");  // the skip-marked child uses 1
   EXPECT_EQ(id_text(tables, 4), "3.A");
   EXPECT_EQ(id_text(tables, 5), "");

@@ -245,9 +245,12 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out ? std::string(c.out) : ref.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(dir.indiv() == with_first_changes(indiv, ref.indiv, c.written))
+    EXPECT_EQ(kintest::indiv_difference(
+                  with_first_changes(indiv, ref.indiv, c.written), dir.indiv()),
+              "")
         << "INDIV2.DAT is not as the message leaves it";
-    EXPECT_TRUE(dir.marr() == marr) << "MARR2.DAT changed";
+    EXPECT_EQ(kintest::marr_difference(marr, dir.marr()), "")
+        << "MARR2.DAT changed";
   }
 }
 

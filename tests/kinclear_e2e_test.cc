@@ -83,7 +83,7 @@ TEST(KinclearTest, ClearsTheIdFieldsOfTheCountedRecordsOnly) {
     expected.replace(first, 10, 10, '\0');
   }
   std::string after = dir.indiv();
-  EXPECT_TRUE(after == expected);
+  EXPECT_EQ(kintest::indiv_difference(expected, after), "");
   EXPECT_EQ(after.size(), before.size());
   EXPECT_EQ(kintest::id_of(after, 4), "4");
   // The run writes its undo file beside the database, and nothing else.
@@ -94,7 +94,7 @@ TEST(KinclearTest, ClearsTheIdFieldsOfTheCountedRecordsOnly) {
   r = run_kinclear(dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_TRUE(dir.indiv() == expected);
+  EXPECT_EQ(kintest::indiv_difference(expected, dir.indiv()), "");
 }
 
 TEST(KinclearTest, CountOfZeroWritesNothing) {
@@ -125,7 +125,7 @@ TEST(KinclearTest, CountOfZeroWritesNothing) {
     RunResult r = run_kinclear(dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out + r.err, "");
-    EXPECT_TRUE(dir.indiv() == before);
+    EXPECT_EQ(kintest::indiv_difference(before, dir.indiv()), "");
   }
 }
 
@@ -163,7 +163,7 @@ TEST(KinclearTest, ReadOnlyFileIsLeftAlone) {
                                                dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error #13 trying to open \"INDIV2.DAT\" for writing!");
-  EXPECT_TRUE(dir.indiv() == before);
+  EXPECT_EQ(kintest::indiv_difference(before, dir.indiv()), "");
 }
 
 TEST(KinclearTest, CountBeyondTheRecordsWritesNothing) {
@@ -203,7 +203,7 @@ TEST(KinclearTest, CountBeyondTheRecordsWritesNothing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.message);
-    EXPECT_TRUE(dir.indiv() == before);
+    EXPECT_EQ(kintest::indiv_difference(before, dir.indiv()), "");
   }
 }
 
@@ -215,7 +215,8 @@ TEST(KinclearTest, FileEndingRightAfterTheLastIdField) {
   RunResult r = run_kinclear(dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_TRUE(dir.indiv() == with_ids_cleared(before, 3));
+  EXPECT_EQ(kintest::indiv_difference(with_ids_cleared(before, 3), dir.indiv()),
+            "");
 }
 
 TEST(KinclearTest, FindsTheFileInLowerCase) {
@@ -225,7 +226,9 @@ TEST(KinclearTest, FindsTheFileInLowerCase) {
   RunResult r = run_kinclear(dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_TRUE(read_file(dir.file("indiv2.dat")) == with_ids_cleared(before, 3));
+  EXPECT_EQ(kintest::indiv_difference(with_ids_cleared(before, 3),
+                                      read_file(dir.file("indiv2.dat"))),
+            "");
   EXPECT_EQ(entries(dir),
             (std::vector<std::string>{"KINUNDO.DAT", "indiv2.dat"}));
 
@@ -249,7 +252,8 @@ TEST(KinclearTest, ClearsAllOfTheLargestCount) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
   std::string after = dir.indiv();
-  EXPECT_TRUE(after == with_ids_cleared(before, 65535));
+  EXPECT_EQ(kintest::indiv_difference(with_ids_cleared(before, 65535), after),
+            "");
   EXPECT_EQ(kintest::id_of(after, 65536), "X12345678Z");
 }
 

@@ -36,7 +36,7 @@ TEST(Kinlist, ListsIdsInRinOrderWithSharedOnesFlagged) {
             "    6  a\\\\b\\x01\\xff\n"
             "    8  1.{\n"
             "individuals: 8, IDs: 6, shared IDs: 1\n");
-  EXPECT_EQ(dir.indiv(), before);
+  EXPECT_EQ(kintest::indiv_difference(before, dir.indiv()), "");
 }
 
 TEST(Kinlist, FailuresAndArguments) {
@@ -66,7 +66,7 @@ TEST(Kinlist, FailuresAndArguments) {
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     if (c.indiv) {
-      EXPECT_EQ(dir.indiv(), c.indiv) << c.what;
+      EXPECT_EQ(kintest::indiv_difference(c.indiv, dir.indiv()), "") << c.what;
     }
   }
 }

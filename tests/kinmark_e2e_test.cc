@@ -184,8 +184,10 @@ TEST(KinmarkChecks, DamagedDatabaseOrMissingBaseIsRefusedUntouched) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, kReading) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
-    EXPECT_EQ(dir.indiv(), indiv_file(db)) << c.what;
-    EXPECT_EQ(dir.marr(), marr_file(db)) << c.what;
+    EXPECT_EQ(kintest::indiv_difference(indiv_file(db), dir.indiv()), "")
+        << c.what;
+    EXPECT_EQ(kintest::marr_difference(marr_file(db), dir.marr()), "")
+        << c.what;
   }
 }
 
@@ -209,7 +211,7 @@ TEST(KinmarkStore, WithBothPhasesOffOnlyTheBaseChanges) {
   EXPECT_EQ(after.substr(92 + 80, 10), std::string("1\0\0\0\0\0\0\0\0\0", 10));
   EXPECT_EQ(after.substr(2 * 92 + 80, 10), "0123456789");
   EXPECT_EQ(after.substr(3 * 92 + 80, 10), std::string(10, '\0'));
-  EXPECT_EQ(dir.marr(), marr_file(db));
+  EXPECT_EQ(kintest::marr_difference(marr_file(db), dir.marr()), "");
 }
 
 TEST(KinmarkStore, BaseIsNumberedWhateverItsStatus) {
@@ -250,7 +252,7 @@ TEST(KinmarkStore, CoupleWithoutPartnersOnEmptyIndividualsWritesNothing) {
   EXPECT_EQ(r.out, std::string(kReading) +
                        "Setting ancestor IDs.\nSetting descendant IDs.."
                        "\nWriting INDIV2.DAT.\n");
-  EXPECT_EQ(dir.indiv(), indiv_file(db));
+  EXPECT_EQ(kintest::indiv_difference(indiv_file(db), dir.indiv()), "");
 }
 
 TEST(KinmarkStore, ReadOnlyDatabaseIsNumberedButNotWritten) {
@@ -264,7 +266,7 @@ TEST(KinmarkStore, ReadOnlyDatabaseIsNumberedButNotWritten) {
                        "Setting ancestor IDs.\nSetting descendant IDs.."
                        "\nWriting INDIV2.DAT.\n");
   EXPECT_EQ(r.err, "Error #13 trying to open \"INDIV2.DAT\"!");
-  EXPECT_EQ(dir.indiv(), indiv_file(db));
+  EXPECT_EQ(kintest::indiv_difference(indiv_file(db), dir.indiv()), "");
 }
 
 TEST(KinmarkFiles, LowerCaseNamesFromADosDiskAreFound) {

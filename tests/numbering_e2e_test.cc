@@ -53,41 +53,8 @@ void expect_run(const Database& db, const std::vector<std::string>& args,
         << "RIN " << rin;
   }
   EXPECT_TRUE(same_outside_ids(before, after, db.people.size()));
-  EXPECT_EQ(after, indiv_file(expected));
-  EXPECT_EQ(dir.marr(), marr_file(db));
-}
-
-// B (RIN 1) with two wives, three children, a married daughter with a child,
-// his parents F and M, his sister S, and F's second wife W3 with their child.
-// Every individual starts with an ID of its own, so that one the run does
-// not reach shows.
-Database worked_example() {
-  Database db;
-  db.people = {
-      // first_marriage, parents_marriage, next_sibling, id
-      {1, 3, 9, "was1"},   //  1 B, a man
-      {1, 0, 0, "was2"},   //  2 W, B's first wife
-      {4, 1, 4, "was3"},   //  3 C1, daughter of B and W
-      {0, 1, 0, "was4"},   //  4 C2, son of B and W
-      {2, 0, 0, "was5"},   //  5 W2, B's second wife
-      {0, 2, 0, "was6"},   //  6 C3, child of B and W2
-      {3, 0, 0, "was7"},   //  7 M, B's mother
-      {3, 0, 0, "was8"},   //  8 F, B's father
-      {0, 3, 0, "was9"},   //  9 S, B's sister
-      {4, 0, 0, "was10"},  // 10 H, C1's husband
-      {0, 4, 0, "was11"},  // 11 G, child of C1 and H
-      {5, 0, 0, "was12"},  // 12 W3, F's second wife
-      {0, 5, 0, "was13"},  // 13 HS, child of F and W3
-  };
-  db.marriages = {
-      // husband, wife, first_child, husband_next, wife_next
-      {1, 2, 3, 2, 0},    // 1 B and W
-      {1, 5, 6, 0, 0},    // 2 B and W2
-      {8, 7, 1, 5, 0},    // 3 F and M
-      {10, 3, 11, 0, 0},  // 4 H and C1
-      {8, 12, 13, 0, 0},  // 5 F and W3
-  };
-  return db;
+  EXPECT_EQ(kintest::indiv_difference(indiv_file(expected), after), "");
+  EXPECT_EQ(kintest::marr_difference(marr_file(db), dir.marr()), "");
 }
 
 TEST(NumberingWorkedExample, FourCommandLines) {
@@ -125,31 +92,6 @@ TEST(NumberingWorkedExample, FourCommandLines) {
   for (const Case& c : cases) {
     expect_run(worked_example(), c.args, c.ids, progress(c.ancestors, c.dots));
   }
-}
-
-// X (RIN 6) is both the father of the base's paternal grandfather FF (RIN 4)
-// and the father of the base's mother M (RIN 3). Nobody has a marriage of
-// their own, so the descendant scheme gives no ID.
-Database pedigree_collapse(char grandfather_mark) {
-  Database db;
-  db.people = {
-      // first_marriage, parents_marriage, next_sibling, id, mark
-      {0, 1, 0, "old1"},                    // 1 the base
-      {0, 2, 0, "old2"},                    // 2 F
-      {0, 4, 0, "old3"},                    // 3 M
-      {0, 3, 0, "old4", grandfather_mark},  // 4 FF
-      {0, 0, 0, "old5"},                    // 5 FM
-      {0, 0, 0, "old6"},                    // 6 X
-      {0, 0, 0, "old7"},                    // 7 XW, mother of FF
-      {0, 0, 0, "old8"},                    // 8 XW2, mother of M
-  };
-  db.marriages = {
-      {2, 3},  // 1 F and M
-      {4, 5},  // 2 FF and FM
-      {6, 7},  // 3 X and XW
-      {6, 8},  // 4 X and XW2
-  };
-  return db;
 }
 
 TEST(NumberingWorkedExample, PedigreeCollapse) {

@@ -199,8 +199,9 @@ void check_scenario(const Scenario& s) {
     // A second identical run changes nothing.
     RunResult second = kinmark(dir, plus(s.base_args, o));
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_TRUE(dir.indiv() == once) << "the second run changed INDIV2.DAT";
-    EXPECT_TRUE(dir.marr() == marr);
+    EXPECT_EQ(kintest::indiv_difference(once, dir.indiv()), "")
+        << "the second run changed INDIV2.DAT";
+    EXPECT_EQ(kintest::marr_difference(marr, dir.marr()), "");
     check_given_ids(s, once, o[0] == '+');
     if (o[0] == '+') overwritten = once;
   }

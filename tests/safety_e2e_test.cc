@@ -79,10 +79,10 @@ Reference plain_run(const char* tool, const Files& files) {
   return Reference{r.out, dir.indiv()};
 }
 
-#define EXPECT_FILES(dir, files)                                         \
-  do {                                                                   \
-    EXPECT_TRUE((dir).indiv() == (files).indiv) << "INDIV2.DAT differs"; \
-    EXPECT_TRUE((dir).marr() == (files).marr) << "MARR2.DAT differs";    \
+#define EXPECT_FILES(dir, files)                                            \
+  do {                                                                      \
+    EXPECT_EQ(kintest::indiv_difference((files).indiv, (dir).indiv()), ""); \
+    EXPECT_EQ(kintest::marr_difference((files).marr, (dir).marr()), "");    \
   } while (0)
 
 const char* kinmark() { return kintest::kinmark_binary(); }
@@ -247,9 +247,9 @@ TEST(OnlyRegularFiles, AnythingElseIsRefusedWithoutWaiting) {
       EXPECT_EQ(r.err, not_regular(run.name));
       const bool odd_is_indiv = std::string(run.name) == "INDIV2.DAT";
       if (odd_is_indiv) {
-        EXPECT_TRUE(dir.marr() == files.marr);
+        EXPECT_EQ(kintest::marr_difference(files.marr, dir.marr()), "");
       } else {
-        EXPECT_TRUE(dir.indiv() == files.indiv);
+        EXPECT_EQ(kintest::indiv_difference(files.indiv, dir.indiv()), "");
       }
     }
   }
@@ -269,7 +269,9 @@ TEST(OnlyRegularFiles, LinksToRegularFilesAreFollowed) {
     RunResult r = run_tool(tool, {}, dir.path(), time_limited());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ref->out);
-    EXPECT_TRUE(read_file(dir.file("kept.dat")) == ref->indiv);
+    EXPECT_EQ(
+        kintest::indiv_difference(ref->indiv, read_file(dir.file("kept.dat"))),
+        "");
   }
 }
 
@@ -351,8 +353,10 @@ TEST(AmbiguousNames, ADanglingExactNameWinsOverACaseMatch) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(read_file(dir.file("indiv2.dat")) == files.indiv);
-    EXPECT_TRUE(dir.marr() == files.marr);
+    EXPECT_EQ(kintest::indiv_difference(files.indiv,
+                                        read_file(dir.file("indiv2.dat"))),
+              "");
+    EXPECT_EQ(kintest::marr_difference(files.marr, dir.marr()), "");
   }
 }
 

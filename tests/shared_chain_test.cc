@@ -60,7 +60,7 @@ TEST(SharedChain, NumbersWhatTheLimitsAllowAndEnds) {
       EXPECT_EQ(id_of(after, rin), expected.people[rin - 1].id)
           << "RIN " << rin;
     }
-    EXPECT_TRUE(after == indiv_file(expected));
+    EXPECT_EQ(kintest::indiv_difference(indiv_file(expected), after), "");
   }
 }
 

@@ -2,18 +2,19 @@
 // directory to work in, and a device that fails writes from a chosen byte
 // on, as a full disk would.
 
-#ifndef FAMILYDB_TEST_FILES_H_
-#define FAMILYDB_TEST_FILES_H_
+#ifndef TESTS_TEST_FILES_H_
+#define TESTS_TEST_FILES_H_
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
+
+#include "tests/run_tool.h"
+#include "tests/testdb.h"
 
 namespace kin {
 
@@ -21,41 +22,24 @@ namespace kin {
 // removed with everything in it afterwards.
 class InScratchDir {
  public:
-  InScratchDir() {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr) abort();
-    previous_ = cwd;
-    const char* tmp = getenv("TMPDIR");
-    std::string templ =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/kinunit.XXXXXX";
-    if (mkdtemp(&templ[0]) == nullptr || chdir(templ.c_str()) != 0) abort();
-    path_ = templ;
+  InScratchDir() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
   }
-  ~InScratchDir() {
-    if (chdir(previous_.c_str()) != 0) abort();
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (system(cmd.c_str()) != 0)
-      fprintf(stderr, "cannot remove %s\n", path_.c_str());
-  }
+  ~InScratchDir() { std::filesystem::current_path(previous_); }
   InScratchDir(const InScratchDir&) = delete;
   InScratchDir& operator=(const InScratchDir&) = delete;
 
  private:
-  std::string previous_;
-  std::string path_;
+  kintest::ScratchDir dir_;
+  std::filesystem::path previous_;
 };
 
 inline void write_bytes(const char* name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  kintest::write_file(name, bytes);
 }
 
 inline std::string read_bytes(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return kintest::read_file(name);
 }
 
 // While the object lives, every write of this process at byte `limit` of a
@@ -79,4 +63,4 @@ class WriteLimit {
 
 }  // namespace kin
 
-#endif  // FAMILYDB_TEST_FILES_H_
+#endif  // TESTS_TEST_FILES_H_

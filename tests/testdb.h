@@ -1,7 +1,7 @@
-// Builds database files from a readable description. Tests describe a family
-// the way a genealogist would draw it up: people with their links, marriages
-// with theirs. Pure: runs no process, so that unit tests can link it; the
-// tools are run by run_tool.h.
+// Builds database files, and the family tables of unit tests, from one
+// readable description. Tests describe a family the way a genealogist would
+// draw it up: people with their links, marriages with theirs. Pure: runs no
+// process, so that unit tests can link it; the tools are run by run_tool.h.
 
 #ifndef TESTS_TESTDB_H_
 #define TESTS_TESTDB_H_
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "familydb/familydb.h"
 
 namespace kintest {
 
@@ -18,6 +20,9 @@ struct Person {
   uint16_t next_sibling = 0;
   std::string id;   // its first 10 bytes, zero-filled; may hold zero bytes
   char mark = ' ';  // record byte 10; 'D' is the skip mark
+  // In-memory tables only (make_tables): the numbering status. A skip mark
+  // closes the entry whatever this says, as loading does.
+  kin::NumberingStatus status = kin::STATUS_OPEN;
 };
 
 struct Marriage {
@@ -37,11 +42,33 @@ struct Database {
   std::string marr_count_field;
 };
 
+// The count field that the genealogy application writes for `records`
+// records: a blank and the number right-aligned in bytes 1 to 10.
+std::string count_field(size_t records);
+
 // The bytes of INDIV2.DAT and MARR2.DAT. Every byte that the description
 // does not fix holds a non-zero pattern that depends on its position, so
 // that a stray write shows.
 std::string indiv_file(const Database& db);
 std::string marr_file(const Database& db);
+
+// The family tables that loading `db` with overwrite_ids on would give,
+// each person's status as described.
+kin::FamilyTables make_tables(const Database& db);
+
+// The ID of `rin` in the tables as a text: its bytes before the first zero
+// byte; and all 10 bytes of its field.
+std::string id_text(const kin::FamilyTables& tables, unsigned rin);
+std::string id_field(const kin::FamilyTables& tables, unsigned rin);
+
+// Empty when `actual` is the same file as `expected`; otherwise where the
+// first difference lies, as "byte 1234 (RIN 13, ID): expected 0x41, found
+// 0x00", or how the lengths differ. For comparing whole files in tests:
+// EXPECT_EQ(indiv_difference(expected, actual), "").
+std::string indiv_difference(const std::string& expected,
+                             const std::string& actual);
+std::string marr_difference(const std::string& expected,
+                            const std::string& actual);
 
 // The ID text of RIN `rin` in the bytes of an INDIV2.DAT.
 std::string id_of(const std::string& indiv_bytes, unsigned rin);
