@@ -118,7 +118,13 @@ TEST(KinclearArguments, HelpAndVersionOpenNothingAndAnythingElseIsRefused) {
     SCOPED_TRACE(c.args[0]);
     ScratchDir dir;
     write_files(dir, files);
+    // Held by the test: a run that opened the database before it looked at
+    // its arguments would stop with the message that it is in use.
+    int held = open(dir.file("INDIV2.DAT").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     RunResult r = run_tool(kinclear(), c.args, dir.path());
+    close(held);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
