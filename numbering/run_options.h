@@ -6,7 +6,8 @@
 namespace kin {
 
 // The settings of one run; the defaults are those of "-r1 +a +d +o". Both
-// numbering phases read them; only the numbering tool's parsing sets them.
+// numbering phases read them; only parsing the numbering tool's switches
+// sets them.
 struct RunOptions {
   bool number_ancestors = true;
   bool number_descendants = true;
@@ -14,6 +15,12 @@ struct RunOptions {
   bool base_is_couple = false;  // base_number is an MRIN, not a RIN
   uint16_t base_number = 1;
 };
+
+// Parses kinmark's switches (the arguments after the program's name). Returns
+// false at the first argument that is not a switch; prints nothing. kinmark
+// parses its command line with it, and kinlist the switches that KINUNDO.DAT
+// recorded of a run.
+bool parse_run_options(int argc, const char* const* argv, RunOptions* options);
 
 }  // namespace kin
 
