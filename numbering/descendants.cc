@@ -12,33 +12,16 @@
 #include <cstring>
 
 #include "familydb/familydb.h"
+#include "numbering/id_symbols.h"
 #include "numbering/numbering.h"
 
 namespace kin {
 namespace {
 
-// Child positions run across all of one individual's marriages: "1" to "9",
-// then "a" on (code 87 + position). Position 168 has code 255; a later
-// position has no symbol of one byte that is not a zero byte or a control
-// character.
-constexpr uint64_t LAST_CHILD_POSITION = 168;
-// The k-th marriage of a chain has the letter with code 64 + k: "A" on, up to
-// code 255 for the 191st.
-constexpr uint64_t LAST_MARRIAGE_LETTER = 191;
-
 // Prefix: an ID of at most 10 characters and the separator. Candidate: the
 // prefix, one letter or symbol, and the terminator.
 constexpr size_t PREFIX_SIZE = ID_LENGTH + 1;
 constexpr size_t CANDIDATE_SIZE = PREFIX_SIZE + 2;
-
-unsigned char child_symbol(uint64_t position) {
-  if (position <= 9) return static_cast<unsigned char>('0' + position);
-  return static_cast<unsigned char>(87 + position);
-}
-
-unsigned char marriage_letter(uint64_t index) {
-  return static_cast<unsigned char>(64 + index);
-}
 
 // The individuals that take their first ID in a pass, in the order they take
 // it: the next pass's frontier. Every individual takes a first ID at most
@@ -95,8 +78,8 @@ int16_t expand(FamilyTables* tables, const RunOptions& options, uint16_t person,
   size_t prefix_length = id_length(self.id);
   std::memcpy(candidate, self.id, prefix_length);
   if (options.number_ancestors &&
-      std::memchr(candidate, '.', prefix_length) == nullptr) {
-    candidate[prefix_length++] = '.';
+      std::memchr(candidate, ID_SEPARATOR, prefix_length) == nullptr) {
+    candidate[prefix_length++] = ID_SEPARATOR;
   }
 
   int16_t result = 0;
