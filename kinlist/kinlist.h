@@ -5,6 +5,23 @@ namespace kin {
 
 extern const char KINLIST_USAGE_TEXT[];
 
+// The options of one listing. Options combine; a later --order= overrides an
+// earlier one.
+struct ListOptions {
+  bool explain = false;      // --explain: a column with each ID in words
+  bool order_by_id = false;  // --order=id; --order=rin is the default
+  bool csv = false;          // --csv: CSV with a header line
+  bool changes = false;      // --changes: what the last writing run changed
+  bool help = false;         // --help: the usage text on standard output
+  bool version = false;      // --version
+};
+
+// Reads the arguments after the program's name. Returns false at the first
+// one that is not an option of kinlist, or is one in a malformed form; prints
+// nothing.
+bool parse_list_options(int argc, const char* const* argv,
+                        ListOptions* options);
+
 // Lists the IDs of INDIV2.DAT in the current directory; never writes a file.
 // Returns the exit status.
 int kinlist_main(int argc, const char* const* argv);
