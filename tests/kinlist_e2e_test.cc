@@ -1,45 +1,674 @@
-// The read-only lister: what it prints, and that it never writes.
+// The read-only lister: what it prints with each option, and that it never
+// writes.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "familydb/familydb.h"
+#include "familydb/undo_file.h"
 #include "tests/run_tool.h"
+#include "tests/sample_family.h"
 #include "tests/testdb.h"
 
 namespace kintest {
 namespace {
 
-TEST(Kinlist, ListsIdsInRinOrderWithSharedOnesFlagged) {
+const char kUsage[] =
+    "KINLIST - list the ID fields of a VELDRA database.\n"
+    "Usage: kinlist [options], in the directory of the database, where "
+    "options is\n"
+    "any combination of the following:\n"
+    "       --explain    = Say what each ID means, as a path from the base\n"
+    "       --order=id   = List in genealogical order, by ID\n"
+    "       --order=rin  = List in RIN order (the default)\n"
+    "       --csv        = Write CSV with a header line, for a spreadsheet\n"
+    "       --changes    = List what the last writing run changed\n"
+    "       --help       = Show this text\n"
+    "       --version    = Show the version\n"
+    "kinlist never writes a file. See kinlist(1) for more.";
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Runs kinlist in `dir` and checks that it left every file there as it was
+// and made none.
+RunResult kinlist(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::set<std::string> names = names_in(dir.path());
+  std::vector<std::string> before;
+  for (const std::string& name : names) {
+    before.push_back(read_file(dir.file(name)));
+  }
+  RunResult r = run_tool(kinlist_binary(), args, dir.path());
+  EXPECT_EQ(names_in(dir.path()), names);
+  size_t k = 0;
+  for (const std::string& name : names) {
+    EXPECT_EQ(name == "INDIV2.DAT"
+                  ? indiv_difference(before[k], read_file(dir.file(name)))
+              : read_file(dir.file(name)) == before[k] ? ""
+                                                       : "changed",
+              "")
+        << name;
+    ++k;
+  }
+  return r;
+}
+
+// One of each kind of ID: kinmark's, shared and cut, typed by hand, and
+// with bytes that the listing escapes or CSV quotes.
+Database assorted_ids() {
   Database db;
   db.people = {
       {0, 0, 0, "1.2A"},
       {0, 0, 0, ""},  // no ID: not listed
       {0, 0, 0, "2.3"},
-      {0, 0, 0, "0123456789"},           // a full field
+      {0, 0, 0, "1.22222222"},           // ten characters, and shared
       {0, 0, 0, "2.3"},                  // shares its ID with RIN 3
       {0, 0, 0, "a\\b\x01\xff"},         // escaped
       {0, 0, 0, std::string("\0x", 2)},  // empty whatever follows
       {0, 0, 0, "1.{", 'D'},             // a skip mark changes nothing
+      {0, 0, 0, "1.22222222"},
+      {0, 0, 0, "1"},
+      {0, 0, 0, "7,\"x\""},     // a comma and quotes
+      {0, 0, 0, "123456789."},  // nine digits and a cut
   };
+  return db;
+}
+
+TEST(Kinlist, ListsIdsInRinOrderWithSharedOnesFlagged) {
   ScratchDir dir;
-  dir.write_database(db);
-  std::string before = dir.indiv();
-  RunResult r = run_tool(kinlist_binary(), {}, dir.path());
+  dir.write_database(assorted_ids());
+  RunResult r = kinlist(dir, {});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "    1  1.2A\n"
             "    3  2.3  (shared)\n"
-            "    4  0123456789\n"
+            "    4  1.22222222  (shared)\n"
             "    5  2.3  (shared)\n"
             "    6  a\\\\b\\x01\\xff\n"
             "    8  1.{\n"
-            "individuals: 8, IDs: 6, shared IDs: 1\n");
-  EXPECT_EQ(kintest::indiv_difference(before, dir.indiv()), "");
+            "    9  1.22222222  (shared)\n"
+            "   10  1\n"
+            "   11  7,\"x\"\n"
+            "   12  123456789.\n"
+            "individuals: 12, IDs: 10, shared IDs: 2\n");
 }
 
-TEST(Kinlist, FailuresAndArguments) {
+TEST(Kinlist, ExplainsOrdersAndExportsEachKindOfId) {
+  const char kCut[] =
+      "base > child 2 > child 2 > child 2 > child 2 > child 2 > child 2 > "
+      "child 2 > child 2 (cut at 10 characters)";
+  // 123456789 in binary is 1 and 26 more digits.
+  const std::string kNine =
+      "mother > mother > father > mother > father > mother > mother > "
+      "father > mother > mother > mother > mother > father > father > "
+      "mother > mother > father > mother > father > father > father > "
+      "mother > father > mother > father > mother (cut at 10 characters)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--explain"},
+       "scheme: ancestors numbered, with \".\" (the default); base "
+       "individual; assumed, as there is no KINUNDO.DAT\n"
+       "    1  1.2A        base > child 2 > spouse (marriage A)\n"
+       "    3  2.3         father > child 3  (shared)\n"
+       "    4  1.22222222  " +
+           std::string(kCut) +
+           "  (shared)\n"
+           "    5  2.3         father > child 3  (shared)\n"
+           "    6  a\\\\b\\x01\\xff  -\n"
+           "    8  1.{         base > child 36\n"
+           "    9  1.22222222  " +
+           kCut +
+           "  (shared)\n"
+           "   10  1           base\n"
+           "   11  7,\"x\"       -\n"
+           "   12  123456789.  " +
+           kNine +
+           "\n"
+           "individuals: 12, IDs: 10, shared IDs: 2\n"},
+      // Genealogical order; the holders of one ID stay in RIN order.
+      {{"--order=id"},
+       "   10  1\n"
+       "    1  1.2A\n"
+       "    4  1.22222222  (shared)\n"
+       "    9  1.22222222  (shared)\n"
+       "    8  1.{\n"
+       "    3  2.3  (shared)\n"
+       "    5  2.3  (shared)\n"
+       "   12  123456789.\n"
+       "   11  7,\"x\"\n"
+       "    6  a\\\\b\\x01\\xff\n"
+       "individuals: 12, IDs: 10, shared IDs: 2\n"},
+      {{"--order=id", "--order=rin", "--csv"},
+       "rin,id,shared,explanation\r\n"
+       "1,1.2A,no,\r\n"
+       "3,2.3,yes,\r\n"
+       "4,1.22222222,yes,\r\n"
+       "5,2.3,yes,\r\n"
+       "6,a\\\\b\\x01\\xff,no,\r\n"
+       "8,1.{,no,\r\n"
+       "9,1.22222222,yes,\r\n"
+       "10,1,no,\r\n"
+       "11,\"7,\"\"x\"\"\",no,\r\n"
+       "12,123456789.,no,\r\n"},
+      {{"--csv", "--explain", "--order=id"},
+       "rin,id,shared,explanation\r\n"
+       "10,1,no,base\r\n"
+       "1,1.2A,no,base > child 2 > spouse (marriage A)\r\n"
+       "4,1.22222222,yes," +
+           std::string(kCut) +
+           "\r\n"
+           "9,1.22222222,yes," +
+           kCut +
+           "\r\n"
+           "8,1.{,no,base > child 36\r\n"
+           "3,2.3,yes,father > child 3\r\n"
+           "5,2.3,yes,father > child 3\r\n"
+           "12,123456789.,no," +
+           kNine +
+           "\r\n"
+           "11,\"7,\"\"x\"\"\",no,-\r\n"
+           "6,a\\\\b\\x01\\xff,no,-\r\n"},
+  };
+  ScratchDir dir;
+  dir.write_database(assorted_ids());
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& arg : c.args) what += " " + arg;
+    RunResult r = kinlist(dir, c.args);
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.err, "") << what;
+    EXPECT_EQ(r.out, c.out) << what;
+  }
+}
+
+// The sample family after three kinmark runs, one row per ID: RIN order,
+// and the RINs in genealogical order. Before the runs only RINs 33 and 34
+// hold IDs, which no run changes.
+struct SampleRow {
+  unsigned rin;
+  std::string id;
+  std::string words;
+};
+
+struct SampleRun {
+  std::vector<std::string> kinmark_args;
+  std::string scheme;
+  std::vector<SampleRow> rows;
+  std::vector<unsigned> id_order;
+};
+
+bool changed_by_the_run(unsigned rin) { return rin != 33 && rin != 34; }
+
+// The listing as kinlist(1) lays it out, for rows without shared IDs; with
+// `changes`, the changes of the run.
+std::string expected_listing(const SampleRun& run,
+                             const std::vector<unsigned>& order, bool explain,
+                             bool csv, bool changes) {
+  std::string command = "kinmark";
+  for (const std::string& arg : run.kinmark_args) command += " " + arg;
+  std::string out;
+  if (changes && csv) {
+    out = "rin,before,after,holds,explanation\r\n";
+  } else if (changes) {
+    out = "last writing run: " + command + ", as KINUNDO.DAT records it\n" +
+          "  RIN  before      after       holds" +
+          (explain ? "    explanation\n" : "\n");
+  } else if (csv) {
+    out = "rin,id,shared,explanation\r\n";
+  } else if (explain) {
+    out = "scheme: " + run.scheme + "\n";
+  }
+  unsigned listed = 0;
+  for (unsigned rin : order) {
+    if (changes && !changed_by_the_run(rin)) continue;
+    ++listed;
+    const SampleRow* row = nullptr;
+    for (const SampleRow& r : run.rows) {
+      if (r.rin == rin) row = &r;
+    }
+    const char* words = explain ? row->words.c_str() : "";
+    char line[200];
+    if (changes && csv) {
+      snprintf(line, sizeof line, "%u,,%s,after,%s\r\n", rin, row->id.c_str(),
+               words);
+    } else if (changes) {
+      snprintf(line, sizeof line,
+               explain ? "%5u  (empty)     %-10s  after    %s\n"
+                       : "%5u  (empty)     %-10s  after\n",
+               rin, row->id.c_str(), words);
+    } else if (csv) {
+      snprintf(line, sizeof line, "%u,%s,no,%s\r\n", rin, row->id.c_str(),
+               words);
+    } else if (explain) {
+      snprintf(line, sizeof line, "%5u  %-10s  %s\n", rin, row->id.c_str(),
+               words);
+    } else {
+      snprintf(line, sizeof line, "%5u  %s\n", rin, row->id.c_str());
+    }
+    out += line;
+  }
+  std::string n = std::to_string(listed);
+  if (changes && !csv) {
+    out += "changed IDs: " + n + "; INDIV2.DAT holds " + n +
+           " after, 0 before, 0 neither: the run stands\n";
+  } else if (!csv) {
+    out += "individuals: 34, IDs: " + n + ", shared IDs: 0\n";
+  }
+  return out;
+}
+
+std::vector<SampleRun> sample_runs() {
+  return {
+      {{},
+       "ancestors numbered, with \".\" (the default); base individual; as "
+       "KINUNDO.DAT records: kinmark",
+       {
+           {1, "1", "base"},
+           {2, "2", "father"},
+           {3, "3", "mother"},
+           {4, "4", "father > father"},
+           {5, "5", "father > mother"},
+           {6, "6", "mother > father"},
+           {7, "7", "mother > mother"},
+           {8, "8", "father > father > father"},
+           {9, "9", "father > father > mother"},
+           {10, "1.A", "base > spouse (marriage A)"},
+           {11, "1.B", "base > spouse (marriage B)"},
+           {12, "1.b", "base > child 11"},
+           {13, "1.a", "base > child 10"},
+           {14, "1.9", "base > child 9"},
+           {15, "1.8", "base > child 8"},
+           {16, "1.7", "base > child 7"},
+           {17, "1.6", "base > child 6"},
+           {18, "1.5", "base > child 5"},
+           {19, "1.4", "base > child 4"},
+           {20, "1.3", "base > child 3"},
+           {21, "1.2", "base > child 2"},
+           {22, "1.1", "base > child 1"},
+           {23, "1.d", "base > child 13"},
+           {24, "1.c", "base > child 12"},
+           {25, "2.1", "father > child 1"},
+           {26, "2.1A", "father > child 1 > spouse (marriage A)"},
+           {27, "2.11", "father > child 1 > child 1"},
+           {28, "4.1", "father > father > child 1"},
+           {29, "4.1A", "father > father > child 1 > spouse (marriage A)"},
+           {30, "4.11", "father > father > child 1 > child 1"},
+           {31, "1.bA", "base > child 11 > spouse (marriage A)"},
+           {32, "1.b1", "base > child 11 > child 1"},
+           {33, "OLD", "-"},
+           {34, "X7", "-"},
+       },
+       {1,  10, 11, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 31, 32, 24,
+        23, 2,  25, 26, 27, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34}},
+      // No ancestor numbers and no separator.
+      {{"-a"},
+       "ancestors not numbered, no \".\" (-a); base individual; as "
+       "KINUNDO.DAT records: kinmark -a",
+       {
+           {1, "1", "base"},
+           {10, "1A", "base > spouse (marriage A)"},
+           {11, "1B", "base > spouse (marriage B)"},
+           {12, "1b", "base > child 11"},
+           {13, "1a", "base > child 10"},
+           {14, "19", "base > child 9"},
+           {15, "18", "base > child 8"},
+           {16, "17", "base > child 7"},
+           {17, "16", "base > child 6"},
+           {18, "15", "base > child 5"},
+           {19, "14", "base > child 4"},
+           {20, "13", "base > child 3"},
+           {21, "12", "base > child 2"},
+           {22, "11", "base > child 1"},
+           {23, "1d", "base > child 13"},
+           {24, "1c", "base > child 12"},
+           {31, "1bA", "base > child 11 > spouse (marriage A)"},
+           {32, "1b1", "base > child 11 > child 1"},
+           {33, "OLD", "-"},
+           {34, "X7", "-"},
+       },
+       {1,  10, 11, 22, 21, 20, 19, 18, 17, 16,
+        15, 14, 13, 12, 31, 32, 24, 23, 33, 34}},
+      // The parents as the base couple.
+      {{"-m1"},
+       "ancestors numbered, with \".\" (the default); base couple; as "
+       "KINUNDO.DAT records: kinmark -m1",
+       {
+           {1, "2.2", "husband > child 2"},
+           {2, "2", "husband"},
+           {3, "3", "wife"},
+           {4, "4", "husband > father"},
+           {5, "5", "husband > mother"},
+           {6, "6", "wife > father"},
+           {7, "7", "wife > mother"},
+           {8, "8", "husband > father > father"},
+           {9, "9", "husband > father > mother"},
+           {10, "2.2A", "husband > child 2 > spouse (marriage A)"},
+           {11, "2.2B", "husband > child 2 > spouse (marriage B)"},
+           {12, "2.2b", "husband > child 2 > child 11"},
+           {13, "2.2a", "husband > child 2 > child 10"},
+           {14, "2.29", "husband > child 2 > child 9"},
+           {15, "2.28", "husband > child 2 > child 8"},
+           {16, "2.27", "husband > child 2 > child 7"},
+           {17, "2.26", "husband > child 2 > child 6"},
+           {18, "2.25", "husband > child 2 > child 5"},
+           {19, "2.24", "husband > child 2 > child 4"},
+           {20, "2.23", "husband > child 2 > child 3"},
+           {21, "2.22", "husband > child 2 > child 2"},
+           {22, "2.21", "husband > child 2 > child 1"},
+           {23, "2.2d", "husband > child 2 > child 13"},
+           {24, "2.2c", "husband > child 2 > child 12"},
+           {25, "2.1", "husband > child 1"},
+           {26, "2.1A", "husband > child 1 > spouse (marriage A)"},
+           {27, "2.11", "husband > child 1 > child 1"},
+           {28, "4.1", "husband > father > child 1"},
+           {29, "4.1A", "husband > father > child 1 > spouse (marriage A)"},
+           {30, "4.11", "husband > father > child 1 > child 1"},
+           {31, "2.2bA", "husband > child 2 > child 11 > spouse (marriage A)"},
+           {32, "2.2b1", "husband > child 2 > child 11 > child 1"},
+           {33, "OLD", "-"},
+           {34, "X7", "-"},
+       },
+       {2,  25, 26, 27, 1,  10, 11, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+        12, 31, 32, 24, 23, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34}},
+  };
+}
+
+TEST(Kinlist, EachOptionOnTheSampleAfterEachKinmarkRun) {
+  for (const SampleRun& run : sample_runs()) {
+    std::string mark = "kinmark";
+    for (const std::string& arg : run.kinmark_args) mark += " " + arg;
+    ScratchDir dir;
+    dir.write_database(sample_family());
+    RunResult marked = run_tool(kinmark_binary(), run.kinmark_args, dir.path());
+    ASSERT_EQ(marked.status, 0) << mark;
+
+    std::vector<unsigned> rin_order;
+    for (const SampleRow& row : run.rows) rin_order.push_back(row.rin);
+    // Every combination of the options.
+    for (int options = 0; options < 16; ++options) {
+      bool explain = options & 1, by_id = options & 2, csv = options & 4,
+           changes = options & 8;
+      std::vector<std::string> args;
+      if (changes) args.push_back("--changes");
+      if (explain) args.push_back("--explain");
+      if (by_id) args.push_back("--order=id");
+      if (csv) args.push_back("--csv");
+      std::string what = mark + ", then kinlist";
+      for (const std::string& arg : args) what += " " + arg;
+      RunResult r = kinlist(dir, args);
+      EXPECT_EQ(r.status, 0) << what;
+      EXPECT_EQ(r.err, "") << what;
+      EXPECT_EQ(r.out, expected_listing(run, by_id ? run.id_order : rin_order,
+                                        explain, csv, changes))
+          << what;
+    }
+  }
+}
+
+TEST(Kinlist, HelpVersionAndBadOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--help"}, 0, std::string(kUsage) + "\n", ""},
+      {{"--explain", "--help", "--csv"}, 0, std::string(kUsage) + "\n", ""},
+      {{"--version"}, 0, "kinlist 1.0.0\n", ""},
+      // A bad option is refused even beside --help.
+      {{"INDIV2.DAT"}, 1, "", kUsage},
+      {{"--help", "-?"}, 1, "", kUsage},
+      {{"--order"}, 1, "", kUsage},
+      {{"--order=name"}, 1, "", kUsage},
+      {{"--explain=yes"}, 1, "", kUsage},
+      {{"--csv", "-x"}, 1, "", kUsage},
+      {{""}, 1, "", kUsage},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& arg : c.args) what += " [" + arg + "]";
+    // No database here: neither answer opens a file.
+    ScratchDir dir;
+    RunResult r = kinlist(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(r.out, c.out) << what;
+    EXPECT_EQ(r.err, c.err) << what;
+  }
+}
+
+// One ID field that a recorded run changed: its text before and after.
+struct Change {
+  uint16_t rin;
+  std::string before;
+  std::string after;
+};
+
+// Writes the KINUNDO.DAT that `writer` leaves after a run of `run_tool` with
+// `args` that made `changes`; kinundo's file, which redoes the run, holds
+// each change the other way round.
+void write_undo_file(const ScratchDir& dir, kin::UndoTool writer,
+                     kin::UndoTool run_tool, std::vector<std::string> args,
+                     const std::vector<Change>& changes) {
+  kin::UndoFile undo;
+  undo.writer = writer;
+  undo.run_tool = run_tool;
+  undo.run_arguments = args;
+  undo.redoes_run = writer == kin::TOOL_KINUNDO;
+  for (const Change& c : changes) {
+    kin::UndoEntry entry;
+    entry.rin = c.rin;
+    kin::set_id(entry.old_id, (undo.redoes_run ? c.after : c.before).c_str());
+    kin::set_id(entry.new_id, (undo.redoes_run ? c.before : c.after).c_str());
+    undo.entries.push_back(entry);
+  }
+  write_file(dir.file("KINUNDO.DAT"), kin::encode_undo_file(undo));
+}
+
+// Five people after a kinmark -a run that has since been partly undone and
+// edited.
+Database after_partial_undo() {
+  Database db;
+  db.people = {
+      {0, 0, 0, "1"},     // the run's ID
+      {0, 0, 0, "1A"},    // the run's ID
+      {0, 0, 0, "x"},     // edited since
+      {0, 0, 0, "OLD"},   // back to the ID before
+      {0, 0, 0, "keep"},  // the run did not change it
+  };
+  return db;
+}
+
+const std::vector<Change> kPartialChanges = {
+    {1, "old1", "1"}, {2, "", "1A"}, {3, "", "12"},
+    {4, "OLD", "11"}, {9, "", "13"},  // RIN 9 is no longer in the file
+};
+
+TEST(KinlistChanges, WhatTheLastRunChangedAndWhatStands) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--changes"},
+       "last writing run: kinmark -a, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    1  old1        1           after\n"
+       "    2  (empty)     1A          after\n"
+       "    3  (empty)     12          neither\n"
+       "    4  OLD         11          before\n"
+       "    9  (empty)     13          neither\n"
+       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 2 neither: the "
+       "run stands in part\n"},
+      // The IDs after the run read in its scheme, and sort in it.
+      {{"--changes", "--explain", "--order=id"},
+       "last writing run: kinmark -a, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds    explanation\n"
+       "    1  old1        1           after    base\n"
+       "    2  (empty)     1A          after    base > spouse (marriage A)\n"
+       "    4  OLD         11          before   base > child 1\n"
+       "    3  (empty)     12          neither  base > child 2\n"
+       "    9  (empty)     13          neither  base > child 3\n"
+       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 2 neither: the "
+       "run stands in part\n"},
+      {{"--csv", "--changes"},
+       "rin,before,after,holds,explanation\r\n"
+       "1,old1,1,after,\r\n"
+       "2,,1A,after,\r\n"
+       "3,,12,neither,\r\n"
+       "4,OLD,11,before,\r\n"
+       "9,,13,neither,\r\n"},
+      {{"--csv", "--changes", "--explain"},
+       "rin,before,after,holds,explanation\r\n"
+       "1,old1,1,after,base\r\n"
+       "2,,1A,after,base > spouse (marriage A)\r\n"
+       "3,,12,neither,base > child 2\r\n"
+       "4,OLD,11,before,base > child 1\r\n"
+       "9,,13,neither,base > child 3\r\n"},
+  };
+  ScratchDir dir;
+  dir.write_database(after_partial_undo());
+  write_undo_file(dir, kin::TOOL_KINMARK, kin::TOOL_KINMARK, {"-a"},
+                  kPartialChanges);
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& arg : c.args) what += " " + arg;
+    RunResult r = kinlist(dir, c.args);
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.err, "") << what;
+    EXPECT_EQ(r.out, c.out) << what;
+  }
+}
+
+TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
+  struct Case {
+    const char* what;
+    kin::UndoTool writer;
+    kin::UndoTool run_tool;
+    std::vector<std::string> args;
+    std::vector<Change> changes;
+    std::string out;
+  } cases[] = {
+      {"kinmark, undone by kinundo",
+       kin::TOOL_KINUNDO,
+       kin::TOOL_KINMARK,
+       {"-r1", "-o"},
+       {{1, "1", "2"}, {4, "OLD", "1.A"}},
+       "last writing run: kinmark -r1 -o, undone by kinundo, as KINUNDO.DAT "
+       "records it\n"
+       "  RIN  before      after       holds\n"
+       "    1  1           2           before\n"
+       "    4  OLD         1.A         before\n"
+       "changed IDs: 2; INDIV2.DAT holds 0 after, 2 before, 0 neither: the "
+       "run was undone\n"},
+      {"kinclear, which stands",
+       kin::TOOL_KINCLEAR,
+       kin::TOOL_KINCLEAR,
+       {},
+       {{6, "gone", ""}},
+       "last writing run: kinclear, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    6  gone        (empty)     after\n"
+       "changed IDs: 1; INDIV2.DAT holds 1 after, 0 before, 0 neither: the "
+       "run stands\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Database db = after_partial_undo();
+    db.people.push_back({});  // RIN 6, empty
+    dir.write_database(db);
+    write_undo_file(dir, c.writer, c.run_tool, c.args, c.changes);
+    RunResult r = kinlist(dir, {"--changes"});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+  }
+}
+
+// The scheme comes from the switches of the kinmark run that KINUNDO.DAT
+// records, while that run stands.
+TEST(KinlistChanges, SchemeFromTheRecordedRun) {
+  Database db;
+  db.people = {{0, 0, 0, "2"}, {0, 0, 0, "31"}, {0, 0, 0, "2B"}};
+  struct Case {
+    const char* what;
+    kin::UndoTool writer;  // 0: no KINUNDO.DAT
+    std::string out;
+  } cases[] = {
+      {"kinmark -m1 -a", kin::TOOL_KINMARK,
+       "scheme: ancestors not numbered, no \".\" (-a); base couple; as "
+       "KINUNDO.DAT records: kinmark -m1 -a\n"
+       "    1  2           husband\n"
+       "    2  31          wife > child 1\n"
+       "    3  2B          husband > spouse (marriage B)\n"
+       "individuals: 3, IDs: 3, shared IDs: 0\n"},
+      {"the same run, undone", kin::TOOL_KINUNDO,
+       "scheme: ancestors numbered, with \".\" (the default); base couple, as "
+       "no one holds ID 1; assumed, as KINUNDO.DAT records no kinmark run "
+       "that stands\n"
+       "    1  2           husband\n"
+       "    2  31          wife > mother > mother > mother\n"
+       "    3  2B          -\n"
+       "individuals: 3, IDs: 3, shared IDs: 0\n"},
+      {"no record", static_cast<kin::UndoTool>(0),
+       "scheme: ancestors numbered, with \".\" (the default); base couple, as "
+       "no one holds ID 1; assumed, as there is no KINUNDO.DAT\n"
+       "    1  2           husband\n"
+       "    2  31          wife > mother > mother > mother\n"
+       "    3  2B          -\n"
+       "individuals: 3, IDs: 3, shared IDs: 0\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write_database(db);
+    if (c.writer != 0) {
+      write_undo_file(dir, c.writer, kin::TOOL_KINMARK, {"-m1", "-a"},
+                      {{2, "", "31"}});
+    }
+    RunResult r = kinlist(dir, {"--explain"});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+  }
+}
+
+TEST(KinlistChanges, NoOrADamagedUndoFile) {
+  ScratchDir dir;
+  dir.write_database(after_partial_undo());
+  RunResult r = kinlist(dir, {"--changes", "--csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "No changes to show: there is no KINUNDO.DAT.");
+
+  // A damaged record of the run is refused wherever it is needed; a plain
+  // listing does not read it.
+  write_file(dir.file("KINUNDO.DAT"), "KINUNDO\x1a");
+  for (const char* option : {"--changes", "--explain", "--order=id"}) {
+    r = kinlist(dir, {option});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.out, "") << option;
+    EXPECT_EQ(r.err,
+              "\"KINUNDO.DAT\" is damaged: it is not an undo file of these "
+              "tools!")
+        << option;
+  }
+  r = kinlist(dir, {});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Kinlist, FailuresToRead) {
   struct Case {
     const char* what;
     const char* indiv;  // nullptr: no INDIV2.DAT
@@ -47,27 +676,22 @@ TEST(Kinlist, FailuresAndArguments) {
     std::string err;
   } cases[] = {
       {"no INDIV2.DAT", nullptr, {}, "Error #2 trying to open \"INDIV2.DAT\"!"},
+      {"no INDIV2.DAT, CSV",
+       nullptr,
+       {"--csv", "--explain"},
+       "Error #2 trying to open \"INDIV2.DAT\"!"},
       {"a short header",
        "  12",
-       {},
+       {"--order=id"},
        "Error #0 trying to read the header of \"INDIV2.DAT\"!"},
-      {"an argument",
-       nullptr,
-       {"INDIV2.DAT"},
-       "KINLIST - list the ID fields of a VELDRA database.\n"
-       "Usage: kinlist, in the directory of the database; it takes no "
-       "options."},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     if (c.indiv) write_file(dir.file("INDIV2.DAT"), c.indiv);
-    RunResult r = run_tool(kinlist_binary(), c.args, dir.path());
+    RunResult r = kinlist(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
-    if (c.indiv) {
-      EXPECT_EQ(kintest::indiv_difference(c.indiv, dir.indiv()), "") << c.what;
-    }
   }
 }
 

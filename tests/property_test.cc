@@ -73,6 +73,7 @@ struct Scenario {
   std::string name;
   Database db;
   std::vector<std::string> base_args;  // -r# or -m#, and -a when off
+  unsigned base = 1;                   // the RIN or MRIN of -r# or -m#
   bool couple = false;
   bool ancestors = true;
 };
@@ -181,6 +182,142 @@ void check_given_ids(const Scenario& s, const std::string& indiv,
   }
 }
 
+// The records of RFC 4180 CSV whose lines end in CR LF; fields in quotes
+// hold their quotes doubled.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else if (text[i] == '"') {
+          ++i;
+          break;
+        } else {
+          field += text[i];
+        }
+      }
+    } else if (text[i] == ',') {
+      record.push_back(field);
+      field.clear();
+      ++i;
+    } else if (text.compare(i, 2, "\r\n") == 0) {
+      record.push_back(field);
+      records.push_back(record);
+      record.clear();
+      field.clear();
+      i += 2;
+    } else {
+      field += text[i++];
+    }
+  }
+  EXPECT_TRUE(record.empty() && field.empty()) << "the last line has no CR LF";
+  return records;
+}
+
+// The children of `rin` by position, as the numbering counts them: across
+// the marriages of their chain, the first child of each marriage's chain at
+// its highest position. And the spouse of each marriage, the first one at 1.
+struct Descent {
+  std::vector<unsigned> child_at;   // [position]
+  std::vector<unsigned> spouse_in;  // [marriage letter - 'A' + 1]
+};
+
+Descent descent_of(const Database& db, unsigned rin) {
+  Descent d{{0}, {0}};
+  unsigned m = db.people[rin - 1].first_marriage;
+  bool husband = m != 0 && db.marriages[m - 1].husband == rin;
+  for (; m != 0;) {
+    const kintest::Marriage& marriage = db.marriages[m - 1];
+    d.spouse_in.push_back(husband ? marriage.wife : marriage.husband);
+    std::vector<unsigned> chain;
+    for (unsigned c = marriage.first_child; c != 0;
+         c = db.people[c - 1].next_sibling) {
+      chain.push_back(c);
+    }
+    d.child_at.insert(d.child_at.end(), chain.rbegin(), chain.rend());
+    m = husband ? marriage.husband_next : marriage.wife_next;
+  }
+  return d;
+}
+
+// Follows an explanation such as "father > child 2 > spouse (marriage A)"
+// from the base through the family; 0 where a step leads to no one.
+unsigned follow_path(const Scenario& s, const std::string& words) {
+  const Database& db = s.db;
+  std::vector<std::string> steps;
+  for (size_t start = 0;;) {
+    size_t end = words.find(" > ", start);
+    steps.push_back(words.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 3;
+  }
+  unsigned at = s.couple ? 0 : s.base;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const std::string& step = steps[k];
+    if (k == 0 && s.couple && (step == "husband" || step == "wife")) {
+      const kintest::Marriage& m = db.marriages[s.base - 1];
+      at = step == "husband" ? m.husband : m.wife;
+    } else if (k == 0 && !s.couple && step == "base") {
+      at = s.base;
+    } else if (at != 0 && (step == "father" || step == "mother")) {
+      unsigned pm = db.people[at - 1].parents_marriage;
+      if (pm == 0) return 0;
+      const kintest::Marriage& m = db.marriages[pm - 1];
+      at = step == "father" ? m.husband : m.wife;
+    } else if (at != 0 && step.rfind("child ", 0) == 0) {
+      Descent d = descent_of(db, at);
+      size_t position = std::stoul(step.substr(6));
+      at = position < d.child_at.size() ? d.child_at[position] : 0;
+    } else if (at != 0 && step.rfind("spouse (marriage ", 0) == 0 &&
+               step.size() == 19 && step[18] == ')') {
+      Descent d = descent_of(db, at);
+      size_t index = static_cast<unsigned char>(step[17]) - 'A' + 1;
+      at = index < d.spouse_in.size() ? d.spouse_in[index] : 0;
+    } else {
+      ADD_FAILURE() << "step \"" << step << "\" of \"" << words << "\"";
+      return 0;
+    }
+    if (at == 0) return 0;
+  }
+  return at;
+}
+
+// kinlist explains every ID that the run gave, and following the
+// explanation from the base leads to the individual holding the ID. IDs of
+// ten characters may be cut, and so lead further than their path says.
+void check_explanations(const Scenario& s, const ScratchDir& dir) {
+  RunResult r = kintest::run_tool(kintest::kinlist_binary(),
+                                  {"--explain", "--csv"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string indiv = dir.indiv();
+  std::vector<std::vector<std::string>> records = parse_csv(r.out);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records[0],
+            std::vector<std::string>({"rin", "id", "shared", "explanation"}));
+  unsigned followed = 0;
+  for (size_t k = 1; k < records.size(); ++k) {
+    const std::vector<std::string>& record = records[k];
+    ASSERT_EQ(record.size(), 4u);
+    unsigned rin = static_cast<unsigned>(std::stoul(record[0]));
+    std::string id = kintest::id_of(indiv, rin);
+    SCOPED_TRACE("RIN " + record[0] + " ID " + record[1]);
+    if (!is_digit(id[0])) {
+      // Typed by hand ("~" first): no run gives it.
+      EXPECT_EQ(record[3], "-");
+    } else if (id.size() < kin::ID_LENGTH) {
+      EXPECT_EQ(follow_path(s, record[3]), rin) << record[3];
+      ++followed;
+    }
+  }
+  EXPECT_GT(followed, 0u);
+}
+
 void check_scenario(const Scenario& s) {
   SCOPED_TRACE(s.name);
   const unsigned count = static_cast<unsigned>(s.db.people.size());
@@ -203,6 +340,8 @@ void check_scenario(const Scenario& s) {
         << "the second run changed INDIV2.DAT";
     EXPECT_EQ(kintest::marr_difference(marr, dir.marr()), "");
     check_given_ids(s, once, o[0] == '+');
+    // KINUNDO.DAT tells kinlist the switches of the run.
+    check_explanations(s, dir);
     if (o[0] == '+') overwritten = once;
   }
 
@@ -278,6 +417,7 @@ std::vector<Scenario> scenarios() {
           }
         }
       }
+      s.base = base;
       s.base_args = {std::string(couple ? "-m" : "-r") + std::to_string(base)};
       if (!s.ancestors) s.base_args.push_back("-a");
       s.name = std::string(is_deep ? "deep" : "bushy") + " family, seed " +
