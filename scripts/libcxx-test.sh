@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds everything with Clang and LLVM's libc++, warnings as errors, and runs
+# the test suite: the standard library of macOS, on Linux, so that the code
+# relies on nothing that only GCC's library gives.
+#   BUILD_DIR  where to build (default: build-libcxx)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build-libcxx}
+
+missing=()
+command -v clang++ >/dev/null || missing+=(clang)
+[[ -f /usr/lib/llvm-$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)/include/c++/v1/vector ]] ||
+  missing+=(libc++-dev libc++abi-dev)
+[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+if ((${#missing[@]})); then
+  if ((EUID != 0)); then
+    echo "libcxx-test.sh: missing ${missing[*]}; install them or run as root" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends "${missing[@]}"
+fi
+
+export CC=clang CXX=clang++ CXXFLAGS=-stdlib=libc++ LDFLAGS=-stdlib=libc++
+mkdir -p "$build_dir"
+build=$(cd "$build_dir" && pwd)
+
+# The distribution's GoogleTest is built against GCC's library, which
+# libc++ code cannot link with: build it from its sources with libc++.
+gtest=$build/googletest
+if [[ ! -f $gtest/lib/cmake/GTest/GTestConfig.cmake ]]; then
+  cmake -S /usr/src/googletest -B "$build/googletest-build" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+    -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+  cmake --build "$build/googletest-build" -j 8 >/dev/null
+  cmake --install "$build/googletest-build" >/dev/null
+fi
+
+cmake -S . -B "$build" -DKIN_WERROR=ON -DCMAKE_PREFIX_PATH="$gtest" >/dev/null
+cmake --build "$build" -j 8
+ctest --test-dir "$build" --output-on-failure -j 8

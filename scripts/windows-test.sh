@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The Windows stage of CI: cross-builds the tools and the tests with
+# MinGW-w64, runs them under wine, and compares the Windows executables'
+# results with the Linux build's byte for byte (scripts/wine-compare.sh).
+#   BUILD_DIR        the cross build (default: build-windows)
+#   LINUX_BUILD_DIR  the Linux Release build to compare with
+#                    (default: build-compare)
+# Run as root on a fresh Debian machine, it installs what is missing and
+# then runs the build and the tests as the unprivileged user nobody: under
+# wine as under Linux, root may write a read-only file, and wine wants its
+# prefix owned by the user who runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$(pwd)
+build_dir=${BUILD_DIR:-build-windows}
+linux_build_dir=${LINUX_BUILD_DIR:-build-compare}
+unprivileged=65534
+
+if [[ ${1:-} != --as-user ]]; then
+  missing=()
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+    missing+=(g++-mingw-w64-x86-64-posix)
+  # wine64 alone runs x86-64 programs: no i386 architecture is needed.
+  command -v wine >/dev/null || missing+=(wine wine64)
+  [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+  command -v groff >/dev/null || missing+=(groff-base)
+  if ((${#missing[@]})); then
+    if ((EUID != 0)); then
+      echo "windows-test.sh: missing ${missing[*]}; install them or run as root" >&2
+      exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+      --no-install-recommends "${missing[@]}"
+  fi
+
+  # The Linux build that the Windows executables are compared with.
+  cmake -S . -B "$linux_build_dir" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF -DKIN_BENCH=ON -DKIN_WERROR=ON >/dev/null
+  cmake --build "$linux_build_dir" -j 8 --target kinmark kinclear bench_make_db
+
+  mkdir -p "$build_dir"
+  if ((EUID == 0)); then
+    chown -R "$unprivileged:$unprivileged" "$build_dir"
+    build=$(cd "$build_dir" && pwd)
+    exec setpriv --reuid="$unprivileged" --regid="$unprivileged" --clear-groups \
+      env HOME="$build/home" BUILD_DIR="$build" \
+      LINUX_BUILD_DIR="$(cd "$linux_build_dir" && pwd)" bash "$0" --as-user
+  fi
+fi
+
+build=$(cd "$build_dir" && pwd)
+toolchain=$src/cmake/mingw-w64-x86_64.cmake
+started=$SECONDS
+step() {
+  echo "-- $1 ($((SECONDS - started)) s since the stage began)"
+}
+
+# GoogleTest for MinGW, from the distribution's sources, built once per
+# build directory.
+gtest=$build/googletest
+if [[ ! -f $gtest/lib/cmake/GTest/GTestConfig.cmake ]]; then
+  step "building GoogleTest for MinGW"
+  cmake -S /usr/src/googletest -B "$build/googletest-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$gtest" \
+    >/dev/null
+  cmake --build "$build/googletest-build" -j 8 >/dev/null
+  cmake --install "$build/googletest-build" >/dev/null
+fi
+
+step "cross-building the tools"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DKIN_WERROR=ON \
+  -DGTest_DIR="$gtest/lib/cmake/GTest" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  >/dev/null
+cmake --build "$build" -j 8 --target kinmark kinclear kinlist windows_texts
+
+# Started once, with its output going nowhere: the wine server that the
+# first program starts outlives it, and would otherwise hold the output of
+# whoever started it open. It stays up (-p) so that each program does not
+# start a new one.
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+step "starting wine"
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot --init </dev/null >/dev/null 2>&1
+trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+
+step "comparing the Windows executables with the Linux build"
+bash scripts/wine-compare.sh "$linux_build_dir" "$build" "$build/compare"
+step "done"
