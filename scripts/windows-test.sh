@@ -82,6 +82,7 @@ cmake --build "$build" -j 8 --target kinmark kinclear kinlist windows_texts
 # start a new one.
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 step "starting wine"
+mkdir -p "$WINEPREFIX"
 wineserver -k </dev/null >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot --init </dev/null >/dev/null 2>&1
