@@ -104,12 +104,19 @@ TEST(Kinlist, ListsIdsInRinOrderWithSharedOnesFlagged) {
             "individuals: 12, IDs: 10, shared IDs: 2\n");
 }
 
+// `lines`, each ended by `end`.
+std::string joined(const std::vector<std::string>& lines, const char* end) {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
 TEST(Kinlist, ExplainsOrdersAndExportsEachKindOfId) {
-  const char kCut[] =
+  const std::string cut =
       "base > child 2 > child 2 > child 2 > child 2 > child 2 > child 2 > "
       "child 2 > child 2 (cut at 10 characters)";
   // 123456789 in binary is 1 and 26 more digits.
-  const std::string kNine =
+  const std::string nine =
       "mother > mother > father > mother > father > mother > mother > "
       "father > mother > mother > mother > mother > father > father > "
       "mother > mother > father > mother > father > father > father > "
@@ -119,68 +126,72 @@ TEST(Kinlist, ExplainsOrdersAndExportsEachKindOfId) {
     std::string out;
   } cases[] = {
       {{"--explain"},
-       "scheme: ancestors numbered, with \".\" (the default); base "
-       "individual; assumed, as there is no KINUNDO.DAT\n"
-       "    1  1.2A        base > child 2 > spouse (marriage A)\n"
-       "    3  2.3         father > child 3  (shared)\n"
-       "    4  1.22222222  " +
-           std::string(kCut) +
-           "  (shared)\n"
-           "    5  2.3         father > child 3  (shared)\n"
-           "    6  a\\\\b\\x01\\xff  -\n"
-           "    8  1.{         base > child 36\n"
-           "    9  1.22222222  " +
-           kCut +
-           "  (shared)\n"
-           "   10  1           base\n"
-           "   11  7,\"x\"       -\n"
-           "   12  123456789.  " +
-           kNine +
-           "\n"
-           "individuals: 12, IDs: 10, shared IDs: 2\n"},
+       joined(
+           {
+               "scheme: ancestors numbered, with \".\" (the default); base "
+               "individual; assumed, as there is no KINUNDO.DAT",
+               "    1  1.2A        base > child 2 > spouse (marriage A)",
+               "    3  2.3         father > child 3  (shared)",
+               "    4  1.22222222  " + cut + "  (shared)",
+               "    5  2.3         father > child 3  (shared)",
+               "    6  a\\\\b\\x01\\xff  -",
+               "    8  1.{         base > child 36",
+               "    9  1.22222222  " + cut + "  (shared)",
+               "   10  1           base",
+               "   11  7,\"x\"       -",
+               "   12  123456789.  " + nine,
+               "individuals: 12, IDs: 10, shared IDs: 2",
+           },
+           "\n")},
       // Genealogical order; the holders of one ID stay in RIN order.
       {{"--order=id"},
-       "   10  1\n"
-       "    1  1.2A\n"
-       "    4  1.22222222  (shared)\n"
-       "    9  1.22222222  (shared)\n"
-       "    8  1.{\n"
-       "    3  2.3  (shared)\n"
-       "    5  2.3  (shared)\n"
-       "   12  123456789.\n"
-       "   11  7,\"x\"\n"
-       "    6  a\\\\b\\x01\\xff\n"
-       "individuals: 12, IDs: 10, shared IDs: 2\n"},
+       joined(
+           {
+               "   10  1",
+               "    1  1.2A",
+               "    4  1.22222222  (shared)",
+               "    9  1.22222222  (shared)",
+               "    8  1.{",
+               "    3  2.3  (shared)",
+               "    5  2.3  (shared)",
+               "   12  123456789.",
+               "   11  7,\"x\"",
+               "    6  a\\\\b\\x01\\xff",
+               "individuals: 12, IDs: 10, shared IDs: 2",
+           },
+           "\n")},
       {{"--order=id", "--order=rin", "--csv"},
-       "rin,id,shared,explanation\r\n"
-       "1,1.2A,no,\r\n"
-       "3,2.3,yes,\r\n"
-       "4,1.22222222,yes,\r\n"
-       "5,2.3,yes,\r\n"
-       "6,a\\\\b\\x01\\xff,no,\r\n"
-       "8,1.{,no,\r\n"
-       "9,1.22222222,yes,\r\n"
-       "10,1,no,\r\n"
-       "11,\"7,\"\"x\"\"\",no,\r\n"
-       "12,123456789.,no,\r\n"},
+       joined(
+           {
+               "rin,id,shared,explanation",
+               "1,1.2A,no,",
+               "3,2.3,yes,",
+               "4,1.22222222,yes,",
+               "5,2.3,yes,",
+               "6,a\\\\b\\x01\\xff,no,",
+               "8,1.{,no,",
+               "9,1.22222222,yes,",
+               "10,1,no,",
+               "11,\"7,\"\"x\"\"\",no,",
+               "12,123456789.,no,",
+           },
+           "\r\n")},
       {{"--csv", "--explain", "--order=id"},
-       "rin,id,shared,explanation\r\n"
-       "10,1,no,base\r\n"
-       "1,1.2A,no,base > child 2 > spouse (marriage A)\r\n"
-       "4,1.22222222,yes," +
-           std::string(kCut) +
-           "\r\n"
-           "9,1.22222222,yes," +
-           kCut +
-           "\r\n"
-           "8,1.{,no,base > child 36\r\n"
-           "3,2.3,yes,father > child 3\r\n"
-           "5,2.3,yes,father > child 3\r\n"
-           "12,123456789.,no," +
-           kNine +
-           "\r\n"
-           "11,\"7,\"\"x\"\"\",no,-\r\n"
-           "6,a\\\\b\\x01\\xff,no,-\r\n"},
+       joined(
+           {
+               "rin,id,shared,explanation",
+               "10,1,no,base",
+               "1,1.2A,no,base > child 2 > spouse (marriage A)",
+               "4,1.22222222,yes," + cut,
+               "9,1.22222222,yes," + cut,
+               "8,1.{,no,base > child 36",
+               "3,2.3,yes,father > child 3",
+               "5,2.3,yes,father > child 3",
+               "12,123456789.,no," + nine,
+               "11,\"7,\"\"x\"\"\",no,-",
+               "6,a\\\\b\\x01\\xff,no,-",
+           },
+           "\r\n")},
   };
   ScratchDir dir;
   dir.write_database(assorted_ids());
@@ -415,6 +426,122 @@ TEST(Kinlist, EachOptionOnTheSampleAfterEachKinmarkRun) {
                                         explain, csv, changes))
           << what;
     }
+  }
+}
+
+// Every ID of the worked examples of the numbering, as kinmark gives it and
+// kinlist explains it: the descendant example under its four command lines,
+// and the pedigree collapse with every ancestor open and with FF skipped.
+TEST(Kinlist, ExplainsEveryIdOfTheWorkedExamples) {
+  struct Row {
+    unsigned rin;
+    const char* id;
+    const char* words;
+  };
+  struct Case {
+    Database db;
+    std::vector<std::string> args;
+    std::vector<Row> rows;  // every RIN, in order
+  } cases[] = {
+      {worked_example(),
+       {"-r1"},
+       {{1, "1", "base"},
+        {2, "1.A", "base > spouse (marriage A)"},
+        {3, "1.2", "base > child 2"},
+        {4, "1.1", "base > child 1"},
+        {5, "1.B", "base > spouse (marriage B)"},
+        {6, "1.3", "base > child 3"},
+        {7, "3", "mother"},
+        {8, "2", "father"},
+        {9, "2.1", "father > child 1"},
+        {10, "1.2A", "base > child 2 > spouse (marriage A)"},
+        {11, "1.21", "base > child 2 > child 1"},
+        {12, "2.B", "father > spouse (marriage B)"},
+        {13, "2.3", "father > child 3"}}},
+      // The ancestors and their lines keep the IDs they had.
+      {worked_example(),
+       {"-r1", "-a"},
+       {{1, "1", "base"},
+        {2, "1A", "base > spouse (marriage A)"},
+        {3, "12", "base > child 2"},
+        {4, "11", "base > child 1"},
+        {5, "1B", "base > spouse (marriage B)"},
+        {6, "13", "base > child 3"},
+        {7, "was7", "-"},
+        {8, "was8", "-"},
+        {9, "was9", "-"},
+        {10, "12A", "base > child 2 > spouse (marriage A)"},
+        {11, "121", "base > child 2 > child 1"},
+        {12, "was12", "-"},
+        {13, "was13", "-"}}},
+      {worked_example(),
+       {"-m3"},
+       {{1, "2.2", "husband > child 2"},
+        {2, "2.2A", "husband > child 2 > spouse (marriage A)"},
+        {3, "2.22", "husband > child 2 > child 2"},
+        {4, "2.21", "husband > child 2 > child 1"},
+        {5, "2.2B", "husband > child 2 > spouse (marriage B)"},
+        {6, "2.23", "husband > child 2 > child 3"},
+        {7, "3", "wife"},
+        {8, "2", "husband"},
+        {9, "2.1", "husband > child 1"},
+        {10, "2.22A", "husband > child 2 > child 2 > spouse (marriage A)"},
+        {11, "2.221", "husband > child 2 > child 2 > child 1"},
+        {12, "2.B", "husband > spouse (marriage B)"},
+        {13, "2.3", "husband > child 3"}}},
+      // B and S come down from M, whose RIN is the lower.
+      {worked_example(),
+       {"-m3", "-a"},
+       {{1, "32", "wife > child 2"},
+        {2, "32A", "wife > child 2 > spouse (marriage A)"},
+        {3, "322", "wife > child 2 > child 2"},
+        {4, "321", "wife > child 2 > child 1"},
+        {5, "32B", "wife > child 2 > spouse (marriage B)"},
+        {6, "323", "wife > child 2 > child 3"},
+        {7, "3", "wife"},
+        {8, "2", "husband"},
+        {9, "31", "wife > child 1"},
+        {10, "322A", "wife > child 2 > child 2 > spouse (marriage A)"},
+        {11, "3221", "wife > child 2 > child 2 > child 1"},
+        {12, "2B", "husband > spouse (marriage B)"},
+        {13, "23", "husband > child 3"}}},
+      {pedigree_collapse(),
+       {},
+       {{1, "1", "base"},
+        {2, "2", "father"},
+        {3, "3", "mother"},
+        {4, "4", "father > father"},
+        {5, "5", "father > mother"},
+        {6, "8", "father > father > father"},
+        {7, "9", "father > father > mother"},
+        {8, "7", "mother > mother"}}},
+      // FF skipped: X is reached through M only.
+      {pedigree_collapse('D'),
+       {},
+       {{1, "1", "base"},
+        {2, "2", "father"},
+        {3, "3", "mother"},
+        {4, "old4", "-"},
+        {5, "5", "father > mother"},
+        {6, "6", "mother > father"},
+        {7, "old7", "-"},
+        {8, "7", "mother > mother"}}},
+  };
+  for (const Case& c : cases) {
+    std::string mark = "kinmark";
+    for (const std::string& arg : c.args) mark += " " + arg;
+    ScratchDir dir;
+    dir.write_database(c.db);
+    ASSERT_EQ(run_tool(kinmark_binary(), c.args, dir.path()).status, 0) << mark;
+    std::string expected = "rin,id,shared,explanation\r\n";
+    for (const Row& row : c.rows) {
+      expected +=
+          std::to_string(row.rin) + "," + row.id + ",no," + row.words + "\r\n";
+    }
+    RunResult r = kinlist(dir, {"--csv", "--explain"});
+    EXPECT_EQ(r.status, 0) << mark;
+    EXPECT_EQ(r.err, "") << mark;
+    EXPECT_EQ(r.out, expected) << mark;
   }
 }
 
