@@ -17,8 +17,6 @@
 namespace kin {
 namespace {
 
-const char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
-const char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
 const char MSG_CHANGED[] =
     "\"%s\" changed while the IDs were computed; nothing was written!";
 const char MSG_BAD_LINK[] =

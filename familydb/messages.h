@@ -18,6 +18,8 @@ inline constexpr char MSG_READ[] = "Error #%d trying to read \"%s\"!";
 // records a table is indexed by.
 inline constexpr char MSG_NO_MEMORY[] =
     "Insufficient memory for %s!  You'll have to use the slow version.";
+inline constexpr char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
+inline constexpr char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
 
 }  // namespace kin
 

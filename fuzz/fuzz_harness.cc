@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "familydb/layout.h"
+#include "kinundo/kinundo.h"
 #include "tests/testdb.h"
 
 namespace kinfuzz {
@@ -148,6 +149,45 @@ void check_indiv(const char* tool, int status, bool existed,
       fail(tool, "INDIV2.DAT byte " + std::to_string(i) +
                      " changed, outside the ID fields of RINs 1 to " +
                      std::to_string(count));
+    }
+  }
+}
+
+void remove_undo_files() {
+  unlink("KINUNDO.DAT");
+  unlink("KINUNDO.TMP");
+}
+
+void check_undo(const char* tool, int status, const std::string& before) {
+  std::string after, ignored;
+  bool changed = read_file("INDIV2.DAT", &after) && after != before;
+  bool saved = read_file("KINUNDO.DAT", &ignored);
+  if (read_file("KINUNDO.TMP", &ignored)) fail(tool, "KINUNDO.TMP was left");
+  if (status != 0) {
+    if (changed) fail(tool, "exit status 1, but INDIV2.DAT changed");
+    return;
+  }
+  if (saved != changed) {
+    fail(tool, changed ? "INDIV2.DAT changed without KINUNDO.DAT"
+                       : "KINUNDO.DAT written, but INDIV2.DAT unchanged");
+  }
+  if (!changed) return;
+  char name[] = "kinundo";
+  char* argv[] = {name, nullptr};
+  const std::string& result = after;
+  for (const std::string* expected : {&before, &result}) {
+    start_run();
+    int undo_status = kin::kinundo_main(1, argv);
+    fflush(stdout);
+    std::string now;
+    read_file("INDIV2.DAT", &now);
+    if (undo_status != 0) fail(tool, "kinundo failed after the run");
+    if (probe_lowest_free_fd() != lowest_free_fd) {
+      fail(tool, "kinundo left a file open");
+    }
+    if (now != *expected) {
+      fail(tool, expected == &before ? "kinundo did not give back the original"
+                                     : "a second kinundo did not redo the run");
     }
   }
 }

@@ -1,5 +1,6 @@
 // Runs the whole of kinclear on an INDIV2.DAT made from the fuzzer's bytes
-// and checks what a run may do to it.
+// and checks what a run may do to it, and that kinundo then gives back the
+// original bytes and a second kinundo the run's result.
 //
 // Input layout:
 //   byte 0     shaping, one bit each:
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* argv[] = {name, arg1, arg2, nullptr};
   int argc = flags & 0x04 ? 3 : 1;
   if (argc == 1) argv[1] = nullptr;
+  kinfuzz::remove_undo_files();
   kinfuzz::start_run();
   int status = kin::kinclear_main(argc, argv);
   fflush(stderr);
@@ -71,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t count = kinclear_count(indiv);
   kinfuzz::check_indiv("kinclear", status, with_indiv, indiv, count);
   kinfuzz::check_marr("kinclear", true, MARR_BYTES);
+  if (with_indiv) kinfuzz::check_undo("kinclear", status, indiv);
   bool whole = indiv.size() >= (count + 1u) * INDIV_RECORD_SIZE;
   if (status == 0 && with_indiv && whole) {
     // A run that succeeds on a file that holds all its records has emptied

@@ -2,7 +2,9 @@
 // checks what a run may do to the files. Where the run reaches the
 // descendant numbering, the numbering is also held to the plain
 // pass-by-pass reference of the tests on the same tables: the same IDs,
-// statuses and dots.
+// statuses and dots. After a run that
+// wrote, kinundo must give back the original bytes and a second kinundo the
+// run's result.
 //
 // Input layout:
 //   byte 0     switches and shaping, one bit each:
@@ -141,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
 
   compare_with_reference(argv);
+  kinfuzz::remove_undo_files();
   kinfuzz::start_run();
   int status = kin::kinmark_main(static_cast<int>(args.size()), argv.data());
   fflush(stdout);
@@ -148,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kinfuzz::check_indiv("kinmark", status, true, indiv, kinmark_count(indiv));
   kinfuzz::check_marr("kinmark", with_marr, marr);
+  kinfuzz::check_undo("kinmark", status, indiv);
   return 0;
 }

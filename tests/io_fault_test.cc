@@ -17,80 +17,17 @@
 #include "familydb/layout.h"
 #include "tests/family_gen.h"
 #include "tests/run_tool.h"
+#include "tests/strace_run.h"
 #include "tests/testdb.h"
 
 namespace {
 
 using kintest::Database;
+using kintest::find_strace;
+using kintest::run_with_fault;
 using kintest::RunResult;
 using kintest::ScratchDir;
-
-// The strace on the search path, or "" when there is none.
-std::string find_strace() {
-  const char* path = getenv("PATH");
-  std::string dirs = path && *path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start) + "/strace";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
-// strace announces how it resolved a relative -P path on standard error, in
-// a line of its own ahead of anything the tool writes there, beginning with
-// the name strace was started under.
-std::string without_strace_notes(const std::string& err) {
-  std::string rest = err;
-  const std::string note = "strace: Requested path ";
-  for (;;) {
-    size_t end = rest.find('\n');
-    size_t at = rest.find(note);
-    if (end == std::string::npos || at == std::string::npos || at > end) break;
-    rest.erase(0, end + 1);
-  }
-  return rest;
-}
-
-// strace's options that hand the tool an environment in which it can run
-// traced: LeakSanitizer, in a sanitizer build, refuses to run under ptrace.
-std::vector<std::string> traced_environment() {
-  const char* asan = getenv("ASAN_OPTIONS");
-  std::string options = asan && *asan ? std::string(asan) + ":" : "";
-  return {"-E", "ASAN_OPTIONS=" + options + "detect_leaks=0"};
-}
-
-// Runs `tool` in `dir` under strace, failing the calls `inject` names on
-// the file `path` only.
-RunResult run_with_fault(const std::string& strace, const char* tool,
-                         const char* path, const char* inject,
-                         const std::string& dir) {
-  std::vector<std::string> args = traced_environment();
-  args.insert(args.end(), {"-qqq", "-o", "/dev/null", "-P", path, "-e",
-                           std::string("inject=") + inject, tool});
-  RunResult r = kintest::run_tool(strace, args, dir);
-  r.err = without_strace_notes(r.err);
-  return r;
-}
-
-// Why the tests cannot run here, or "" when they can: strace must be there,
-// be allowed to trace, and be able to make a call fail.
-std::string strace_unusable() {
-  std::string strace = find_strace();
-  if (strace.empty()) return "strace is not installed";
-  ScratchDir dir;
-  kintest::write_file(dir.file("INDIV2.DAT"), " 0" + std::string(90, ' '));
-  RunResult r = run_with_fault(strace, kintest::kinclear_binary(), "INDIV2.DAT",
-                               "openat:error=EACCES:when=1", dir.path());
-  const std::string expected =
-      "Error #13 trying to open \"INDIV2.DAT\" for writing!";
-  if (r.status == 1 && r.err == expected) return "";
-  return "strace cannot trace or inject faults here (exit status " +
-         std::to_string(r.status) + "): " + r.err;
-}
+using kintest::strace_unusable;
 
 // A family spread over many blocks of the stream buffer, so that a read can
 // fail in the middle of the records of either file, and in which every

@@ -2,7 +2,8 @@
 // files that the real binaries leave: what any correct numbering must
 // satisfy. And the descendant numbering, in process, against the plain
 // pass-by-pass reference of the test code, on generated and on random
-// databases: the same IDs, statuses and dots.
+// databases: the same IDs, statuses and dots. And kinundo after each writing
+// run, which must give back the exact bytes before and after it.
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,20 @@ void check_explanations(const Scenario& s, const ScratchDir& dir) {
   EXPECT_GT(followed, 0u);
 }
 
+// kinundo takes the directory from `after`, the result of one writing run
+// on `before`, back to `before`, and a second kinundo to `after` again,
+// byte for byte.
+void check_undo_and_redo(const ScratchDir& dir, const std::string& before,
+                         const std::string& after) {
+  if (before == after) return;  // the run wrote nothing to undo
+  for (const std::string* expected : {&before, &after}) {
+    RunResult r = kintest::run_tool(kintest::kinundo_binary(), {}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.indiv() == *expected)
+        << (expected == &before ? "undo" : "redo") << " is not exact";
+  }
+}
+
 void check_scenario(const Scenario& s) {
   SCOPED_TRACE(s.name);
   const unsigned count = static_cast<unsigned>(s.db.people.size());
@@ -342,6 +357,8 @@ void check_scenario(const Scenario& s) {
     check_given_ids(s, once, o[0] == '+');
     // KINUNDO.DAT tells kinlist the switches of the run.
     check_explanations(s, dir);
+    // The second run wrote nothing, so the first one's undo file stands.
+    check_undo_and_redo(dir, original, once);
     if (o[0] == '+') overwritten = once;
   }
 
@@ -351,10 +368,13 @@ void check_scenario(const Scenario& s) {
   RunResult cleared =
       kintest::run_tool(kintest::kinclear_binary(), {}, dir.path());
   ASSERT_EQ(cleared.status, 0) << cleared.err;
+  const std::string emptied = dir.indiv();
+  check_undo_and_redo(dir, original, emptied);
   RunResult marked = kinmark(dir, plus(s.base_args, "-o"));
   ASSERT_EQ(marked.status, 0) << marked.err;
   const std::string after = dir.indiv();
   EXPECT_TRUE(kintest::same_outside_ids(original, after, count));
+  check_undo_and_redo(dir, emptied, after);
   unsigned numbered = 0;
   for (unsigned k = 1; k <= count; ++k) {
     if (kintest::id_of(after, k).empty()) continue;

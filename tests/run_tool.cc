@@ -240,5 +240,6 @@ RunResult HeldRun::finish() {
 const char* kinmark_binary() { return KINMARK_BIN; }
 const char* kinclear_binary() { return KINCLEAR_BIN; }
 const char* kinlist_binary() { return KINLIST_BIN; }
+const char* kinundo_binary() { return KINUNDO_BIN; }
 
 }  // namespace kintest

@@ -90,6 +90,7 @@ RunResult run_tool_unprivileged(const std::string& binary,
 const char* kinmark_binary();
 const char* kinclear_binary();
 const char* kinlist_binary();
+const char* kinundo_binary();
 
 }  // namespace kintest
 

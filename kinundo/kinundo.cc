@@ -1,0 +1,165 @@
+#include "kinundo/kinundo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "familydb/file_lock.h"
+#include "familydb/file_name.h"
+#include "familydb/id_changes.h"
+#include "familydb/messages.h"
+#include "familydb/scoped_file.h"
+#include "familydb/version.h"
+
+namespace kin {
+namespace {
+
+const char MSG_NOTHING_TO_UNDO[] = "Nothing to undo: there is no KINUNDO.DAT.";
+const char MSG_RESTORED[] = "Restored the IDs of %u individuals.\n";
+const char MSG_SHORTER[] =
+    "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: it holds "
+    "%lld bytes, fewer than the %llu it had!";
+const char MSG_RECORD_CHANGED[] =
+    "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: RIN %u "
+    "differs outside its ID field!";
+const char MSG_ID_CHANGED[] =
+    "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: the ID of "
+    "RIN %u is neither the one before the run nor the one after it!";
+
+// The end of the ID field of RIN `rin`, as far as a file must reach to hold
+// the record.
+long long id_field_end(unsigned rin) {
+  return id_field_position(rin) + static_cast<long long>(ID_LENGTH);
+}
+
+}  // namespace
+
+const char KINUNDO_USAGE_TEXT[] =
+    "KINUNDO - undo the last run of kinmark or kinclear in a VELDRA "
+    "database.\n"
+    "Usage: kinundo\n"
+    "       Restores the IDs that the last run of kinmark or kinclear in the\n"
+    "       current directory changed, as KINUNDO.DAT lists them.  Run it\n"
+    "       again to redo that run.\n"
+    "       --help    = Show this text.\n"
+    "       --version = Show the version.";
+
+bool check_undo(FILE* file, long long length, const UndoFile& undo,
+                std::vector<UndoEntry>* to_write) {
+  if (length < 0 ||
+      static_cast<unsigned long long>(length) < undo.indiv_length) {
+    fprintf(stderr, MSG_SHORTER, length,
+            static_cast<unsigned long long>(undo.indiv_length));
+    return false;
+  }
+  std::vector<unsigned char> block;
+  unsigned block_first = 0, block_records = 0;
+  for (const UndoEntry& e : undo.entries) {
+    // The file is as long as when the run wrote it, so a record beyond its
+    // end can only be listed by an undo file of another database.
+    if (id_field_end(e.rin) > length) {
+      fprintf(stderr, MSG_RECORD_CHANGED, unsigned{e.rin});
+      return false;
+    }
+    if (e.rin >= block_first + block_records) {
+      // The records from this one on that the file holds, read as the
+      // writing run read them.
+      long long last =
+          (length - static_cast<long long>(ID_OFFSET + ID_LENGTH)) /
+          static_cast<long long>(INDIV_RECORD_SIZE);
+      unsigned whole = static_cast<unsigned>(
+          std::min<long long>(last - e.rin + 1, RECORD_BLOCK));
+      block.resize(whole * INDIV_RECORD_SIZE);
+      int error = 0;
+      if (!read_record_block(file, e.rin, whole, block.data(), &error)) {
+        fprintf(stderr, MSG_READ, error, INDIV_NAME);
+        return false;
+      }
+      block_first = e.rin;
+      block_records = whole;
+    }
+    const unsigned char* record =
+        &block[(e.rin - block_first) * INDIV_RECORD_SIZE];
+    if (record_rest_checksum(record) != e.rest_checksum) {
+      fprintf(stderr, MSG_RECORD_CHANGED, unsigned{e.rin});
+      return false;
+    }
+    const unsigned char* field = record + ID_OFFSET;
+    if (memcmp(field, e.old_id, ID_LENGTH) == 0) continue;
+    if (memcmp(field, e.new_id, ID_LENGTH) != 0) {
+      fprintf(stderr, MSG_ID_CHANGED, unsigned{e.rin});
+      return false;
+    }
+    UndoEntry write = e;
+    memcpy(write.new_id, e.old_id, ID_LENGTH);
+    memcpy(write.old_id, e.new_id, ID_LENGTH);
+    to_write->push_back(write);
+  }
+  return true;
+}
+
+UndoFile reversed_undo(const UndoFile& undo, long long length) {
+  UndoFile reverse = undo;
+  reverse.writer = TOOL_KINUNDO;
+  reverse.redoes_run = !undo.redoes_run;
+  reverse.indiv_length = static_cast<uint64_t>(length);
+  for (UndoEntry& e : reverse.entries) std::swap(e.old_id, e.new_id);
+  return reverse;
+}
+
+int kinundo_main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+    printf("%s\n", KINUNDO_USAGE_TEXT);
+    return 0;
+  }
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("kinundo %s\n", KIN_VERSION);
+    return 0;
+  }
+  if (argc > 1) {
+    fputs(KINUNDO_USAGE_TEXT, stderr);
+    return 1;
+  }
+
+  int open_error = 0;
+  ScopedFile file(open_database_file(INDIV_NAME, "r+b", &open_error, nullptr));
+  if (!file) {
+    if (open_error != 0) fprintf(stderr, MSG_OPEN, open_error, INDIV_NAME);
+    return 1;
+  }
+  // Held until the close, as the writing tools hold it, so that no run of
+  // them comes between the check and the writes, nor replaces the undo file
+  // meanwhile.
+  if (!lock_database_file(file.get(), INDIV_NAME, true)) return 1;
+  UndoFile undo;
+  UndoReadResult read = read_undo_file(&undo);
+  if (read != UNDO_READ) {
+    if (read == UNDO_MISSING) fputs(MSG_NOTHING_TO_UNDO, stderr);
+    return 1;
+  }
+  int error = 0;
+  long long length = file_length(file.get(), &error);
+  if (length < 0) {
+    fprintf(stderr, MSG_READ, error, INDIV_NAME);
+    return 1;
+  }
+  std::vector<UndoEntry> to_write;
+  if (!check_undo(file.get(), length, undo, &to_write)) return 1;
+  // The restored IDs are synced before the undo file is replaced: until
+  // then it still lists every field, so an interrupted kinundo is finished
+  // by running it again.
+  IdWriteFailure failure;
+  if (!write_id_changes(file.get(), to_write, &failure)) {
+    fprintf(stderr, MSG_WRITE, failure.error, INDIV_NAME);
+    return 1;
+  }
+  // Still under the lock: the reverse replaces the undo file before another
+  // run can write one of its own.
+  if (!save_undo_file(reversed_undo(undo, length))) return 1;
+  printf(MSG_RESTORED, static_cast<unsigned>(undo.entries.size()));
+  return 0;
+}
+
+}  // namespace kin

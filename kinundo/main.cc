@@ -1,0 +1,7 @@
+#include "familydb/std_descriptors.h"
+#include "kinundo/kinundo.h"
+
+int main(int argc, char** argv) {
+  if (!kin::prepare_standard_descriptors()) return 1;
+  return kin::kinundo_main(argc, argv);
+}

@@ -1,0 +1,31 @@
+// Running a tool under strace, which can make one of its system calls fail
+// or send it a signal at a chosen call, limited to the calls on one file.
+
+#ifndef TESTS_STRACE_RUN_H_
+#define TESTS_STRACE_RUN_H_
+
+#include <string>
+#include <vector>
+
+#include "tests/run_tool.h"
+#include "tests/testdb.h"
+
+namespace kintest {
+
+// The strace on the search path, or "" when there is none.
+std::string find_strace();
+
+// Why strace cannot be used here, or "" when it can: it must be there, be
+// allowed to trace, and be able to make a call fail.
+std::string strace_unusable();
+
+// Runs `tool` with `args` in `dir` under strace, with the calls that
+// `inject` names (strace's inject= expression) on the file `path` only.
+RunResult run_with_fault(const std::string& strace, const char* tool,
+                         const char* path, const char* inject,
+                         const std::string& dir,
+                         const std::vector<std::string>& args = {});
+
+}  // namespace kintest
+
+#endif  // TESTS_STRACE_RUN_H_

@@ -1,0 +1,511 @@
+// kinundo, and the undo file that kinmark and kinclear save before they
+// write, run as the user runs them: on real files in a scratch directory,
+// each on a database with hand-typed IDs. Runs killed or signalled in the
+// middle of a store, and failed syncs, are made with strace; where it cannot
+// be used those tests are reported as skipped.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "familydb/layout.h"
+#include "tests/run_tool.h"
+#include "tests/sample_family.h"
+#include "tests/strace_run.h"
+#include "tests/testdb.h"
+
+namespace {
+
+using kintest::Database;
+using kintest::RunResult;
+using kintest::ScratchDir;
+
+const char USAGE[] =
+    "KINUNDO - undo the last run of kinmark or kinclear in a VELDRA "
+    "database.\n"
+    "Usage: kinundo\n"
+    "       Restores the IDs that the last run of kinmark or kinclear in the\n"
+    "       current directory changed, as KINUNDO.DAT lists them.  Run it\n"
+    "       again to redo that run.\n"
+    "       --help    = Show this text.\n"
+    "       --version = Show the version.";
+
+// The sample family, everyone with an ID typed by hand: most of them plain
+// ones, one empty, one that fills the field, one with bytes after its end.
+Database hand_typed() {
+  Database db = kintest::sample_family();
+  for (size_t k = 0; k < db.people.size(); ++k) {
+    db.people[k].id = "HAND" + std::to_string(k + 1);
+  }
+  db.people[4].id = "";                         // RIN 5
+  db.people[5].id = "ABCDEFGHIJ";               // RIN 6
+  db.people[6].id = std::string("A\0junk", 6);  // RIN 7
+  return db;
+}
+
+RunResult run(const char* tool, const ScratchDir& dir,
+              const std::vector<std::string>& args = {}) {
+  return kintest::run_tool(tool, args, dir.path());
+}
+
+RunResult kinundo(const ScratchDir& dir) {
+  return run(kintest::kinundo_binary(), dir);
+}
+
+std::string restored(unsigned n) {
+  return "Restored the IDs of " + std::to_string(n) + " individuals.\n";
+}
+
+// The ID fields in which two INDIV2.DATs differ.
+unsigned changed_fields(const std::string& a, const std::string& b) {
+  unsigned n = 0;
+  for (unsigned rin = 1;; ++rin) {
+    size_t at = static_cast<size_t>(kin::id_field_position(rin));
+    if (at + kin::ID_LENGTH > a.size()) return n;
+    if (a.compare(at, kin::ID_LENGTH, b, at, kin::ID_LENGTH) != 0) ++n;
+  }
+}
+
+// `before` with its first `fields` changed ID fields taken from `after`.
+std::string with_first_changes(std::string before, const std::string& after,
+                               unsigned fields) {
+  for (unsigned rin = 1; fields > 0; ++rin) {
+    size_t at = static_cast<size_t>(kin::id_field_position(rin));
+    if (at + kin::ID_LENGTH > before.size()) break;
+    if (before.compare(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH) == 0) {
+      continue;
+    }
+    before.replace(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH);
+    --fields;
+  }
+  return before;
+}
+
+std::vector<std::string> entries(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.path().c_str())) {
+    while (const dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct ToolRun {
+  const char* what;
+  const char* tool;
+  std::vector<std::string> args;
+};
+
+std::vector<ToolRun> writing_runs() {
+  return {
+      {"kinmark", kintest::kinmark_binary(), {}},
+      {"kinmark -o, keeping the hand-typed IDs",
+       kintest::kinmark_binary(),
+       {"-o"}},
+      {"kinmark -m5 -a", kintest::kinmark_binary(), {"-m5", "-a"}},
+      {"kinclear", kintest::kinclear_binary(), {}},
+  };
+}
+
+TEST(UndoTest, UndoGivesBackTheOriginalAndUndoAgainTheResult) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  const std::string marr = kintest::marr_file(db);
+  for (const ToolRun& c : writing_runs()) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(db);
+    RunResult r = run(c.tool, dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = dir.indiv();
+    const unsigned n = changed_fields(original, result);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{
+                                "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+
+    // Undo, redo, and undo again: each time the exact bytes.
+    for (const std::string* expected : {&original, &result, &original}) {
+      RunResult u = kinundo(dir);
+      EXPECT_EQ(u.status, 0);
+      EXPECT_EQ(u.out, restored(n));
+      EXPECT_EQ(u.err, "");
+      EXPECT_TRUE(dir.indiv() == *expected);
+      EXPECT_TRUE(dir.marr() == marr);
+    }
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{
+                                "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+  }
+}
+
+// A re-run that changes no field writes nothing, so the undo file of the
+// run before stays and still undoes it.
+TEST(UndoTest, ARunThatChangesNothingLeavesTheUndoFileAlone) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  for (const ToolRun& c : writing_runs()) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(db);
+    RunResult first = run(c.tool, dir, c.args);
+    ASSERT_EQ(first.status, 0);
+    const std::string result = dir.indiv();
+    const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+
+    RunResult again = run(c.tool, dir, c.args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(again.err, "");
+    EXPECT_TRUE(dir.indiv() == result);
+    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+
+    EXPECT_EQ(kinundo(dir).status, 0);
+    EXPECT_TRUE(dir.indiv() == original);
+  }
+}
+
+TEST(UndoTest, UsageVersionAndNothingToUndo) {
+  const Database db = hand_typed();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool with_undo_file;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"no undo file",
+       {},
+       false,
+       1,
+       "",
+       "Nothing to undo: there is no KINUNDO.DAT."},
+      {"--help", {"--help"}, true, 0, std::string(USAGE) + "\n", ""},
+      {"--version", {"--version"}, true, 0, "kinundo 1.0.0\n", ""},
+      {"a switch of kinmark", {"-x"}, true, 1, "", USAGE},
+      {"two arguments", {"--help", "--version"}, true, 1, "", USAGE},
+      {"a file name", {"KINUNDO.DAT"}, true, 1, "", USAGE},
+      {"an empty argument", {""}, true, 1, "", USAGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(db);
+    if (c.with_undo_file) {
+      ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
+    }
+    const std::string indiv = dir.indiv();
+    const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+    RunResult r = run(kintest::kinundo_binary(), dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(dir.indiv() == indiv);
+    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+  }
+
+  ScratchDir empty;
+  RunResult r = kinundo(empty);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error #2 trying to open \"INDIV2.DAT\"!");
+  EXPECT_TRUE(entries(empty).empty());
+}
+
+// What kinundo checks before it writes: the undo file is whole, and every
+// record it lists is as the run left it, apart from IDs that are either old
+// or new. A refused undo writes nothing at all.
+TEST(UndoTest, RefusesADamagedOrOutdatedUndoFileAndWritesNothing) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  ScratchDir base;
+  base.write_database(db);
+  ASSERT_EQ(run(kintest::kinmark_binary(), base).status, 0);
+  const std::string result = base.indiv();
+  const std::string undo = kintest::read_file(base.file("KINUNDO.DAT"));
+  const size_t rin1 = kin::INDIV_RECORD_SIZE;  // listed: it becomes "1"
+
+  struct Case {
+    const char* what;
+    std::string indiv;
+    std::string undo;
+    std::string err;  // "": accepted
+  };
+  std::string flipped = undo, cut = undo.substr(0, undo.size() - 1);
+  flipped[undo.size() / 2] ^= 0x10;
+  std::string edited = result, typed = result, unlisted = result;
+  edited[rin1 + 3] ^= 1;
+  typed.replace(rin1 + kin::ID_OFFSET, 4, "MINE");
+  // RIN 34 keeps its own ID "X7", so the run did not list it.
+  const size_t rin34 = 34 * kin::INDIV_RECORD_SIZE;
+  unlisted.replace(rin34, 4, "EDIT");
+  unlisted.replace(rin34 + kin::ID_OFFSET, 2, "Y8");
+  std::string grown = result + std::string(kin::INDIV_RECORD_SIZE, 'g');
+  const std::string damaged = "\"KINUNDO.DAT\" is damaged: ";
+  const std::string changed =
+      "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: ";
+  const Case cases[] = {
+      {"a changed byte", result, flipped,
+       damaged + "its checksum does not match its contents!"},
+      {"cut short", result, cut,
+       damaged + "its checksum does not match its contents!"},
+      {"another file", result, "not an undo file",
+       damaged + "it is not an undo file of these tools!"},
+      {"a listed record edited", edited, undo,
+       changed + "RIN 1 differs outside its ID field!"},
+      {"a listed ID typed since", typed, undo,
+       changed +
+           "the ID of RIN 1 is neither the one before the run nor the one "
+           "after it!"},
+      {"a record fewer",
+       result.substr(0, result.size() - kin::INDIV_RECORD_SIZE), undo,
+       changed + "it holds " + std::to_string(result.size() - 92) +
+           " bytes, fewer than the " + std::to_string(result.size()) +
+           " it had!"},
+      {"an unlisted record edited", unlisted, undo, ""},
+      {"a record added", grown, undo, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(db);
+    kintest::write_file(dir.file("INDIV2.DAT"), c.indiv);
+    kintest::write_file(dir.file("KINUNDO.DAT"), c.undo);
+    RunResult r = kinundo(dir);
+    EXPECT_EQ(r.err, c.err);
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(dir.indiv() == c.indiv);
+      EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == c.undo);
+      continue;
+    }
+    // Accepted: the listed fields are restored, and nothing else changes.
+    EXPECT_EQ(r.status, 0);
+    std::string expected = c.indiv;
+    for (unsigned rin = 1; rin <= db.people.size(); ++rin) {
+      size_t at = static_cast<size_t>(kin::id_field_position(rin));
+      if (result.compare(at, kin::ID_LENGTH, original, at, kin::ID_LENGTH) != 0)
+        expected.replace(at, kin::ID_LENGTH, original, at, kin::ID_LENGTH);
+    }
+    EXPECT_TRUE(dir.indiv() == expected);
+  }
+}
+
+// Tests run as root, whom a directory's mode does not stop; the tools then
+// run as an unprivileged user, for whom the directory is read-only while
+// the database files are not.
+TEST(UndoTest, ReadOnlyDirectoryStopsTheRunBeforeAnyIdIsWritten) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  for (const ToolRun& c : writing_runs()) {
+    SCOPED_TRACE(c.what);
+    ScratchDir ref;
+    ref.write_database(db);
+    const RunResult fault_free = run(c.tool, ref, c.args);
+
+    ScratchDir dir;
+    dir.write_database(db);
+    ASSERT_EQ(chmod(dir.file("INDIV2.DAT").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.file("MARR2.DAT").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    RunResult r = kintest::run_tool_unprivileged(c.tool, c.args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, fault_free.out);
+    EXPECT_EQ(r.err, "Error #13 trying to write \"KINUNDO.DAT\"!");
+    EXPECT_TRUE(dir.indiv() == original);
+    EXPECT_EQ(entries(dir),
+              (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT"}));
+  }
+}
+
+// kinundo takes the lock that the writing tools take, and makes sure of its
+// standard descriptors as they do.
+TEST(UndoTest, TakesTheLockAndItsStandardDescriptors) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  ScratchDir dir;
+  dir.write_database(db);
+  ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
+  const std::string result = dir.indiv();
+  const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+  for (bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "held exclusive" : "held shared");
+    int held = open(dir.file("INDIV2.DAT").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0);
+    RunResult r = kinundo(dir);
+    close(held);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\"INDIV2.DAT\" is in use by another run!");
+    EXPECT_TRUE(dir.indiv() == result);
+    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+  }
+  // With each standard descriptor closed in turn, undo and redo alternate as
+  // with all three open, and nothing the tool prints lands in a file.
+  const unsigned n = changed_fields(original, result);
+  for (int closed : {0, 1, 2, 0}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+    const bool undoing = dir.indiv() == result;
+    kintest::RunSetup setup;
+    setup.closed_descriptor = closed;
+    RunResult r =
+        kintest::run_tool(kintest::kinundo_binary(), {}, dir.path(), setup);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, closed == 1 ? "" : restored(n));
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(dir.indiv() == (undoing ? original : result));
+    EXPECT_TRUE(dir.marr() == kintest::marr_file(db));
+  }
+}
+
+class UndoFaultTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    unusable_ = new std::string(kintest::strace_unusable());
+    strace_ = new std::string(kintest::find_strace());
+  }
+  static void TearDownTestSuite() {
+    delete unusable_;
+    delete strace_;
+  }
+  void SetUp() override {
+    if (!unusable_->empty()) GTEST_SKIP() << *unusable_;
+  }
+  RunResult traced(const char* tool, const std::string& inject,
+                   const ScratchDir& dir,
+                   const std::vector<std::string>& args = {}) {
+    return kintest::run_with_fault(*strace_, tool, "INDIV2.DAT", inject.c_str(),
+                                   dir.path(), args);
+  }
+
+  static std::string* unusable_;
+  static std::string* strace_;
+};
+
+std::string* UndoFaultTest::unusable_ = nullptr;
+std::string* UndoFaultTest::strace_ = nullptr;
+
+// A run killed after k of its writes leaves part of the new IDs; kinundo
+// takes the file back to the original, byte for byte, and a kinundo killed
+// in turn is finished by running it again.
+TEST_F(UndoFaultTest, KilledRunIsUndoneExactly) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  for (const char* tool :
+       {kintest::kinmark_binary(), kintest::kinclear_binary()}) {
+    SCOPED_TRACE(tool);
+    ScratchDir ref;
+    ref.write_database(db);
+    ASSERT_EQ(run(tool, ref).status, 0);
+    const std::string result = ref.indiv();
+    const unsigned n = changed_fields(original, result);
+    ASSERT_GE(n, 4u);
+    for (unsigned k : {1u, 2u, n / 2, n - 1, n}) {
+      SCOPED_TRACE("killed at write " + std::to_string(k));
+      ScratchDir dir;
+      dir.write_database(db);
+      RunResult r = traced(
+          tool, "pwrite64:signal=SIGKILL:when=" + std::to_string(k), dir);
+      EXPECT_EQ(r.status, -1);
+      // The kill comes as the k-th write begins.
+      EXPECT_TRUE(dir.indiv() == with_first_changes(original, result, k - 1));
+
+      RunResult u = kinundo(dir);
+      EXPECT_EQ(u.status, 0) << u.err;
+      EXPECT_EQ(u.out, restored(n));
+      EXPECT_TRUE(dir.indiv() == original);
+
+      // Redo killed half-way, then finished by a second run.
+      if (k != n / 2) continue;
+      r = traced(kintest::kinundo_binary(), "pwrite64:signal=SIGKILL:when=2",
+                 dir);
+      EXPECT_EQ(r.status, -1);
+      EXPECT_TRUE(dir.indiv() == with_first_changes(original, result, 1));
+      u = kinundo(dir);
+      EXPECT_EQ(u.status, 0) << u.err;
+      EXPECT_TRUE(dir.indiv() == result);
+    }
+  }
+}
+
+// A stop signal that arrives during the store waits until the last field is
+// written and synced; one that arrives before it stops the run with nothing
+// written.
+TEST_F(UndoFaultTest, StopSignalsLeaveTheOriginalOrTheWholeResult) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  for (const char* tool :
+       {kintest::kinmark_binary(), kintest::kinclear_binary(),
+        kintest::kinundo_binary()}) {
+    SCOPED_TRACE(tool);
+    ScratchDir ref;
+    ref.write_database(db);
+    const char* writer =
+        tool == kintest::kinundo_binary() ? kintest::kinmark_binary() : tool;
+    ASSERT_EQ(run(writer, ref).status, 0);
+    const std::string result = ref.indiv();
+    const std::string undo = kintest::read_file(ref.file("KINUNDO.DAT"));
+    // What kinundo starts from, and what it leaves.
+    const bool undoing = tool == kintest::kinundo_binary();
+    const std::string& start = undoing ? result : original;
+    const std::string& end = undoing ? original : result;
+    for (const char* sig : {"SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT"}) {
+      SCOPED_TRACE(sig);
+      struct {
+        std::string inject;
+        bool during_store;
+      } cases[] = {
+          {std::string("pwrite64:signal=") + sig + ":when=2", true},
+          {std::string("fsync:signal=") + sig, true},
+          // The first read of INDIV2.DAT comes before any write.
+          {std::string(undoing ? "pread64" : "read") + ":signal=" + sig +
+               ":when=1",
+           false},
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.inject);
+        ScratchDir dir;
+        dir.write_database(db);
+        if (undoing) {
+          kintest::write_file(dir.file("INDIV2.DAT"), result);
+          kintest::write_file(dir.file("KINUNDO.DAT"), undo);
+        }
+        RunResult r = traced(tool, c.inject, dir);
+        EXPECT_EQ(r.status, -1) << "the signal ended the run";
+        EXPECT_TRUE(dir.indiv() == (c.during_store ? end : start));
+      }
+    }
+  }
+}
+
+TEST_F(UndoFaultTest, FailedSyncOfTheUndoKeepsTheUndoFile) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  ScratchDir dir;
+  dir.write_database(db);
+  ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
+  const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+  RunResult r = traced(kintest::kinundo_binary(), "fsync:error=EIO", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error #5 trying to write \"INDIV2.DAT\"!");
+  // Not replaced by the reverse: the restore is not known to be on the disk.
+  EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+  RunResult u = kinundo(dir);
+  EXPECT_EQ(u.status, 0);
+  EXPECT_TRUE(dir.indiv() == original);
+}
+
+}  // namespace
