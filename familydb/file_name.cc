@@ -29,11 +29,11 @@ bool database_file_name(const char* name, std::string* path, FILE*) {
   return true;
 }
 
-FILE* open_database_file(const char* name, const char* mode, int* open_error,
-                         FileIdentity* identity, FILE* err) {
-  *open_error = 0;
-  std::string path;
-  if (!database_file_name(name, &path, err)) return nullptr;
+namespace {
+
+// Opens `path`, found for `name`, when it is a regular file.
+FILE* open_regular_file(const char* name, const std::string& path,
+                        const char* mode, int* open_error, FILE* err) {
   struct _stat64 st;
   if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) {
     fprintf(err, MSG_NOT_REGULAR, name);
@@ -51,16 +51,10 @@ FILE* open_database_file(const char* name, const char* mode, int* open_error,
     fprintf(err, MSG_NOT_REGULAR, name);
     return nullptr;
   }
-  if (identity != nullptr) {
-    int error = file_identity(file, identity);
-    if (error != 0) {
-      fclose(file);
-      *open_error = error;
-      return nullptr;
-    }
-  }
   return file;
 }
+
+}  // namespace
 
 #else
 
@@ -88,11 +82,11 @@ bool database_file_name(const char* name, std::string* path, FILE* err) {
   return true;
 }
 
-FILE* open_database_file(const char* name, const char* mode, int* open_error,
-                         FileIdentity* identity, FILE* err) {
-  *open_error = 0;
-  std::string path;
-  if (!database_file_name(name, &path, err)) return nullptr;
+namespace {
+
+// Opens `path`, found for `name`, when it is a regular file.
+FILE* open_regular_file(const char* name, const std::string& path,
+                        const char* mode, int* open_error, FILE* err) {
   // A directory is refused before an open for update could fail on it with
   // a number that says nothing to the user. What cannot be looked at is left
   // to the open, which reports its own error number.
@@ -127,17 +121,27 @@ FILE* open_database_file(const char* name, const char* mode, int* open_error,
     close(fd);
     return nullptr;
   }
-  if (identity != nullptr) {
-    int error = file_identity(file, identity);
-    if (error != 0) {
-      fclose(file);
-      *open_error = error;
-      return nullptr;
-    }
-  }
   return file;
 }
 
+}  // namespace
+
 #endif
+
+FILE* open_database_file(const char* name, const char* mode, int* open_error,
+                         FileIdentity* identity, FILE* err) {
+  *open_error = 0;
+  std::string path;
+  if (!database_file_name(name, &path, err)) return nullptr;
+  FILE* file = open_regular_file(name, path, mode, open_error, err);
+  if (file == nullptr || identity == nullptr) return file;
+  int error = file_identity(file, identity);
+  if (error != 0) {
+    fclose(file);
+    *open_error = error;
+    return nullptr;
+  }
+  return file;
+}
 
 }  // namespace kin

@@ -15,17 +15,27 @@ namespace kin {
 
 #ifdef _WIN32
 
+namespace {
+
+// The offset of a synchronous handle's read or write is given in its
+// OVERLAPPED.
+OVERLAPPED overlapped_at(long long offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+  at.OffsetHigh =
+      static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+  return at;
+}
+
+}  // namespace
+
 int positioned_write(FILE* file, const void* data, size_t size,
                      long long offset) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    // The offset of a synchronous handle's write is given in its OVERLAPPED.
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-    at.OffsetHigh =
-        static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    OVERLAPPED at = overlapped_at(offset);
     DWORD written = 0;
     if (!WriteFile(handle, p, static_cast<DWORD>(size), &written, &at)) {
       return windows_error_number(GetLastError());
@@ -45,10 +55,7 @@ int positioned_read(FILE* file, void* data, size_t size, long long offset,
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
   char* p = static_cast<char*>(data);
   while (size > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
-    at.OffsetHigh =
-        static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    OVERLAPPED at = overlapped_at(offset);
     DWORD read = 0;
     if (!ReadFile(handle, p, static_cast<DWORD>(size), &read, &at)) {
       DWORD code = GetLastError();
