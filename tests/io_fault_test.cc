@@ -149,6 +149,10 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
       // Every field written, but the device failed to keep them.
       {"kinmark sync", kinmark, "INDIV2.DAT", "fsync:error=EIO", nullptr,
        "Error #5 trying to write \"INDIV2.DAT\"!", 1, count},
+      // The second close of INDIV2.DAT is the store's, after the sync: the
+      // loading stream is closed first, the lock's handle last.
+      {"kinmark store close", kinmark, "INDIV2.DAT", "close:error=EIO:when=2",
+       nullptr, "Error #5 trying to write \"INDIV2.DAT\"!", 1, count},
       {"kinclear open", kinclear, "INDIV2.DAT", "openat:error=EACCES:when=1",
        "", "Error #13 trying to open \"INDIV2.DAT\" for writing!", 1, 0},
       {"kinclear header read", kinclear, "INDIV2.DAT", "read:error=EIO:when=1",
