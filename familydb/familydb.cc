@@ -1,5 +1,6 @@
 #include "familydb/familydb.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,13 +63,18 @@ FILE* open_database(const char* name, const char* mode, FILE* err,
 // Reads the header of the database file `name` and then records 1 to its
 // count, each handed to `decode` with the entry it fills; entry 0 stays
 // zero. The table is in place, with its count, before the first record is
-// read. Unless `identity` is null, it receives the file's identity.
+// read. The records come RECORD_BLOCK at a time, in one read each. Unless
+// `identity` is null, it receives the file's identity.
 template <typename Entry, typename Decode>
 bool load_table(const char* name, size_t record_size, FILE* err,
                 FileIdentity* identity, uint16_t* count,
                 std::unique_ptr<Entry[]>* table, Decode decode) {
   ScopedFile file(open_database(name, "rb", err, identity));
   if (!file) return false;
+  // Unbuffered, so that the header costs one read and each block of records
+  // one more, straight into the block: the stream's small buffer would
+  // split the file into thousands of reads.
+  setvbuf(file.get(), nullptr, _IONBF, 0);
   unsigned char record[INDIV_RECORD_SIZE > MARR_RECORD_SIZE ? INDIV_RECORD_SIZE
                                                             : MARR_RECORD_SIZE];
   int error = 0;
@@ -84,12 +90,17 @@ bool load_table(const char* name, size_t record_size, FILE* err,
   }
   table->reset(entries);
   *count = records;
-  for (unsigned k = 1; k <= records; ++k) {
-    if (!read_block(file.get(), record, record_size, &error)) {
+  std::vector<unsigned char> block(std::min<size_t>(records, RECORD_BLOCK) *
+                                   record_size);
+  for (unsigned first = 1; first <= records; first += RECORD_BLOCK) {
+    unsigned n = std::min<unsigned>(RECORD_BLOCK, records - first + 1);
+    if (!read_block(file.get(), block.data(), n * record_size, &error)) {
       fprintf(err, MSG_READ, error, name);
       return false;
     }
-    decode(record, &entries[k]);
+    for (unsigned i = 0; i < n; ++i) {
+      decode(&block[i * record_size], &entries[first + i]);
+    }
   }
   // Only read; a failed close loses nothing.
   return true;
