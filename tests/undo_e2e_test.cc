@@ -490,6 +490,43 @@ TEST_F(UndoFaultTest, StopSignalsLeaveTheOriginalOrTheWholeResult) {
   }
 }
 
+// An undo file that cannot be saved (a full disk, a failing device) stops
+// the run before the first ID field is written, and leaves the undo file
+// of the run before as it was.
+TEST_F(UndoFaultTest, AnUndoFileThatCannotBeSavedStopsTheRunFirst) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  const struct {
+    const char* inject;  // on KINUNDO.TMP only
+    const char* err;
+  } cases[] = {
+      {"write:error=ENOSPC", "Error #28 trying to write \"KINUNDO.DAT\"!"},
+      {"fsync:error=EIO", "Error #5 trying to write \"KINUNDO.DAT\"!"},
+      {"rename:error=EIO", "Error #5 trying to write \"KINUNDO.DAT\"!"},
+  };
+  for (const char* tool :
+       {kintest::kinmark_binary(), kintest::kinclear_binary()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(tool) + " " + c.inject);
+      ScratchDir dir;
+      dir.write_database(db);
+      kintest::write_file(dir.file("KINUNDO.DAT"), "an earlier undo file");
+      // Left by a run that was killed while saving its undo file. (strace
+      // follows a path only when it exists as the trace begins.)
+      kintest::write_file(dir.file("KINUNDO.TMP"), "half an undo file");
+      RunResult r = kintest::run_with_fault(*strace_, tool, "KINUNDO.TMP",
+                                            c.inject, dir.path());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_TRUE(dir.indiv() == original);
+      EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")),
+                "an earlier undo file");
+      EXPECT_EQ(entries(dir), (std::vector<std::string>{
+                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+    }
+  }
+}
+
 TEST_F(UndoFaultTest, FailedSyncOfTheUndoKeepsTheUndoFile) {
   const Database db = hand_typed();
   const std::string original = kintest::indiv_file(db);
