@@ -96,13 +96,14 @@ struct ListedId {
 
 // The scheme the IDs of INDIV2.DAT are read in, and the first line of an
 // explained listing, which says where it comes from: the kinmark run that
-// KINUNDO.DAT records, while that run stands; else kinmark's default, from a
-// base couple when no one holds the base individual's ID 1.
+// KINUNDO.DAT records, while that run stands (not undone by kinundo, or
+// redone since); else kinmark's default, from a base couple when no one
+// holds the base individual's ID 1.
 IdScheme listing_scheme(const std::vector<ListedId>& rows,
                         UndoReadResult undo_state, const UndoFile& undo,
                         std::string* line) {
   IdScheme scheme;
-  if (undo_state == UNDO_READ && undo.writer == TOOL_KINMARK &&
+  if (undo_state == UNDO_READ && !undo.redoes_run &&
       recorded_scheme(undo, &scheme)) {
     *line = "scheme: " + scheme_words(scheme) +
             (scheme.base_is_couple ? "; base couple" : "; base individual") +
@@ -246,7 +247,9 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
   } else {
     fprintf(out, "last writing run: %s%s, as KINUNDO.DAT records it\n",
             command_line(undo).c_str(),
-            undo.redoes_run ? ", undone by kinundo" : "");
+            undo.writer != TOOL_KINUNDO ? ""
+            : undo.redoes_run           ? ", undone by kinundo"
+                                        : ", redone by kinundo");
     fprintf(out, "  RIN  %-10s  %-10s  %s\n", "before", "after",
             options.explain ? "holds    explanation" : "holds");
   }

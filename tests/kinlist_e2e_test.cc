@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -767,6 +768,68 @@ TEST(KinlistChanges, SchemeFromTheRecordedRun) {
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
+  }
+}
+
+// kinmark, then kinundo twice: the record follows the run through its undo
+// and its redo, and kinlist reads the IDs in its scheme while it stands.
+TEST(KinlistChanges, ARunUndoneAndRedone) {
+  ScratchDir dir;
+  dir.write_database(sample_family());
+  ASSERT_EQ(run_tool(kinmark_binary(), {"-m1", "-a"}, dir.path()).status, 0);
+  const std::string recorded =
+      "scheme: ancestors not numbered, no \".\" (-a); base couple; as "
+      "KINUNDO.DAT records: kinmark -m1 -a\n";
+  struct Step {
+    const char* what;
+    bool undo;  // run kinundo first
+    std::string changes_head;
+    std::string changes_tail;
+    std::string scheme;
+  } steps[] = {
+      {"kinmark -m1 -a", false,
+       "last writing run: kinmark -m1 -a, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    1  (empty)     22          after\n",
+       "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 neither: the "
+       "run stands\n",
+       recorded},
+      {"then kinundo", true,
+       "last writing run: kinmark -m1 -a, undone by kinundo, as KINUNDO.DAT "
+       "records it\n"
+       "  RIN  before      after       holds\n"
+       "    1  (empty)     22          before\n",
+       "changed IDs: 23; INDIV2.DAT holds 0 after, 23 before, 0 neither: the "
+       "run was undone\n",
+       // Only the two IDs typed by hand are left.
+       "scheme: ancestors numbered, with \".\" (the default); base couple, as "
+       "no one holds ID 1; assumed, as KINUNDO.DAT records no kinmark run "
+       "that stands\n"},
+      {"then kinundo again", true,
+       "last writing run: kinmark -m1 -a, redone by kinundo, as KINUNDO.DAT "
+       "records it\n"
+       "  RIN  before      after       holds\n"
+       "    1  (empty)     22          after\n",
+       "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 neither: the "
+       "run stands\n",
+       recorded},
+  };
+  for (const Step& step : steps) {
+    if (step.undo) {
+      ASSERT_EQ(run_tool(kinundo_binary(), {}, dir.path()).status, 0)
+          << step.what;
+    }
+    RunResult r = kinlist(dir, {"--changes"});
+    EXPECT_EQ(r.status, 0) << step.what;
+    EXPECT_EQ(r.out.substr(0, step.changes_head.size()), step.changes_head)
+        << step.what;
+    EXPECT_EQ(r.out.substr(r.out.size() -
+                           std::min(r.out.size(), step.changes_tail.size())),
+              step.changes_tail)
+        << step.what;
+    r = kinlist(dir, {"--explain"});
+    EXPECT_EQ(r.status, 0) << step.what;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), step.scheme) << step.what;
   }
 }
 
