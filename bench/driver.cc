@@ -10,9 +10,10 @@
 // run of each per round, so that a slow spell of the machine hits them
 // alike. Each run's standard output goes to /dev/null, its standard error
 // must stay empty and its exit status must be 0, and the file it leaves must
-// be the same on every run. Besides kinmark on the pristine database it
-// times a re-run of kinmark on the file that kinmark left, which must
-// change nothing.
+// be the same on every run. Besides the tools on the pristine database it
+// times, on the file that kinmark left, a re-run of kinmark, which must
+// change nothing, and kinclear, which then has every ID field that kinmark
+// filled to empty.
 //
 // The targets are judged as ratios to the floor measured on the same
 // database in the same run: kinmark, its re-run and kinclear on the last
@@ -191,7 +192,8 @@ enum {
   FLOOR_STDIO = 1,
   KINMARK = 2,
   KINMARK_RERUN = 3,
-  KINCLEAR = 4
+  KINCLEAR = 4,
+  KINCLEAR_NUMBERED = 5
 };
 
 bool measure_database(const std::vector<Program>& programs, int runs,
@@ -201,10 +203,12 @@ bool measure_database(const std::vector<Program>& programs, int runs,
   // Round 0 warms the page cache and the binaries, and is not counted.
   for (int round = 0; round <= runs; ++round) {
     for (size_t p = 0; p < programs.size(); ++p) {
-      // The re-run starts from what kinmark left in round 0, which comes
-      // before it in every round.
+      // The re-run of kinmark, and kinclear on a numbered database, start
+      // from what kinmark left in round 0, which comes before them in every
+      // round.
+      bool after_kinmark = p == KINMARK_RERUN || p == KINCLEAR_NUMBERED;
       const std::string& start =
-          p == KINMARK_RERUN ? db->measures[KINMARK].result : db->indiv;
+          after_kinmark ? db->measures[KINMARK].result : db->indiv;
       if (!restore(work + "/INDIV2.DAT", start) ||
           !restore(work + "/MARR2.DAT", db->marr)) {
         fprintf(stderr, "bench_driver: cannot restore %s\n", work.c_str());
@@ -244,13 +248,13 @@ void print_database(const std::vector<Program>& programs, const Database& db,
          db.individuals, db.indiv.size() + db.marr.size());
   for (const std::string& a : db.kinmark_args) printf(" %s", a.c_str());
   printf("; median of %d runs\n", runs);
-  printf("%-16s %10s %10s %10s %9s %9s %12s\n", "program", "median ms",
+  printf("%-18s %10s %10s %10s %9s %9s %12s\n", "program", "median ms",
          "min ms", "cpu ms", "x floor", "peak MB", "us/individ.");
   double floor = median(db.measures[0].wall_ms);
   for (size_t p = 0; p < programs.size(); ++p) {
     const Measure& m = db.measures[p];
     double med = median(m.wall_ms);
-    printf("%-16s %10.2f %10.2f %10.2f %9.2f %9.2f %12.3f\n",
+    printf("%-18s %10.2f %10.2f %10.2f %9.2f %9.2f %12.3f\n",
            programs[p].name.c_str(), med,
            *std::min_element(m.wall_ms.begin(), m.wall_ms.end()),
            median(m.cpu_ms), med / floor, m.peak_kb / 1024.0,
@@ -294,6 +298,8 @@ void print_targets(const std::vector<Program>& programs,
   print_target(("kinmark re-run, no change" + name).c_str(), large,
                KINMARK_RERUN, 0);
   print_target(("kinclear" + name).c_str(), large, KINCLEAR, KINCLEAR_TARGET);
+  print_target(("kinclear after kinmark" + name).c_str(), large,
+               KINCLEAR_NUMBERED, KINCLEAR_TARGET);
   if (line != nullptr) {
     print_target(("kinmark on " + line->name).c_str(), *line, KINMARK,
                  DEEP_LINE_TARGET);
@@ -387,7 +393,7 @@ int driver_main(int argc, char** argv) {
       std::vector<Program> programs = {
           {"floor (pwrite)", {floor}}, {"floor (stdio)", {floor, "--stdio"}},
           {"kinmark", {kinmark}},      {"kinmark re-run", {kinmark}},
-          {"kinclear", {kinclear}},
+          {"kinclear", {kinclear}},    {"kinclear numbered", {kinclear}},
       };
       for (const std::string& a : db.kinmark_args) {
         programs[KINMARK].argv.push_back(a);
@@ -398,11 +404,9 @@ int driver_main(int argc, char** argv) {
       fflush(stdout);
     }
   }
-  std::vector<Program> names = {{"floor (pwrite)", {}},
-                                {"floor (stdio)", {}},
-                                {"kinmark", {}},
-                                {"kinmark re-run", {}},
-                                {"kinclear", {}}};
+  std::vector<Program> names = {
+      {"floor (pwrite)", {}}, {"floor (stdio)", {}}, {"kinmark", {}},
+      {"kinmark re-run", {}}, {"kinclear", {}},      {"kinclear numbered", {}}};
   const Database* line = nullptr;
   const Database* shared = nullptr;
   for (const Database& db : other) {

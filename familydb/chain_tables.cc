@@ -136,4 +136,13 @@ bool build_chain_tables(FamilyTables* t, FILE* err) {
   return true;
 }
 
+void release_chain_tables(FamilyTables* t) {
+  t->chain_length.reset();
+  t->chain_tail.reset();
+  t->work_list.reset();
+  for (std::unique_ptr<uint16_t[]>& table : t->next_with_children) {
+    table.reset();
+  }
+}
+
 }  // namespace kin

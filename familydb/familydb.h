@@ -156,6 +156,10 @@ bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err = stderr);
 // as the numbering walks them (on other tables it still ends).
 bool build_chain_tables(FamilyTables* tables, FILE* err = stderr);
 
+// Frees the chain tables, which serve the numbering only, so that the store
+// has their room.
+void release_chain_tables(FamilyTables* tables);
+
 // Writes the ID of every individual whose ID field changes into INDIV2.DAT,
 // after saving what those fields held in KINUNDO.DAT with the run's
 // `arguments` (kinmark's, its name left out), and syncs and closes the file.

@@ -64,6 +64,9 @@ int kinmark_main(int argc, const char* const* argv) {
   assign_base_ids(options, &tables);
   run_ancestor_phase(&tables, options);
   if (options.number_descendants) assign_descendant_ids(&tables, options);
+  // At 65,535 individuals the store's undo record is the run's largest
+  // need of memory.
+  release_chain_tables(&tables);
   if (!store_ids(tables, std::vector<std::string>(argv + 1, argv + argc))) {
     return 1;
   }
