@@ -34,7 +34,7 @@ if(WIN32)
 
   find_program(KIN_GROFF groff)
   if(KIN_GROFF)
-    foreach(page kinmark kinclear kinlist)
+    foreach(page kinmark kinclear kinlist kinundo)
       kin_windows_text(${PROJECT_BINARY_DIR}/man/${page}.1 man/${page}.txt
                        -DGROFF=${KIN_GROFF})
       install(FILES ${text_dir}/man/${page}.txt DESTINATION man)

@@ -37,11 +37,13 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | check_contents "${deb##*/}"
   "./usr/bin/kinclear
 ./usr/bin/kinlist
 ./usr/bin/kinmark
+./usr/bin/kinundo
 ./usr/share/doc/kinmark/LICENSE
 ./usr/share/doc/kinmark/README.md
 ./usr/share/man/man1/kinclear.1
 ./usr/share/man/man1/kinlist.1
-./usr/share/man/man1/kinmark.1"
+./usr/share/man/man1/kinmark.1
+./usr/share/man/man1/kinundo.1"
 dpkg-deb -f "$deb" Package Version Depends
 
 echo "-- the .zip"
@@ -54,11 +56,13 @@ $top/README.txt
 $top/bin/kinclear.exe
 $top/bin/kinlist.exe
 $top/bin/kinmark.exe
+$top/bin/kinundo.exe
 $top/man/kinclear.txt
 $top/man/kinlist.txt
-$top/man/kinmark.txt"
+$top/man/kinmark.txt
+$top/man/kinundo.txt"
 # Nothing that Windows does not have itself.
-for exe in kinmark kinclear kinlist; do
+for exe in kinmark kinclear kinlist kinundo; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$windows_build_dir/$exe/$exe.exe" |
     sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')
   if [[ $dlls != "KERNEL32.dll msvcrt.dll " ]]; then
