@@ -305,12 +305,12 @@ bool check_family_links(const FamilyTables& t, FILE* err) {
 
 bool lock_individual_file(bool exclusive, FILE** lock, FILE* err) {
   int error = 0;
-  *lock = open_database_file(INDIV_NAME, "rb", &error, nullptr, err);
-  if (*lock == nullptr) return error != 0;
-  if (lock_database_file(*lock, INDIV_NAME, exclusive, err)) return true;
-  fclose(*lock);
+  ScopedFile file(open_database_file(INDIV_NAME, "rb", &error, nullptr, err));
   *lock = nullptr;
-  return false;
+  if (!file) return error != 0;
+  if (!lock_database_file(file.get(), INDIV_NAME, exclusive, err)) return false;
+  *lock = file.release();
+  return true;
 }
 
 bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err) {

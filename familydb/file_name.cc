@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "familydb/scoped_file.h"
+
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,15 +135,15 @@ FILE* open_database_file(const char* name, const char* mode, int* open_error,
   *open_error = 0;
   std::string path;
   if (!database_file_name(name, &path, err)) return nullptr;
-  FILE* file = open_regular_file(name, path, mode, open_error, err);
-  if (file == nullptr || identity == nullptr) return file;
-  int error = file_identity(file, identity);
-  if (error != 0) {
-    fclose(file);
-    *open_error = error;
-    return nullptr;
+  ScopedFile file(open_regular_file(name, path, mode, open_error, err));
+  if (file && identity != nullptr) {
+    int error = file_identity(file.get(), identity);
+    if (error != 0) {
+      *open_error = error;
+      return nullptr;
+    }
   }
-  return file;
+  return file.release();
 }
 
 }  // namespace kin

@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "familydb/file_sync.h"
+#include "familydb/messages.h"
+#include "familydb/scoped_file.h"
 
 namespace kin {
 namespace {
 
-const char MSG_UNDO_OPEN[] = "Error #%d trying to open \"KINUNDO.DAT\"!";
-const char MSG_UNDO_READ[] = "Error #%d trying to read \"KINUNDO.DAT\"!";
-const char MSG_UNDO_WRITE[] = "Error #%d trying to write \"KINUNDO.DAT\"!";
-const char MSG_UNDO_DAMAGED[] = "\"KINUNDO.DAT\" is damaged: %s!";
+const char MSG_UNDO_DAMAGED[] = "\"%s\" is damaged: %s!";
 
 // Far more than the largest file a run can write (65,535 entries and a
 // command line), so that a stray huge file is refused before it is read.
@@ -91,18 +90,17 @@ bool read_all(FILE* file, std::string* bytes, int* error) {
 // whether the temporary file was made, and so is to be removed on failure.
 int write_temporary(const std::string& bytes, bool* made) {
   errno = 0;
-  FILE* file = fopen(UNDO_TEMP_NAME, "wb");
-  *made = file != nullptr;
-  if (file == nullptr) return errno != 0 ? errno : EIO;
+  ScopedFile file(fopen(UNDO_TEMP_NAME, "wb"));
+  *made = static_cast<bool>(file);
+  if (!file) return errno != 0 ? errno : EIO;
   int error = 0;
   errno = 0;
-  if (fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+  if (fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     error = errno != 0 ? errno : EIO;
   }
-  if (error == 0) error = sync_file(file);
-  errno = 0;
-  if (fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  return error;
+  if (error == 0) error = sync_file(file.get());
+  int close_error = file.close();
+  return error != 0 ? error : close_error;
 }
 
 }  // namespace
@@ -222,25 +220,25 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
 
 UndoReadResult read_undo_file(UndoFile* undo, FILE* err) {
   errno = 0;
-  FILE* file = fopen(UNDO_FILE_NAME, "rb");
-  if (file == nullptr) {
+  ScopedFile file(fopen(UNDO_FILE_NAME, "rb"));
+  if (!file) {
     if (errno == ENOENT) return UNDO_MISSING;
-    fprintf(err, MSG_UNDO_OPEN, errno);
+    fprintf(err, MSG_OPEN, errno, UNDO_FILE_NAME);
     return UNDO_UNREADABLE;
   }
   std::string bytes;
   int error = 0;
-  bool whole = read_all(file, &bytes, &error);
+  bool whole = read_all(file.get(), &bytes, &error);
   // Only read; a failed close loses nothing.
-  fclose(file);
+  file.close();
   if (!whole) {
-    fprintf(err, MSG_UNDO_READ, error);
+    fprintf(err, MSG_READ, error, UNDO_FILE_NAME);
     return UNDO_UNREADABLE;
   }
   const char* damage = decode_undo_file(
       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), undo);
   if (damage != nullptr) {
-    fprintf(err, MSG_UNDO_DAMAGED, damage);
+    fprintf(err, MSG_UNDO_DAMAGED, UNDO_FILE_NAME, damage);
     return UNDO_UNREADABLE;
   }
   return UNDO_READ;
@@ -255,13 +253,13 @@ bool save_undo_file(const UndoFile& undo, FILE* err) {
     // Renamed already: the file stands, and only its durability is in
     // doubt, which the failure reports.
     if (error != 0) {
-      fprintf(err, MSG_UNDO_WRITE, error);
+      fprintf(err, MSG_WRITE, error, UNDO_FILE_NAME);
       return false;
     }
     return true;
   }
   if (made) remove(UNDO_TEMP_NAME);
-  fprintf(err, MSG_UNDO_WRITE, error);
+  fprintf(err, MSG_WRITE, error, UNDO_FILE_NAME);
   return false;
 }
 

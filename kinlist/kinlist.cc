@@ -20,7 +20,7 @@ namespace kin {
 namespace {
 
 const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
-const char MSG_NO_UNDO_FILE[] = "No changes to show: there is no KINUNDO.DAT.";
+const char MSG_NO_UNDO_FILE[] = "No changes to show: there is no %s.";
 
 // The ID as printable text: bytes outside printable ASCII, and the
 // backslash that introduces an escape, are written as \xNN or \\.
@@ -357,7 +357,7 @@ int kinlist_main(int argc, const char* const* argv) {
     if (undo_state == UNDO_UNREADABLE) return 1;
   }
   if (options.changes && undo_state == UNDO_MISSING) {
-    fputs(MSG_NO_UNDO_FILE, stderr);
+    fprintf(stderr, MSG_NO_UNDO_FILE, UNDO_FILE_NAME);
     return 1;
   }
   FamilyTables tables;

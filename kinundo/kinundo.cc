@@ -11,22 +11,24 @@
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
 #include "familydb/scoped_file.h"
+#include "familydb/undo_file.h"
 #include "familydb/version.h"
 
 namespace kin {
 namespace {
 
-const char MSG_NOTHING_TO_UNDO[] = "Nothing to undo: there is no KINUNDO.DAT.";
+const char MSG_NOTHING_TO_UNDO[] = "Nothing to undo: there is no %s.";
 const char MSG_RESTORED[] = "Restored the IDs of %u individuals.\n";
+// Each begins with the database file's name and the undo file's.
 const char MSG_SHORTER[] =
-    "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: it holds "
-    "%lld bytes, fewer than the %llu it had!";
+    "\"%s\" has changed since \"%s\" was written: it holds %lld bytes, "
+    "fewer than the %llu it had!";
 const char MSG_RECORD_CHANGED[] =
-    "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: RIN %u "
-    "differs outside its ID field!";
+    "\"%s\" has changed since \"%s\" was written: RIN %u differs outside "
+    "its ID field!";
 const char MSG_ID_CHANGED[] =
-    "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: the ID of "
-    "RIN %u is neither the one before the run nor the one after it!";
+    "\"%s\" has changed since \"%s\" was written: the ID of RIN %u is "
+    "neither the one before the run nor the one after it!";
 
 // The end of the ID field of RIN `rin`, as far as a file must reach to hold
 // the record.
@@ -50,7 +52,7 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
                 std::vector<UndoEntry>* to_write) {
   if (length < 0 ||
       static_cast<unsigned long long>(length) < undo.indiv_length) {
-    fprintf(stderr, MSG_SHORTER, length,
+    fprintf(stderr, MSG_SHORTER, INDIV_NAME, UNDO_FILE_NAME, length,
             static_cast<unsigned long long>(undo.indiv_length));
     return false;
   }
@@ -60,7 +62,8 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
     // The file is as long as when the run wrote it, so a record beyond its
     // end can only be listed by an undo file of another database.
     if (id_field_end(e.rin) > length) {
-      fprintf(stderr, MSG_RECORD_CHANGED, unsigned{e.rin});
+      fprintf(stderr, MSG_RECORD_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
+              unsigned{e.rin});
       return false;
     }
     if (e.rin >= block_first + block_records) {
@@ -83,13 +86,15 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
     const unsigned char* record =
         &block[(e.rin - block_first) * INDIV_RECORD_SIZE];
     if (record_rest_checksum(record) != e.rest_checksum) {
-      fprintf(stderr, MSG_RECORD_CHANGED, unsigned{e.rin});
+      fprintf(stderr, MSG_RECORD_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
+              unsigned{e.rin});
       return false;
     }
     const unsigned char* field = record + ID_OFFSET;
     if (memcmp(field, e.old_id, ID_LENGTH) == 0) continue;
     if (memcmp(field, e.new_id, ID_LENGTH) != 0) {
-      fprintf(stderr, MSG_ID_CHANGED, unsigned{e.rin});
+      fprintf(stderr, MSG_ID_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
+              unsigned{e.rin});
       return false;
     }
     UndoEntry write = e;
@@ -136,7 +141,9 @@ int kinundo_main(int argc, char** argv) {
   UndoFile undo;
   UndoReadResult read = read_undo_file(&undo);
   if (read != UNDO_READ) {
-    if (read == UNDO_MISSING) fputs(MSG_NOTHING_TO_UNDO, stderr);
+    if (read == UNDO_MISSING) {
+      fprintf(stderr, MSG_NOTHING_TO_UNDO, UNDO_FILE_NAME);
+    }
     return 1;
   }
   int error = 0;
