@@ -49,10 +49,10 @@ const char KINUNDO_USAGE_TEXT[] =
     "       --version = Show the version.";
 
 bool check_undo(FILE* file, long long length, const UndoFile& undo,
-                std::vector<UndoEntry>* to_write) {
+                std::vector<UndoEntry>* to_write, FILE* err) {
   if (length < 0 ||
       static_cast<unsigned long long>(length) < undo.indiv_length) {
-    fprintf(stderr, MSG_SHORTER, INDIV_NAME, UNDO_FILE_NAME, length,
+    fprintf(err, MSG_SHORTER, INDIV_NAME, UNDO_FILE_NAME, length,
             static_cast<unsigned long long>(undo.indiv_length));
     return false;
   }
@@ -62,7 +62,7 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
     // The file is as long as when the run wrote it, so a record beyond its
     // end can only be listed by an undo file of another database.
     if (id_field_end(e.rin) > length) {
-      fprintf(stderr, MSG_RECORD_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
+      fprintf(err, MSG_RECORD_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
               unsigned{e.rin});
       return false;
     }
@@ -77,7 +77,7 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
       block.resize(whole * INDIV_RECORD_SIZE);
       int error = 0;
       if (!read_record_block(file, e.rin, whole, block.data(), &error)) {
-        fprintf(stderr, MSG_READ, error, INDIV_NAME);
+        fprintf(err, MSG_READ, error, INDIV_NAME);
         return false;
       }
       block_first = e.rin;
@@ -86,15 +86,14 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
     const unsigned char* record =
         &block[(e.rin - block_first) * INDIV_RECORD_SIZE];
     if (record_rest_checksum(record) != e.rest_checksum) {
-      fprintf(stderr, MSG_RECORD_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
+      fprintf(err, MSG_RECORD_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
               unsigned{e.rin});
       return false;
     }
     const unsigned char* field = record + ID_OFFSET;
     if (memcmp(field, e.old_id, ID_LENGTH) == 0) continue;
     if (memcmp(field, e.new_id, ID_LENGTH) != 0) {
-      fprintf(stderr, MSG_ID_CHANGED, INDIV_NAME, UNDO_FILE_NAME,
-              unsigned{e.rin});
+      fprintf(err, MSG_ID_CHANGED, INDIV_NAME, UNDO_FILE_NAME, unsigned{e.rin});
       return false;
     }
     UndoEntry write = e;

@@ -16,11 +16,11 @@ extern const char KINUNDO_USAGE_TEXT[];
 // Checks that `undo` fits the INDIV2.DAT open as `file`, of `length` bytes:
 // the file is no shorter than it was, and every listed record has its other
 // 82 bytes unchanged and holds its old or its new ID. On the first fault
-// writes a message naming the RIN or the part that differs and returns
+// writes a message on `err` naming the RIN or the part that differs and returns
 // false. Else puts into *to_write the entries whose field does not hold its
 // old ID yet, each with that old ID as new_id: the writes that restore it.
 bool check_undo(FILE* file, long long length, const UndoFile& undo,
-                std::vector<UndoEntry>* to_write);
+                std::vector<UndoEntry>* to_write, FILE* err = stderr);
 
 // The undo file that reverses `undo` once it has been applied to a file now
 // `length` bytes long: written by kinundo, old and new swapped.

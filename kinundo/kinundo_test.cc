@@ -8,6 +8,7 @@
 
 #include "familydb/id_changes.h"
 #include "tests/test_files.h"
+#include "tests/test_streams.h"
 
 namespace kin {
 namespace {
@@ -111,11 +112,11 @@ TEST(CheckUndoTest, ListsTheFieldsStillToRestoreOrNamesTheFault) {
     FILE* file = fopen("INDIV2.DAT", "rb");
     ASSERT_NE(file, nullptr);
     std::vector<UndoEntry> to_write;
-    testing::internal::CaptureStderr();
+    kintest::OutputCapture err;
     bool ok = check_undo(file, static_cast<long long>(c.indiv.size()),
-                         run_undo(), &to_write);
+                         run_undo(), &to_write, err.stream());
     fclose(file);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(err.text(), c.message);
     EXPECT_EQ(ok, c.ok);
     std::vector<unsigned> rins;
     for (const UndoEntry& e : to_write) {
