@@ -107,29 +107,11 @@ unsigned reference_descendant_ids(FamilyTables* t,
 }
 
 FamilyTables loaded_tables(const Database& db, bool overwrite_ids) {
-  FamilyTables t;
-  t.individual_count = static_cast<uint16_t>(db.people.size());
-  t.individuals.reset(new IndividualEntry[db.people.size() + 1]());
-  for (size_t k = 0; k < db.people.size(); ++k) {
-    const Person& p = db.people[k];
-    IndividualEntry& e = t.individuals[k + 1];
-    e.next_sibling = p.next_sibling;
-    e.first_marriage = p.first_marriage;
-    e.parents_marriage = p.parents_marriage;
-    for (size_t i = 0; i < kin::ID_LENGTH && i < p.id.size(); ++i) {
-      e.id[i] = static_cast<unsigned char>(p.id[i]);
-    }
-    bool closed = p.mark == kin::SKIP_MARK || (!overwrite_ids && e.id[0] != 0);
-    e.status = closed ? kin::STATUS_CLOSED : kin::STATUS_OPEN;
+  FamilyTables t = make_tables(db);
+  for (unsigned k = 1; !overwrite_ids && k <= t.individual_count; ++k) {
+    if (t.individuals[k].id[0] != 0)
+      t.individuals[k].status = kin::STATUS_CLOSED;
   }
-  t.marriage_count = static_cast<uint16_t>(db.marriages.size());
-  t.marriages.reset(new MarriageEntry[db.marriages.size() + 1]());
-  for (size_t k = 0; k < db.marriages.size(); ++k) {
-    const Marriage& m = db.marriages[k];
-    t.marriages[k + 1] = MarriageEntry{m.husband, m.wife, m.first_child,
-                                       m.husband_next, m.wife_next};
-  }
-  kin::build_chain_tables(&t);
   return t;
 }
 
