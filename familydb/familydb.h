@@ -152,8 +152,9 @@ bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err = stderr);
 // Allocates and fills the chain tables of `tables`, in time linear in the
 // tables. On a failed allocation writes the "Insufficient memory" message of
 // the file whose records the table is indexed by, and returns false.
-// REQUIRES: check_family_links passed, for the tables to describe the chains
-// as the numbering walks them (on other tables it still ends).
+// REQUIRES: every link is in range. Only after check_family_links passed do
+// the tables describe the chains as the numbering walks them; chains that
+// loop still let it end.
 bool build_chain_tables(FamilyTables* tables, FILE* err = stderr);
 
 // Frees the chain tables, which serve the numbering only, so that the store
