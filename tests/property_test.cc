@@ -607,4 +607,27 @@ TEST(DescendantReference, SharedChain) {
   }
 }
 
+// A staircase: RIN k's chain starts at MRIN k and runs on to the last, and
+// every marriage has one child of its own, so that every expansion goes past
+// the 168th child position and on to its 191st marriage, and reaches
+// everyone in waves.
+TEST(DescendantReference, Staircase) {
+  const unsigned n = 420;
+  Database db;
+  db.people.resize(n);
+  db.marriages.resize(n);
+  for (unsigned k = 1; k <= n; ++k) {
+    db.people[k - 1].first_marriage = static_cast<uint16_t>(k);
+    kintest::Marriage& m = db.marriages[k - 1];
+    m.husband = static_cast<uint16_t>(k);
+    m.wife = static_cast<uint16_t>(k < n ? k + 1 : 0);
+    m.first_child = static_cast<uint16_t>((k + 100) % n + 1);
+    m.husband_next = m.wife_next = static_cast<uint16_t>(k < n ? k + 1 : 0);
+  }
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"-r1"}, {"-r1", "-a"}, {"-r200"}, {"-m7"}}) {
+    EXPECT_EQ(compare_with_reference(db, args), "") << args[0];
+  }
+}
+
 }  // namespace
