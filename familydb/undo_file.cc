@@ -86,18 +86,66 @@ bool read_all(FILE* file, std::string* bytes, int* error) {
   }
 }
 
+// The bytes of the file, handed to `sink` a piece of about UNDO_PIECE_SIZE
+// at a time, the checksum last: a run that changes every ID of a large
+// database need not hold a second copy of its undo record as one block.
+constexpr size_t UNDO_PIECE_SIZE = 64u << 10;
+
+template <typename Sink>
+void encode_in_pieces(const UndoFile& undo, Sink sink) {
+  std::string arguments;
+  for (const std::string& a : undo.run_arguments) {
+    // An argument cannot hold a zero byte; one cut there would still name
+    // the run as far as it goes.
+    arguments.append(a.c_str());
+    arguments.push_back('\0');
+  }
+  std::string out;
+  out.reserve(UNDO_PIECE_SIZE + UNDO_ENTRY_SIZE);
+  out.append(UNDO_MAGIC, UNDO_MAGIC_LENGTH);
+  append_u8(&out, UNDO_VERSION);
+  append_u8(&out, undo.writer);
+  append_u8(&out, undo.run_tool);
+  append_u8(&out, undo.redoes_run ? 1 : 0);
+  append_u64(&out, undo.indiv_length);
+  append_u32(&out, static_cast<uint32_t>(undo.entries.size()));
+  append_u16(&out, static_cast<unsigned>(undo.run_arguments.size()));
+  append_u32(&out, static_cast<uint32_t>(arguments.size()));
+  out += arguments;
+  uint32_t crc = 0;
+  auto hand_over = [&] {
+    crc = crc32(reinterpret_cast<const unsigned char*>(out.data()), out.size(),
+                crc);
+    sink(out);
+    out.clear();
+  };
+  for (const UndoEntry& e : undo.entries) {
+    append_u16(&out, e.rin);
+    append_bytes(&out, e.old_id, ID_LENGTH);
+    append_bytes(&out, e.new_id, ID_LENGTH);
+    append_u32(&out, e.rest_checksum);
+    if (out.size() >= UNDO_PIECE_SIZE) hand_over();
+  }
+  hand_over();
+  append_u32(&out, crc);
+  sink(out);
+}
+
 // Writes the whole file under the temporary name and syncs it. *made tells
 // whether the temporary file was made, and so is to be removed on failure.
-int write_temporary(const std::string& bytes, bool* made) {
+int write_temporary(const UndoFile& undo, bool* made) {
   errno = 0;
   ScopedFile file(fopen(UNDO_TEMP_NAME, "wb"));
   *made = static_cast<bool>(file);
   if (!file) return errno != 0 ? errno : EIO;
   int error = 0;
-  errno = 0;
-  if (fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    error = errno != 0 ? errno : EIO;
-  }
+  encode_in_pieces(undo, [&](const std::string& piece) {
+    if (error != 0) return;
+    errno = 0;
+    if (fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
+      error = errno != 0 ? errno : EIO;
+    }
+  });
   if (error == 0) error = sync_file(file.get());
   int close_error = file.close();
   return error != 0 ? error : close_error;
@@ -121,34 +169,8 @@ uint32_t record_rest_checksum(const unsigned char* record) {
 }
 
 std::string encode_undo_file(const UndoFile& undo) {
-  std::string arguments;
-  for (const std::string& a : undo.run_arguments) {
-    // An argument cannot hold a zero byte; one cut there would still name
-    // the run as far as it goes.
-    arguments.append(a.c_str());
-    arguments.push_back('\0');
-  }
   std::string out;
-  out.reserve(UNDO_HEADER_SIZE + arguments.size() +
-              undo.entries.size() * UNDO_ENTRY_SIZE + UNDO_TRAILER_SIZE);
-  out.append(UNDO_MAGIC, UNDO_MAGIC_LENGTH);
-  append_u8(&out, UNDO_VERSION);
-  append_u8(&out, undo.writer);
-  append_u8(&out, undo.run_tool);
-  append_u8(&out, undo.redoes_run ? 1 : 0);
-  append_u64(&out, undo.indiv_length);
-  append_u32(&out, static_cast<uint32_t>(undo.entries.size()));
-  append_u16(&out, static_cast<unsigned>(undo.run_arguments.size()));
-  append_u32(&out, static_cast<uint32_t>(arguments.size()));
-  out += arguments;
-  for (const UndoEntry& e : undo.entries) {
-    append_u16(&out, e.rin);
-    append_bytes(&out, e.old_id, ID_LENGTH);
-    append_bytes(&out, e.new_id, ID_LENGTH);
-    append_u32(&out, e.rest_checksum);
-  }
-  append_u32(&out, crc32(reinterpret_cast<const unsigned char*>(out.data()),
-                         out.size()));
+  encode_in_pieces(undo, [&out](const std::string& piece) { out += piece; });
   return out;
 }
 
@@ -246,7 +268,7 @@ UndoReadResult read_undo_file(UndoFile* undo, FILE* err) {
 
 bool save_undo_file(const UndoFile& undo, FILE* err) {
   bool made = false;
-  int error = write_temporary(encode_undo_file(undo), &made);
+  int error = write_temporary(undo, &made);
   if (error == 0) error = replace_file(UNDO_TEMP_NAME, UNDO_FILE_NAME);
   if (error == 0) {
     error = sync_directory(".");
