@@ -1,4 +1,5 @@
-// The version of the tools, as `--version` prints it.
+// The version of the tools, and the two options that every tool but kinmark
+// answers alike: --help and --version.
 
 #ifndef FAMILYDB_VERSION_H_
 #define FAMILYDB_VERSION_H_
@@ -6,6 +7,21 @@
 namespace kin {
 
 extern const char KIN_VERSION[];
+
+// What `tool --help` prints on standard output: the usage text and a line
+// break.
+void print_help(const char* usage);
+
+// What `tool --version` prints on standard output: "tool 1.0.0" and a line
+// break.
+void print_version(const char* tool);
+
+// The command line of a tool that takes no arguments but --help and
+// --version. Returns -1 when there is no argument and the run goes on;
+// otherwise the exit status, after the help or the version (0), or after the
+// usage text on standard error for any other argument (1).
+int answer_bare_command_line(int argc, const char* const* argv,
+                             const char* tool, const char* usage);
 
 }  // namespace kin
 

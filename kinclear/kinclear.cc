@@ -117,18 +117,9 @@ int kinclear_main(int argc, char** argv) {
   // The tool destroys every ID, so an argument is never taken for consent:
   // a user asking for help, or naming another database, gets the usage
   // text and nothing is opened.
-  if (argc > 1) {
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-      printf("%s\n", KINCLEAR_USAGE_TEXT);
-      return 0;
-    }
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-      printf("kinclear %s\n", KIN_VERSION);
-      return 0;
-    }
-    fputs(KINCLEAR_USAGE_TEXT, stderr);
-    return 1;
-  }
+  int answered =
+      answer_bare_command_line(argc, argv, "kinclear", KINCLEAR_USAGE_TEXT);
+  if (answered >= 0) return answered;
 
   int open_error = 0;
   ScopedFile file(open_database_file(INDIV_NAME, "r+b", &open_error, nullptr));

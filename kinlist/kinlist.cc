@@ -335,11 +335,11 @@ int kinlist_main(int argc, const char* const* argv) {
     return 1;
   }
   if (options.help) {
-    printf("%s\n", KINLIST_USAGE_TEXT);
+    print_help(KINLIST_USAGE_TEXT);
     return 0;
   }
   if (options.version) {
-    printf("kinlist %s\n", KIN_VERSION);
+    print_version("kinlist");
     return 0;
   }
 

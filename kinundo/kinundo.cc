@@ -114,18 +114,9 @@ UndoFile reversed_undo(const UndoFile& undo, long long length) {
 }
 
 int kinundo_main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-    printf("%s\n", KINUNDO_USAGE_TEXT);
-    return 0;
-  }
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    printf("kinundo %s\n", KIN_VERSION);
-    return 0;
-  }
-  if (argc > 1) {
-    fputs(KINUNDO_USAGE_TEXT, stderr);
-    return 1;
-  }
+  int answered =
+      answer_bare_command_line(argc, argv, "kinundo", KINUNDO_USAGE_TEXT);
+  if (answered >= 0) return answered;
 
   int open_error = 0;
   ScopedFile file(open_database_file(INDIV_NAME, "r+b", &open_error, nullptr));
