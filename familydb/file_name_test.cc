@@ -31,13 +31,17 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   for (const Case& c : cases) {
     kintest::ScratchDir dir;
+    // Where names match without regard to case (Windows, macOS), entries
+    // that differ only in case are one file, found under the exact name.
+    const std::string expected =
+        kintest::names_ignore_case(dir) ? "INDIV2.DAT" : c.expected;
     for (const std::string& f : c.files) kintest::write_file(dir.file(f), "x");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     std::string path = "unset";
     kintest::OutputCapture capture;
     bool found = database_file_name("INDIV2.DAT", &path, capture.stream());
     std::string err = capture.text();
-    if (c.expected.empty()) {
+    if (expected.empty()) {
       EXPECT_FALSE(found);
       // The entries as the directory lists them.
       EXPECT_EQ(err.rfind("\"INDIV2.DAT\" is ambiguous: ", 0), 0u) << err;
@@ -46,7 +50,7 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
       }
     } else {
       EXPECT_TRUE(found);
-      EXPECT_EQ(path, c.expected);
+      EXPECT_EQ(path, expected);
       EXPECT_EQ(err, "");
     }
     ASSERT_EQ(chdir(cwd), 0);

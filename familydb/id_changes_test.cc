@@ -119,7 +119,8 @@ TEST(IdChangesTest, WritesEachChangeAndStopsAtTheFailedOne) {
        2},
       {"a device full from the start", id_field_position(1), false, false,
        EFBIG, 1, 0},
-      {"a stream that cannot write", -1, true, false, EBADF, 1, 0},
+      {"a stream that cannot write", -1, true, false, READ_ONLY_WRITE_ERROR, 1,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,7 +2,12 @@
 // signals, on the system the tests run on.
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +30,12 @@ TEST(FileSyncTest, SyncsFilesAndDirectories) {
   EXPECT_EQ(read_bytes("A"), "bytes still in the buffer");
   fclose(file);
   EXPECT_EQ(sync_directory("."), 0);
+#ifdef _WIN32
+  // The file system keeps its directories itself: nothing is opened.
+  EXPECT_EQ(sync_directory("no such directory"), 0);
+#else
   EXPECT_EQ(sync_directory("no such directory"), ENOENT);
+#endif
 }
 
 TEST(FileSyncTest, ReplaceFileReplaces) {
@@ -55,10 +65,54 @@ TEST(PositionedWriteTest, WritesAtTheOffsetAndLeavesTheRest) {
 
   file = fopen("F", "rb");
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(positioned_write(file, "ab", 2, 0), EBADF);
+  EXPECT_EQ(positioned_write(file, "ab", 2, 0), READ_ONLY_WRITE_ERROR);
   fclose(file);
   EXPECT_EQ(read_bytes("F"), "012ab56789");
 }
+
+#ifdef _WIN32
+
+// Console events reach a process through its handlers, on a thread of their
+// own, the handler added last first: while the signals are held, the hold's
+// handler keeps the event from the one this test added before it.
+volatile LONG arrived = 0;
+BOOL WINAPI count_arrival(DWORD) {
+  InterlockedIncrement(&arrived);
+  return TRUE;
+}
+
+// Whether `arrived` reaches `count` within two seconds.
+bool arrivals_reach(LONG count) {
+  for (int waited_ms = 0; waited_ms < 2000; waited_ms += 10) {
+    if (InterlockedCompareExchange(&arrived, 0, 0) >= count) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
+  // A console of the test's own, so that the event reaches nobody else.
+  FreeConsole();
+  if (!AllocConsole()) GTEST_SKIP() << "no console can be made here";
+  ASSERT_TRUE(SetConsoleCtrlHandler(count_arrival, TRUE));
+  arrived = 0;
+  hold_stop_signals();
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+    release_stop_signals();
+    SetConsoleCtrlHandler(count_arrival, FALSE);
+    GTEST_SKIP() << "console events cannot be raised here";
+  }
+  EXPECT_FALSE(arrivals_reach(1));
+  release_stop_signals();
+  EXPECT_TRUE(arrivals_reach(1));
+  // Outside a hold it arrives at once.
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0));
+  EXPECT_TRUE(arrivals_reach(2));
+  SetConsoleCtrlHandler(count_arrival, FALSE);
+  FreeConsole();
+}
+
+#else
 
 volatile sig_atomic_t arrived = 0;
 void count_arrival(int) { arrived = arrived + 1; }
@@ -81,6 +135,8 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
     sigaction(sig, &before, nullptr);
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace kin

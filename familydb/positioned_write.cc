@@ -12,6 +12,29 @@
 #endif
 
 namespace kin {
+namespace {
+
+// See set_positioned_write_limit.
+long long write_limit = -1;
+
+int write_at(FILE* file, const void* data, size_t size, long long offset);
+
+}  // namespace
+
+void set_positioned_write_limit(long long limit) { write_limit = limit; }
+
+int positioned_write(FILE* file, const void* data, size_t size,
+                     long long offset) {
+  if (write_limit < 0 || offset + static_cast<long long>(size) <= write_limit) {
+    return write_at(file, data, size, offset);
+  }
+  if (offset < write_limit) {
+    int error =
+        write_at(file, data, static_cast<size_t>(write_limit - offset), offset);
+    if (error != 0) return error;
+  }
+  return EFBIG;
+}
 
 #ifdef _WIN32
 
@@ -27,10 +50,7 @@ OVERLAPPED overlapped_at(long long offset) {
   return at;
 }
 
-}  // namespace
-
-int positioned_write(FILE* file, const void* data, size_t size,
-                     long long offset) {
+int write_at(FILE* file, const void* data, size_t size, long long offset) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
   const char* p = static_cast<const char*>(data);
@@ -47,6 +67,8 @@ int positioned_write(FILE* file, const void* data, size_t size,
   }
   return 0;
 }
+
+}  // namespace
 
 int positioned_read(FILE* file, void* data, size_t size, long long offset,
                     size_t* got) {
@@ -73,8 +95,9 @@ int positioned_read(FILE* file, void* data, size_t size, long long offset,
 
 #else
 
-int positioned_write(FILE* file, const void* data, size_t size,
-                     long long offset) {
+namespace {
+
+int write_at(FILE* file, const void* data, size_t size, long long offset) {
   int fd = fileno(file);
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -92,6 +115,8 @@ int positioned_write(FILE* file, const void* data, size_t size,
   }
   return 0;
 }
+
+}  // namespace
 
 int positioned_read(FILE* file, void* data, size_t size, long long offset,
                     size_t* got) {

@@ -21,6 +21,12 @@ namespace kin {
 int positioned_write(FILE* file, const void* data, size_t size,
                      long long offset);
 
+// For tests, a device that is full from a chosen byte on, the same on every
+// system: while `limit` is 0 or more, a positioned write fails with EFBIG
+// at byte `limit` of its file and beyond, after writing the bytes before it,
+// as a write past a file-size limit does. -1, the default, lifts it.
+void set_positioned_write_limit(long long limit);
+
 // Reads up to `size` bytes from byte `offset` of `file` into `data`, fewer
 // only where the file ends. Returns 0 with the count in *got, or the error
 // number of the failed read.

@@ -16,6 +16,10 @@ namespace kin {
 #ifdef _WIN32
 
 bool prepare_standard_descriptors() {
+  // A process started without one of its standard handles finds that
+  // descriptor tied to no handle (-2), and the C runtime never gives such a
+  // descriptor to a file, so no database can become one; writes to it fail.
+  // Only a descriptor closed outright (-1) is opened onto the null device.
   for (int fd = 0; fd <= 2; ++fd) {
     if (_get_osfhandle(fd) != -1) continue;
     int null = _open("NUL", _O_RDWR | _O_BINARY);
@@ -26,6 +30,10 @@ bool prepare_standard_descriptors() {
       if (!moved) return false;
     }
   }
+  // The same bytes as on every other system: a line ends in LF, which the
+  // console and Windows' editors show as a line end too, and output whose
+  // format fixes CR LF (CSV) keeps exactly that.
+  for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
   // No file-size limit signal exists here.
   return true;
 }

@@ -8,7 +8,9 @@ namespace kin {
 // descriptor, and its messages would then be written into the database; so
 // each of the three that is closed is opened onto the null device. A write
 // past the file-size limit is made to fail with its error number, which the
-// tool reports, instead of killing the tool in the middle of a store.
+// tool reports, instead of killing the tool in the middle of a store. Where
+// streams translate line ends (Windows), the three pass bytes unchanged, so
+// that the tools print the same bytes on every system.
 // Returns false when a closed descriptor cannot be opened; the tool must
 // then stop without opening any file.
 bool prepare_standard_descriptors();

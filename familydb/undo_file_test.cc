@@ -1,9 +1,9 @@
 #include "familydb/undo_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,10 +224,11 @@ TEST(UndoFileTest, SavedFileReadsBackAndReplacesTheOldOne) {
 TEST(UndoFileTest, FailedSaveKeepsTheOldFile) {
   InScratchDir dir;
   write_bytes(UNDO_FILE_NAME, "the older file");
-  ASSERT_EQ(mkdir(UNDO_TEMP_NAME, 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(UNDO_TEMP_NAME));
   kintest::OutputCapture err;
   EXPECT_FALSE(save_undo_file(sample_undo(), err.stream()));
-  EXPECT_EQ(err.text(), "Error #21 trying to write \"KINUNDO.DAT\"!");
+  EXPECT_EQ(err.text(), "Error #" + std::to_string(DIRECTORY_OPEN_ERROR) +
+                            " trying to write \"KINUNDO.DAT\"!");
   EXPECT_EQ(read_bytes(UNDO_FILE_NAME), "the older file");
 }
 

@@ -110,6 +110,9 @@ struct FaultCase {
 // write is one call, so the failure names its own RIN, and what the undo file
 // lists was saved before the first write.
 TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
+  const std::string read_only_failure =
+      "Error #" + std::to_string(kin::READ_ONLY_WRITE_ERROR) +
+      " trying to clear ID of RIN 1 of \"INDIV2.DAT\"!";
   const FaultCase cases[] = {
       {"every step succeeds", 4, {}, 3, 0, false, true, "", 4, {1, 2, 3}},
       {"empty fields are not written nor listed",
@@ -160,7 +163,7 @@ TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
        0,
        true,
        false,
-       "Error #9 trying to clear ID of RIN 1 of \"INDIV2.DAT\"!",
+       read_only_failure.c_str(),
        1,
        {1, 2, 3}},
       {"records missing from the file",
@@ -187,7 +190,7 @@ TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
     {
       kin::WriteLimit limit(c.fail_write_of_rin != 0
                                 ? kin::id_field_position(c.fail_write_of_rin)
-                                : RLIM_INFINITY);
+                                : -1);
       cleared = clear_ids(file, c.count, {"-x"}, err.stream());
     }
     fclose(file);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows stage of CI: cross-builds the tools and the tests with
-# MinGW-w64, runs them under wine, and compares the Windows executables'
+# MinGW-w64, runs the test suite under wine, and compares the Windows executables'
 # results with the Linux build's byte for byte (scripts/wine-compare.sh).
 #   BUILD_DIR        the cross build (default: build-windows)
 #   LINUX_BUILD_DIR  the Linux Release build to compare with
@@ -69,12 +69,11 @@ if [[ ! -f $gtest/lib/cmake/GTest/GTestConfig.cmake ]]; then
   cmake --install "$build/googletest-build" >/dev/null
 fi
 
-step "cross-building the tools"
+step "cross-building the tools and the tests"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DKIN_WERROR=ON \
-  -DGTest_DIR="$gtest/lib/cmake/GTest" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-  >/dev/null
-cmake --build "$build" -j 8 --target kinmark kinclear kinlist windows_texts
+  -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+cmake --build "$build" -j 8
 
 # Started once, with its output going nowhere: the wine server that the
 # first program starts outlives it, and would otherwise hold the output of
@@ -87,6 +86,13 @@ wineserver -k </dev/null >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot --init </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+
+step "the test suite under wine"
+ctest --test-dir "$build" --output-on-failure -j 8 --timeout 300
+# Every test that did not run, and why.
+awk '/^\[ RUN      \]/ { test = $4 }
+     / Skipped$/ { getline reason; print "skipped: " test ": " reason }' \
+  "$build/Testing/Temporary/LastTest.log"
 
 step "comparing the Windows executables with the Linux build"
 bash scripts/wine-compare.sh "$linux_build_dir" "$build" "$build/compare"

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,7 @@ TEST(KinmarkLoad, FailuresLeaveBothFilesUnchanged) {
 }
 
 TEST(KinmarkLoad, ShortReadShowsZeroWhereverStandardOutputGoes) {
+  if (const char* why = posix_shell_unavailable()) GTEST_SKIP() << why;
   // Setting up standard output (a file is no terminal) leaves an error
   // number behind that must not show in the message.
   const char* redirects[] = {">/dev/null", "| cat >/dev/null", ">out.txt"};
@@ -278,7 +281,14 @@ TEST(KinmarkFiles, LowerCaseNamesFromADosDiskAreFound) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(id_of(read_file(dir.file("indiv2.dat")), 2), "1");
-  EXPECT_EQ(read_file(dir.file("INDIV2.DAT")), "<missing>");  // none created
+  // None created, and none renamed: listed, as names that ignore case
+  // (Windows) would hide that.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names,
+            (std::set<std::string>{"KINUNDO.DAT", "Marr2.Dat", "indiv2.dat"}));
 }
 
 TEST(KinmarkSample, CommittedSampleIsWhatTheGeneratorMakes) {

@@ -1,13 +1,20 @@
 #include "tests/run_tool.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +23,17 @@
 #include <system_error>
 
 namespace kintest {
+namespace {
+
+unsigned long process_number() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
+}  // namespace
 
 ScratchDir::ScratchDir() {
   namespace fs = std::filesystem;
@@ -24,8 +42,8 @@ ScratchDir::ScratchDir() {
   static unsigned made = 0;
   fs::path base = fs::temp_directory_path();
   for (;;) {
-    fs::path candidate = base / ("kintest." + std::to_string(getpid()) + "." +
-                                 std::to_string(made++));
+    fs::path candidate = base / ("kintest." + std::to_string(process_number()) +
+                                 "." + std::to_string(made++));
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       path_ = candidate.string();
@@ -59,6 +77,159 @@ void ScratchDir::write_database(const Database& db) const {
   write_file(file("INDIV2.DAT"), indiv_file(db));
   write_file(file("MARR2.DAT"), marr_file(db));
 }
+
+#ifdef _WIN32
+
+namespace {
+
+// The command line that hands `args` to the program's C runtime unchanged:
+// each argument in quotes, with the backslashes before a quote doubled.
+std::string command_line(const std::string& binary,
+                         const std::vector<std::string>& args) {
+  std::string line;
+  std::vector<std::string> all = {binary};
+  all.insert(all.end(), args.begin(), args.end());
+  for (const std::string& arg : all) {
+    if (!line.empty()) line += ' ';
+    line += '"';
+    size_t backslashes = 0;
+    for (char c : arg) {
+      if (c == '\\') {
+        ++backslashes;
+        continue;
+      }
+      line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+      backslashes = 0;
+      line += c;
+    }
+    line.append(2 * backslashes, '\\');
+    line += '"';
+  }
+  return line;
+}
+
+// A handle that the tool inherits as one of its standard handles.
+HANDLE inheritable(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &inherit, write ? CREATE_ALWAYS : OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+RunResult run_as(const std::string& binary,
+                 const std::vector<std::string>& args, const std::string& dir,
+                 const RunSetup& setup) {
+  RunResult result;
+  // Beside the directory, not in it, so that a test sees only the files it
+  // made.
+  std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
+  if (!setup.stdout_path.empty()) out_path = setup.stdout_path;
+  // No file-size limit can be set on a process here; tests that need one
+  // ask file_size_limit_unavailable() first.
+  if (setup.file_size_limit >= 0) abort();
+  HANDLE handles[3] = {inheritable("NUL", false), inheritable(out_path, true),
+                       inheritable(err_path, true)};
+  STARTUPINFOA start = {};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  // A handle left out is what a closed descriptor is to the C runtime.
+  HANDLE given[3];
+  for (int fd = 0; fd < 3; ++fd) {
+    given[fd] = fd == setup.closed_descriptor ? nullptr : handles[fd];
+  }
+  start.hStdInput = given[0];
+  start.hStdOutput = given[1];
+  start.hStdError = given[2];
+  std::string line = command_line(binary, args);
+  PROCESS_INFORMATION process = {};
+  bool started =
+      handles[0] != INVALID_HANDLE_VALUE &&
+      handles[1] != INVALID_HANDLE_VALUE &&
+      handles[2] != INVALID_HANDLE_VALUE &&
+      CreateProcessA(binary.c_str(), &line[0], nullptr, nullptr, TRUE, 0,
+                     nullptr, dir.c_str(), &start, &process);
+  for (HANDLE h : handles) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  if (started) {
+    DWORD wait = setup.time_limit_seconds > 0
+                     ? static_cast<DWORD>(setup.time_limit_seconds) * 1000
+                     : INFINITE;
+    DWORD code = 0;
+    if (WaitForSingleObject(process.hProcess, wait) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 255);
+      WaitForSingleObject(process.hProcess, INFINITE);
+    } else if (GetExitCodeProcess(process.hProcess, &code)) {
+      result.status = static_cast<int>(code);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  if (setup.stdout_path.empty()) {
+    result.out = read_file(out_path);
+    DeleteFileA(out_path.c_str());
+  }
+  result.err = read_file(err_path);
+  DeleteFileA(err_path.c_str());
+  return result;
+}
+
+}  // namespace
+
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args,
+                   const std::string& dir) {
+  return run_as(binary, args, dir, RunSetup());
+}
+
+RunResult run_tool(const std::string& binary,
+                   const std::vector<std::string>& args, const std::string& dir,
+                   const RunSetup& setup) {
+  return run_as(binary, args, dir, setup);
+}
+
+// A read-only file is read-only to every user here, administrators too.
+RunResult run_tool_unprivileged(const std::string& binary,
+                                const std::vector<std::string>& args,
+                                const std::string& dir) {
+  return run_as(binary, args, dir, RunSetup());
+}
+
+const char* file_size_limit_unavailable() {
+  return "Windows has no file-size limit for a process";
+}
+
+const char* special_files_unavailable() {
+  return "Windows has no FIFOs, sockets or devices among its files";
+}
+
+const char* posix_shell_unavailable() {
+  return "system() runs cmd.exe on Windows, not a POSIX shell";
+}
+
+const char* symlinks_unavailable() {
+  return "symbolic links need rights on Windows that a user rarely has";
+}
+
+bool make_fifo(const std::string&) { return false; }
+bool make_socket(const std::string&) { return false; }
+
+int missing_stream_write_error() { return EBADF; }
+
+const char* held_runs_unavailable() {
+  return "Windows does not show which call a process waits in";
+}
+
+// The system does not show which call a process waits in, so a run is
+// never held; the tests that hold one ask held_runs_unavailable() first.
+HeldRun::HeldRun(const std::string&, const std::vector<std::string>&,
+                 const std::string&) {}
+HeldRun::~HeldRun() {}
+bool HeldRun::wait_until_held() { return false; }
+RunResult HeldRun::finish() { return RunResult(); }
+
+#else  // POSIX
 
 namespace {
 
@@ -235,6 +406,47 @@ RunResult HeldRun::finish() {
   pid_ = -1;
   result.err = read_file(err_path_);
   return result;
+}
+
+const char* file_size_limit_unavailable() { return nullptr; }
+
+const char* special_files_unavailable() { return nullptr; }
+
+int missing_stream_write_error() { return 0; }
+
+const char* held_runs_unavailable() {
+  return read_file("/proc/self/syscall") == "<missing>"
+             ? "no /proc/<pid>/syscall here"
+             : nullptr;
+}
+
+const char* posix_shell_unavailable() { return nullptr; }
+
+const char* symlinks_unavailable() { return nullptr; }
+
+bool make_fifo(const std::string& path) {
+  return mkfifo(path.c_str(), 0644) == 0;
+}
+
+bool make_socket(const std::string& path) {
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  bool made = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address),
+                             sizeof address) == 0;
+  if (s >= 0) close(s);
+  return made;
+}
+
+#endif
+
+bool names_ignore_case(const ScratchDir& dir) {
+  write_file(dir.file("case.probe"), "");
+  bool ignored = read_file(dir.file("CASE.PROBE")) != "<missing>";
+  std::remove(dir.file("case.probe").c_str());
+  return ignored;
 }
 
 const char* kinmark_binary() { return KINMARK_BIN; }

@@ -53,6 +53,16 @@ RunResult run_tool(const std::string& binary,
                    const std::vector<std::string>& args, const std::string& dir,
                    const RunSetup& setup);
 
+// The error number of a tool's write to a standard stream that it was started
+// without (RunSetup::closed_descriptor): 0 on POSIX systems, where the tools
+// open the null device in its place; EBADF on Windows, whose C runtime ties
+// that stream to no handle for good (and never gives its descriptor to a
+// file, so that no database can take its place).
+int missing_stream_write_error();
+
+// Null where a HeldRun can hold a tool, else why it cannot.
+const char* held_runs_unavailable();
+
 // A tool started in the background with its standard output on a pipe that
 // is already full, so that it stops at its first write there (kinmark's
 // first progress dot, after loading and before the store) until finish().
@@ -79,12 +89,29 @@ class HeldRun {
   std::string err_path_;
 };
 
+// Null when a RunSetup may set file_size_limit here, else why it may not.
+const char* file_size_limit_unavailable();
+
 // The same, but as a user without the right to write read-only files: when
 // the tests run as root, the tool runs as the unprivileged user 65534, and
 // `dir` is opened up so that it can work there.
 RunResult run_tool_unprivileged(const std::string& binary,
                                 const std::vector<std::string>& args,
                                 const std::string& dir);
+
+// What this system can put in place of a database file, and how it treats
+// names. Each "unavailable" function returns null where the tests can do it,
+// and otherwise the reason that they cannot, for GTEST_SKIP.
+const char* special_files_unavailable();  // FIFOs, sockets, devices
+const char* posix_shell_unavailable();    // system() runs sh
+const char* symlinks_unavailable();
+// Makes a FIFO, or a socket bound to a name, at `path`; false on failure.
+// REQUIRES: special_files_unavailable() is null.
+bool make_fifo(const std::string& path);
+bool make_socket(const std::string& path);
+// Whether names in `dir` match without regard to case (Windows, and macOS
+// by default), so that no two entries can differ in case alone.
+bool names_ignore_case(const ScratchDir& dir);
 
 // Paths of the built tools.
 const char* kinmark_binary();

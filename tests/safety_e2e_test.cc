@@ -5,20 +5,15 @@
 // is the real tool in a scratch directory, and each checks the messages,
 // the exit status and every byte of both database files.
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <strings.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "familydb/file_lock.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
@@ -85,6 +80,26 @@ Reference plain_run(const char* tool, const Files& files) {
     EXPECT_EQ(kintest::marr_difference((files).marr, (dir).marr()), "");    \
   } while (0)
 
+// The lock on INDIV2.DAT as another program that honours it would take it.
+class HeldLock {
+ public:
+  HeldLock(const ScratchDir& dir, bool exclusive)
+      : file_(fopen(dir.file("INDIV2.DAT").c_str(), "rb")) {
+    taken_ =
+        file_ != nullptr && kin::lock_file(file_, exclusive) == kin::LOCK_TAKEN;
+  }
+  ~HeldLock() {
+    if (file_ != nullptr) fclose(file_);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  FILE* file_;
+  bool taken_ = false;
+};
+
 const char* kinmark() { return kintest::kinmark_binary(); }
 const char* kinclear() { return kintest::kinclear_binary(); }
 const char* kinlist() { return kintest::kinlist_binary(); }
@@ -120,11 +135,12 @@ TEST(KinclearArguments, HelpAndVersionOpenNothingAndAnythingElseIsRefused) {
     write_files(dir, files);
     // Held by the test: a run that opened the database before it looked at
     // its arguments would stop with the message that it is in use.
-    int held = open(dir.file("INDIV2.DAT").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    RunResult r = run_tool(kinclear(), c.args, dir.path());
-    close(held);
+    RunResult r;
+    {
+      HeldLock held(dir, true);
+      ASSERT_TRUE(held.taken());
+      r = run_tool(kinclear(), c.args, dir.path());
+    }
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -145,6 +161,7 @@ TEST(ClosedStandardDescriptors, NeverCarryOutputIntoTheDatabase) {
   const Reference numbered = plain_run(kinmark(), files);
   const Reference cleared = plain_run(kinclear(), files);
   const Reference listed = plain_run(kinlist(), files);
+  const int lost = kintest::missing_stream_write_error();
   struct Case {
     const char* tool;
     int closed;
@@ -169,7 +186,18 @@ TEST(ClosedStandardDescriptors, NeverCarryOutputIntoTheDatabase) {
       {kinclear(), 1, {}, &files, 0, "", "", cleared.indiv},
       {kinclear(), 2, {}, &cut, 1, "", "", cut.indiv},
       {kinlist(), 0, {}, &files, 0, listed.out, "", files.indiv},
-      {kinlist(), 1, {}, &files, 0, "", "", files.indiv},
+      // Where a missing stream stays missing (Windows), the listing cannot
+      // be written, and kinlist says so.
+      {kinlist(),
+       1,
+       {},
+       &files,
+       lost == 0 ? 0 : 1,
+       "",
+       lost == 0
+           ? ""
+           : "Error #" + std::to_string(lost) + " trying to write the listing!",
+       files.indiv},
       {kinlist(), 2, {}, &cut, 1, "", "", cut.indiv},
   };
   for (const Case& c : cases) {
@@ -191,27 +219,20 @@ TEST(ClosedStandardDescriptors, NeverCarryOutputIntoTheDatabase) {
 enum Kind { DIRECTORY, FIFO, LINK_TO_DEVICE, SOCKET, LINK_TO_FIFO };
 
 bool make_odd_file(const std::string& path, Kind kind) {
+  std::error_code error;
   switch (kind) {
     case DIRECTORY:
-      return mkdir(path.c_str(), 0755) == 0;
+      return std::filesystem::create_directory(path, error);
     case FIFO:
-      return mkfifo(path.c_str(), 0644) == 0;
+      return kintest::make_fifo(path);
     case LINK_TO_DEVICE:
-      return symlink("/dev/zero", path.c_str()) == 0;
-    case SOCKET: {
-      sockaddr_un address = {};
-      address.sun_family = AF_UNIX;
-      if (path.size() >= sizeof address.sun_path) return false;
-      snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-      int s = socket(AF_UNIX, SOCK_STREAM, 0);
-      bool made = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&address),
-                                 sizeof address) == 0;
-      if (s >= 0) close(s);
-      return made;
-    }
+      std::filesystem::create_symlink("/dev/zero", path, error);
+      return !error;
+    case SOCKET:
+      return kintest::make_socket(path);
     case LINK_TO_FIFO:
-      return mkfifo((path + ".fifo").c_str(), 0644) == 0 &&
-             symlink((path + ".fifo").c_str(), path.c_str()) == 0;
+      std::filesystem::create_symlink(path + ".fifo", path, error);
+      return kintest::make_fifo(path + ".fifo") && !error;
   }
   return false;
 }
@@ -228,6 +249,9 @@ TEST(OnlyRegularFiles, AnythingElseIsRefusedWithoutWaiting) {
       {"a socket", SOCKET},
       {"a link to a FIFO", LINK_TO_FIFO},
   };
+  // A directory can stand in place of a file everywhere; the rest only
+  // where the system has them.
+  const char* special = kintest::special_files_unavailable();
   const struct {
     const char* tool;
     const char* name;  // the file that is not regular
@@ -239,13 +263,14 @@ TEST(OnlyRegularFiles, AnythingElseIsRefusedWithoutWaiting) {
       {kinlist(), "INDIV2.DAT", ""},
   };
   for (const auto& kind : kinds) {
+    if (kind.kind != DIRECTORY && special != nullptr) continue;
     for (const auto& run : runs) {
       SCOPED_TRACE(std::string(run.tool) + ", " + run.name + " is " +
                    kind.what);
       ScratchDir dir;
       write_files(dir, files);
       const std::string odd = dir.file(run.name);
-      ASSERT_EQ(unlink(odd.c_str()), 0);
+      ASSERT_EQ(std::remove(odd.c_str()), 0);
       ASSERT_TRUE(make_odd_file(odd, kind.kind));
       RunResult r = run_tool(run.tool, {}, dir.path(), time_limited());
       EXPECT_EQ(r.status, 1);
@@ -259,9 +284,13 @@ TEST(OnlyRegularFiles, AnythingElseIsRefusedWithoutWaiting) {
       }
     }
   }
+  if (special != nullptr) {
+    GTEST_SKIP() << "only a directory was tried: " << special;
+  }
 }
 
 TEST(OnlyRegularFiles, LinksToRegularFilesAreFollowed) {
+  if (const char* why = kintest::symlinks_unavailable()) GTEST_SKIP() << why;
   const Files files = sample_files();
   const Reference numbered = plain_run(kinmark(), files);
   const Reference cleared = plain_run(kinclear(), files);
@@ -271,7 +300,7 @@ TEST(OnlyRegularFiles, LinksToRegularFilesAreFollowed) {
     ScratchDir dir;
     write_file(dir.file("kept.dat"), files.indiv);
     write_file(dir.file("MARR2.DAT"), files.marr);
-    ASSERT_EQ(symlink("kept.dat", dir.file("INDIV2.DAT").c_str()), 0);
+    std::filesystem::create_symlink("kept.dat", dir.file("INDIV2.DAT"));
     RunResult r = run_tool(tool, {}, dir.path(), time_limited());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ref->out);
@@ -284,18 +313,29 @@ TEST(OnlyRegularFiles, LinksToRegularFilesAreFollowed) {
 // The names in `dir` that match `name` without regard to case, in the
 // order in which the directory lists them.
 std::string case_matches(const ScratchDir& dir, const char* name) {
+  auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
   std::string list;
-  if (DIR* d = opendir(dir.path().c_str())) {
-    while (const dirent* e = readdir(d)) {
-      if (strcasecmp(e->d_name, name) != 0) continue;
-      list += (list.empty() ? "" : ", ") + std::string(e->d_name);
-    }
-    closedir(d);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string entry_name = entry.path().filename().string();
+    std::string a = entry_name, b = name;
+    for (char& c : a) c = upper(c);
+    for (char& c : b) c = upper(c);
+    if (a != b) continue;
+    list += (list.empty() ? "" : ", ") + entry_name;
   }
   return list;
 }
 
 TEST(AmbiguousNames, SeveralCaseMatchesAreNamedAndNoneIsTaken) {
+  {
+    ScratchDir probe;
+    if (kintest::names_ignore_case(probe)) {
+      GTEST_SKIP() << "names here match without regard to case, so no two "
+                      "entries can differ in case alone";
+    }
+  }
   const Files files = sample_files();
   const struct {
     const char* tool;
@@ -317,7 +357,7 @@ TEST(AmbiguousNames, SeveralCaseMatchesAreNamedAndNoneIsTaken) {
     write_files(dir, files);
     const std::string exact = dir.file(c.name);
     const std::string bytes = read_file(exact);
-    ASSERT_EQ(unlink(exact.c_str()), 0);
+    ASSERT_EQ(std::remove(exact.c_str()), 0);
     for (const char* m : c.matches) write_file(dir.file(m), bytes);
     RunResult r = run_tool(c.tool, {}, dir.path(), time_limited());
     EXPECT_EQ(r.status, 1);
@@ -338,6 +378,7 @@ TEST(AmbiguousNames, SeveralCaseMatchesAreNamedAndNoneIsTaken) {
 // The exact name is taken even when it leads nowhere: the user named that
 // file, and its own error says what is wrong with it.
 TEST(AmbiguousNames, ADanglingExactNameWinsOverACaseMatch) {
+  if (const char* why = kintest::symlinks_unavailable()) GTEST_SKIP() << why;
   const Files files = sample_files();
   const struct {
     const char* tool;
@@ -354,7 +395,7 @@ TEST(AmbiguousNames, ADanglingExactNameWinsOverACaseMatch) {
     ScratchDir dir;
     write_file(dir.file("indiv2.dat"), files.indiv);
     write_file(dir.file("MARR2.DAT"), files.marr);
-    ASSERT_EQ(symlink("gone.dat", dir.file("INDIV2.DAT").c_str()), 0);
+    std::filesystem::create_symlink("gone.dat", dir.file("INDIV2.DAT"));
     RunResult r = run_tool(c.tool, {}, dir.path(), time_limited());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
@@ -366,12 +407,10 @@ TEST(AmbiguousNames, ADanglingExactNameWinsOverACaseMatch) {
   }
 }
 
-// Where the system cannot show which call a process waits in, kinmark
-// cannot be held between its load and its store.
-bool can_hold_runs() { return read_file("/proc/self/syscall") != "<missing>"; }
-
 TEST(ChangedWhileComputed, TheStoreWritesNothingIntoAnotherFile) {
-  if (!can_hold_runs()) GTEST_SKIP() << "no /proc/<pid>/syscall here";
+  // Where the system cannot show which call a process waits in, kinmark
+  // cannot be held between its load and its store.
+  if (const char* why = kintest::held_runs_unavailable()) GTEST_SKIP() << why;
   const Files files = sample_files();
   const Reference numbered = plain_run(kinmark(), files);
   const std::string record(92, 'R');
@@ -382,7 +421,7 @@ TEST(ChangedWhileComputed, TheStoreWritesNothingIntoAnotherFile) {
   } cases[] = {
       {"cut to 1000 bytes",
        [](const ScratchDir& dir, const std::string& bytes) {
-         ASSERT_EQ(truncate(dir.file("INDIV2.DAT").c_str(), 1000), 0);
+         std::filesystem::resize_file(dir.file("INDIV2.DAT"), 1000);
          (void)bytes;
        },
        files.indiv.substr(0, 1000)},
@@ -417,7 +456,9 @@ TEST(ChangedWhileComputed, TheStoreWritesNothingIntoAnotherFile) {
 }
 
 TEST(TwoRunsAtOnce, ARunThatWouldWriteAlongsideIsRefused) {
-  if (!can_hold_runs()) GTEST_SKIP() << "no /proc/<pid>/syscall here";
+  // Where the system cannot show which call a process waits in, kinmark
+  // cannot be held between its load and its store.
+  if (const char* why = kintest::held_runs_unavailable()) GTEST_SKIP() << why;
   const Files files = sample_files();
   const Reference numbered = plain_run(kinmark(), files);
   ScratchDir dir;
@@ -454,9 +495,8 @@ TEST(TwoRunsAtOnce, ReadersShareTheLockAndWritersNeedItAlone) {
     SCOPED_TRACE(exclusive ? "held exclusive" : "held shared");
     ScratchDir dir;
     write_files(dir, files);
-    int held = open(dir.file("INDIV2.DAT").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0);
+    HeldLock held(dir, exclusive);
+    ASSERT_TRUE(held.taken());
     for (const char* tool : {kinmark(), kinclear(), kinlist()}) {
       SCOPED_TRACE(tool);
       RunResult r = run_tool(tool, {}, dir.path(), time_limited());
@@ -471,12 +511,13 @@ TEST(TwoRunsAtOnce, ReadersShareTheLockAndWritersNeedItAlone) {
       }
       EXPECT_FILES(dir, files);
     }
-    close(held);
   }
 }
 
 TEST(UnwritableOutput, AListingThatCannotBeWrittenIsReported) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
   const Files files = sample_files();
   const Reference numbered = plain_run(kinmark(), files);
   ScratchDir dir;
@@ -508,6 +549,9 @@ std::string without_ids(std::string indiv, unsigned first, unsigned last) {
 // fields beyond the limit differ from what the run writes, so that its
 // first write to INDIV2.DAT already fails.
 TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
+  if (const char* why = kintest::file_size_limit_unavailable()) {
+    GTEST_SKIP() << why;
+  }
   const Files files = sample_files();
   const Reference numbered = plain_run(kinmark(), files);
   const unsigned count = static_cast<unsigned>(files.indiv.size() / 92 - 1);
@@ -543,7 +587,7 @@ TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
     if (c.listing_to_file) {
       EXPECT_TRUE(read_file(setup.stdout_path) ==
                   listed.out.substr(0, c.limit));
-      unlink(setup.stdout_path.c_str());
+      std::remove(setup.stdout_path.c_str());
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);

@@ -5,14 +5,12 @@
 #ifndef TESTS_TEST_FILES_H_
 #define TESTS_TEST_FILES_H_
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "familydb/positioned_write.h"
 #include "tests/run_tool.h"
 #include "tests/testdb.h"
 
@@ -42,24 +40,30 @@ inline std::string read_bytes(const char* name) {
   return kintest::read_file(name);
 }
 
-// While the object lives, every write of this process at byte `limit` of a
-// file or beyond fails with EFBIG, whatever the file's length.
+// While the object lives, every positioned write of this process at byte
+// `limit` of a file or beyond fails with EFBIG, whatever the file's length,
+// as on a device that is full from there; -1 sets no limit. The same on
+// every system, unlike a file-size limit of the process.
 class WriteLimit {
  public:
-  explicit WriteLimit(long long limit) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    struct rlimit lower = saved_;
-    lower.rlim_cur = static_cast<rlim_t>(limit);
-    if (setrlimit(RLIMIT_FSIZE, &lower) != 0) abort();
-  }
-  ~WriteLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  explicit WriteLimit(long long limit) { set_positioned_write_limit(limit); }
+  ~WriteLimit() { set_positioned_write_limit(-1); }
   WriteLimit(const WriteLimit&) = delete;
   WriteLimit& operator=(const WriteLimit&) = delete;
-
- private:
-  struct rlimit saved_;
 };
+
+// The error number of a write through a stream opened for reading only:
+// the descriptor is not open for writing (EBADF) on POSIX systems, while
+// Windows denies the access (EACCES).
+// And that of opening a directory as a file to write: EISDIR on POSIX
+// systems, where Windows again denies the access.
+#ifdef _WIN32
+constexpr int READ_ONLY_WRITE_ERROR = EACCES;
+constexpr int DIRECTORY_OPEN_ERROR = EACCES;
+#else
+constexpr int READ_ONLY_WRITE_ERROR = EBADF;
+constexpr int DIRECTORY_OPEN_ERROR = EISDIR;
+#endif
 
 }  // namespace kin
 
