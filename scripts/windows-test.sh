@@ -88,7 +88,10 @@ wineboot --init </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 
 step "the test suite under wine"
-ctest --test-dir "$build" --output-on-failure -j 8 --timeout 300
+# One test at a time: under parallel load the wine server here has lost
+# track of a test process now and then (one crash, one hang in four runs of
+# -j8), and the whole suite takes half a minute anyway.
+ctest --test-dir "$build" --output-on-failure --timeout 300
 # Every test that did not run, and why.
 awk '/^\[ RUN      \]/ { test = $4 }
      / Skipped$/ { getline reason; print "skipped: " test ": " reason }' \
