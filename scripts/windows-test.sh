@@ -37,7 +37,7 @@ if [[ ${1:-} != --as-user ]]; then
   # The Linux build that the Windows executables are compared with.
   cmake -S . -B "$linux_build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF -DKIN_BENCH=ON -DKIN_WERROR=ON >/dev/null
-  cmake --build "$linux_build_dir" -j 8 --target kinmark kinclear bench_make_db
+  cmake --build "$linux_build_dir" -j 8 --target kinmark kinclear kinundo bench_make_db
 
   mkdir -p "$build_dir"
   if ((EUID == 0)); then

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Linux and the Windows executables (the latter under wine) on the
-# same databases and requires the same result from both: exit status,
-# standard output and standard error (apart from the CR of Windows line
-# ends) and every byte of the database files.
+# same databases and requires the same result from both, byte for byte:
+# exit status, standard output, standard error and every file the database
+# directory holds afterwards.
 #   scripts/wine-compare.sh LINUX_BUILD WINDOWS_BUILD WORK_DIR
-# LINUX_BUILD must hold kinmark, kinclear and bench_make_db; WINDOWS_BUILD
-# the .exe files. Wine must be ready (WINEPREFIX, WINEDEBUG), as
+# LINUX_BUILD must hold the four tools and bench_make_db; WINDOWS_BUILD the
+# .exe files. Wine must be ready (WINEPREFIX, WINEDEBUG), as
 # scripts/windows-test.sh leaves it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,45 +24,56 @@ mkdir -p "$work"/data/{family-65535,line-65535,sample}
 "$linux/bench/bench_make_db" line 65535 "$work/data/line-65535" >/dev/null
 cp "$examples/INDIV2.DAT" "$examples/MARR2.DAT" "$work/data/sample"
 
-# Runs one tool in a fresh copy of database $1 on both platforms.
-#   compare DATABASE TOOL [ARGUMENTS...]
+# Runs a sequence of tools in a fresh copy of database $1 on both platforms,
+# each step in the same directory as the step before, and compares after
+# every step.
+#   compare DATABASE "TOOL [ARGUMENTS...]" ...
 compared=0
 compare() {
-  local db=$1 tool=$2
-  shift 2
+  local db=$1
+  shift
   local side
   for side in linux windows; do
     rm -rf "$work/$side"
     mkdir -p "$work/$side"
     cp "$work/data/$db/INDIV2.DAT" "$work/data/$db/MARR2.DAT" "$work/$side"
   done
-  local status_linux=0 status_windows=0
-  (cd "$work/linux" && "$linux/$tool/$tool" "$@" >../linux.out 2>../linux.err) ||
-    status_linux=$?
-  (cd "$work/windows" &&
-    "$wine" "$windows/$tool/$tool.exe" "$@" >../windows.out 2>../windows.err) ||
-    status_windows=$?
-  local what="$db: $tool $*" differs=()
-  [[ $status_linux == "$status_windows" ]] ||
-    differs+=("exit status $status_linux on Linux, $status_windows on Windows")
-  local stream
-  for stream in out err; do
-    tr -d '\r' <"$work/windows.$stream" >"$work/windows.$stream.lf"
-    cmp -s "$work/linux.$stream" "$work/windows.$stream.lf" ||
-      differs+=("std$stream: $(diff "$work/linux.$stream" "$work/windows.$stream.lf" | head -5)")
+  local step what=$db
+  for step in "$@"; do
+    local words
+    read -r -a words <<<"$step"
+    local tool=${words[0]} args=("${words[@]:1}")
+    what="$what; $step"
+    local status_linux=0 status_windows=0
+    (cd "$work/linux" &&
+      "$linux/$tool/$tool" "${args[@]}" >../linux.out 2>../linux.err) ||
+      status_linux=$?
+    (cd "$work/windows" &&
+      "$wine" "$windows/$tool/$tool.exe" "${args[@]}" \
+        >../windows.out 2>../windows.err) || status_windows=$?
+    local differs=()
+    [[ $status_linux == "$status_windows" ]] ||
+      differs+=("exit status $status_linux on Linux, $status_windows on Windows")
+    local stream
+    for stream in out err; do
+      cmp -s "$work/linux.$stream" "$work/windows.$stream" ||
+        differs+=("std$stream: $(diff "$work/linux.$stream" "$work/windows.$stream" | head -5)")
+    done
+    # INDIV2.DAT, MARR2.DAT and KINUNDO.DAT where a run leaves one; the
+    # undo file holds no time stamp, so all of it must agree.
+    local file
+    for file in "$work"/linux/* "$work"/windows/*; do
+      file=${file##*/}
+      cmp -s "$work/linux/$file" "$work/windows/$file" ||
+        differs+=("$file: $(cmp "$work/linux/$file" "$work/windows/$file" 2>&1 | head -1)")
+    done
+    if ((${#differs[@]})); then
+      echo "DIFFERENT: $what" >&2
+      printf '  %s\n' "${differs[@]}" >&2
+      exit 1
+    fi
+    compared=$((compared + 1))
   done
-  local file
-  for file in "$work"/linux/* "$work"/windows/*; do
-    file=${file##*/}
-    cmp -s "$work/linux/$file" "$work/windows/$file" ||
-      differs+=("$file: $(cmp "$work/linux/$file" "$work/windows/$file" 2>&1 | head -1)")
-  done
-  if ((${#differs[@]})); then
-    echo "DIFFERENT: $what" >&2
-    printf '  %s\n' "${differs[@]}" >&2
-    exit 1
-  fi
-  compared=$((compared + 1))
 }
 
 for db in family-65535 line-65535 sample; do
@@ -75,16 +86,17 @@ for db in family-65535 line-65535 sample; do
   fi
   [[ $db == line-* ]] && bases+=(-r65535)
   [[ $db == sample ]] && bases+=(-m1)
-  compare "$db" kinmark
+  # Each run, then kinundo twice: undone, then redone.
+  compare "$db" kinmark kinundo kinundo
   for base in "${bases[@]}"; do
     for a in +a -a; do
       for d in +d -d; do
         for o in +o -o; do
-          compare "$db" kinmark "$base" "$a" "$d" "$o"
+          compare "$db" "kinmark $base $a $d $o" kinundo kinundo
         done
       done
     done
   done
-  compare "$db" kinclear
+  compare "$db" kinclear kinundo kinundo "kinmark -r1" kinclear
 done
 echo "Linux and Windows agree on all $compared runs"

@@ -22,6 +22,8 @@
 #include <string>
 #include <system_error>
 
+#include "familydb/file_lock.h"
+
 namespace kintest {
 namespace {
 
@@ -76,6 +78,16 @@ ScratchDir::~ScratchDir() {
 void ScratchDir::write_database(const Database& db) const {
   write_file(file("INDIV2.DAT"), indiv_file(db));
   write_file(file("MARR2.DAT"), marr_file(db));
+}
+
+HeldLock::HeldLock(const std::string& path, bool exclusive)
+    : file_(fopen(path.c_str(), "rb")) {
+  taken_ =
+      file_ != nullptr && kin::lock_file(file_, exclusive) == kin::LOCK_TAKEN;
+}
+
+HeldLock::~HeldLock() {
+  if (file_ != nullptr) fclose(file_);
 }
 
 #ifdef _WIN32
@@ -206,6 +218,10 @@ const char* special_files_unavailable() {
 
 const char* posix_shell_unavailable() {
   return "system() runs cmd.exe on Windows, not a POSIX shell";
+}
+
+const char* read_only_directories_unavailable() {
+  return "Windows makes files in a read-only directory all the same";
 }
 
 const char* symlinks_unavailable() {
@@ -423,6 +439,8 @@ const char* held_runs_unavailable() {
 const char* posix_shell_unavailable() { return nullptr; }
 
 const char* symlinks_unavailable() { return nullptr; }
+
+const char* read_only_directories_unavailable() { return nullptr; }
 
 bool make_fifo(const std::string& path) {
   return mkfifo(path.c_str(), 0644) == 0;

@@ -3,6 +3,7 @@
 #ifndef TESTS_RUN_TOOL_H_
 #define TESTS_RUN_TOOL_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,21 @@ class HeldRun {
   std::string err_path_;
 };
 
+// The lock that the tools take on a database file, held as another program
+// that honours it would hold it, while the object lives.
+class HeldLock {
+ public:
+  HeldLock(const std::string& path, bool exclusive);
+  ~HeldLock();
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  FILE* file_;
+  bool taken_ = false;
+};
+
 // Null when a RunSetup may set file_size_limit here, else why it may not.
 const char* file_size_limit_unavailable();
 
@@ -105,6 +121,8 @@ RunResult run_tool_unprivileged(const std::string& binary,
 const char* special_files_unavailable();  // FIFOs, sockets, devices
 const char* posix_shell_unavailable();    // system() runs sh
 const char* symlinks_unavailable();
+// A directory without write rights that still takes new files (Windows).
+const char* read_only_directories_unavailable();
 // Makes a FIFO, or a socket bound to a name, at `path`; false on failure.
 // REQUIRES: special_files_unavailable() is null.
 bool make_fifo(const std::string& path);

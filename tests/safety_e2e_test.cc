@@ -13,13 +13,13 @@
 #include <system_error>
 #include <vector>
 
-#include "familydb/file_lock.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
 
 namespace {
 
+using kintest::HeldLock;
 using kintest::HeldRun;
 using kintest::read_file;
 using kintest::run_tool;
@@ -80,26 +80,6 @@ Reference plain_run(const char* tool, const Files& files) {
     EXPECT_EQ(kintest::marr_difference((files).marr, (dir).marr()), "");    \
   } while (0)
 
-// The lock on INDIV2.DAT as another program that honours it would take it.
-class HeldLock {
- public:
-  HeldLock(const ScratchDir& dir, bool exclusive)
-      : file_(fopen(dir.file("INDIV2.DAT").c_str(), "rb")) {
-    taken_ =
-        file_ != nullptr && kin::lock_file(file_, exclusive) == kin::LOCK_TAKEN;
-  }
-  ~HeldLock() {
-    if (file_ != nullptr) fclose(file_);
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  bool taken() const { return taken_; }
-
- private:
-  FILE* file_;
-  bool taken_ = false;
-};
-
 const char* kinmark() { return kintest::kinmark_binary(); }
 const char* kinclear() { return kintest::kinclear_binary(); }
 const char* kinlist() { return kintest::kinlist_binary(); }
@@ -137,7 +117,7 @@ TEST(KinclearArguments, HelpAndVersionOpenNothingAndAnythingElseIsRefused) {
     // its arguments would stop with the message that it is in use.
     RunResult r;
     {
-      HeldLock held(dir, true);
+      HeldLock held(dir.file("INDIV2.DAT"), true);
       ASSERT_TRUE(held.taken());
       r = run_tool(kinclear(), c.args, dir.path());
     }
@@ -495,7 +475,7 @@ TEST(TwoRunsAtOnce, ReadersShareTheLockAndWritersNeedItAlone) {
     SCOPED_TRACE(exclusive ? "held exclusive" : "held shared");
     ScratchDir dir;
     write_files(dir, files);
-    HeldLock held(dir, exclusive);
+    HeldLock held(dir.file("INDIV2.DAT"), exclusive);
     ASSERT_TRUE(held.taken());
     for (const char* tool : {kinmark(), kinclear(), kinlist()}) {
       SCOPED_TRACE(tool);

@@ -60,6 +60,9 @@ RunResult run_with_fault(const std::string& strace, const char* tool,
 }
 
 std::string strace_unusable() {
+#ifdef _WIN32
+  return "strace injects faults into Linux processes only";
+#endif
   std::string strace = find_strace();
   if (strace.empty()) return "strace is not installed";
   ScratchDir dir;

@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -306,6 +305,9 @@ TEST(UndoTest, RefusesADamagedOrOutdatedUndoFileAndWritesNothing) {
 // run as an unprivileged user, for whom the directory is read-only while
 // the database files are not.
 TEST(UndoTest, ReadOnlyDirectoryStopsTheRunBeforeAnyIdIsWritten) {
+  if (const char* why = kintest::read_only_directories_unavailable()) {
+    GTEST_SKIP() << why;
+  }
   const Database db = hand_typed();
   const std::string original = kintest::indiv_file(db);
   for (const ToolRun& c : writing_runs()) {
@@ -341,11 +343,12 @@ TEST(UndoTest, TakesTheLockAndItsStandardDescriptors) {
   const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
   for (bool exclusive : {true, false}) {
     SCOPED_TRACE(exclusive ? "held exclusive" : "held shared");
-    int held = open(dir.file("INDIV2.DAT").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0);
-    RunResult r = kinundo(dir);
-    close(held);
+    RunResult r;
+    {
+      kintest::HeldLock held(dir.file("INDIV2.DAT"), exclusive);
+      ASSERT_TRUE(held.taken());
+      r = kinundo(dir);
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\"INDIV2.DAT\" is in use by another run!");
