@@ -44,14 +44,6 @@ bool read_block(FILE* file, unsigned char* buffer, size_t size, int* error) {
   return got == size;
 }
 
-// The count of a header: its leading number from byte 1 on, taken unsigned.
-uint16_t header_count(const unsigned char* header) {
-  char text[COUNT_FIELD_LENGTH + 1];
-  memcpy(text, header + 1, COUNT_FIELD_LENGTH - 1);
-  text[COUNT_FIELD_LENGTH - 1] = '\0';
-  return static_cast<uint16_t>(leading_number(text));
-}
-
 FILE* open_database(const char* name, const char* mode, FILE* err,
                     FileIdentity* identity = nullptr) {
   int error = 0;

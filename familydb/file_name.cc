@@ -8,7 +8,10 @@
 
 #include "familydb/scoped_file.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -31,9 +34,6 @@ bool database_file_name(const char* name, std::string* path, FILE*) {
   return true;
 }
 
-namespace {
-
-// Opens `path`, found for `name`, when it is a regular file.
 FILE* open_regular_file(const char* name, const std::string& path,
                         const char* mode, int* open_error, FILE* err) {
   struct _stat64 st;
@@ -56,7 +56,20 @@ FILE* open_regular_file(const char* name, const std::string& path,
   return file;
 }
 
-}  // namespace
+FILE* create_new_file(const char* name, int* error) {
+  // Whatever stands under the name goes first: a link left there must not
+  // lead the write into another file, nor a second name of one.
+  _unlink(name);
+  errno = 0;
+  int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                 _S_IREAD | _S_IWRITE);
+  FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (file == nullptr) {
+    *error = errno != 0 ? errno : EIO;
+    if (fd >= 0) _close(fd);
+  }
+  return file;
+}
 
 #else
 
@@ -84,9 +97,6 @@ bool database_file_name(const char* name, std::string* path, FILE* err) {
   return true;
 }
 
-namespace {
-
-// Opens `path`, found for `name`, when it is a regular file.
 FILE* open_regular_file(const char* name, const std::string& path,
                         const char* mode, int* open_error, FILE* err) {
   // A directory is refused before an open for update could fail on it with
@@ -126,7 +136,20 @@ FILE* open_regular_file(const char* name, const std::string& path,
   return file;
 }
 
-}  // namespace
+FILE* create_new_file(const char* name, int* error) {
+  // Whatever stands under the name goes first: a link left there must not
+  // lead the write into another file, nor a second name of one.
+  unlink(name);
+  errno = 0;
+  int fd =
+      open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (file == nullptr) {
+    *error = errno != 0 ? errno : EIO;
+    if (fd >= 0) close(fd);
+  }
+  return file;
+}
 
 #endif
 

@@ -30,6 +30,18 @@ bool database_file_name(const char* name, std::string* path,
 FILE* open_database_file(const char* name, const char* mode, int* open_error,
                          FileIdentity* identity, FILE* err = stderr);
 
+// Opens `path` in binary `mode` when it is a regular file, as
+// open_database_file does once it has found the path; `name` is the name
+// that messages use.
+FILE* open_regular_file(const char* name, const std::string& path,
+                        const char* mode, int* open_error, FILE* err = stderr);
+
+// Creates the file `name` afresh for writing in binary mode, after removing
+// whatever stood under that name; the creation fails rather than follow a
+// link or open a file that appeared meanwhile. Returns null with the error
+// number in *error on failure.
+FILE* create_new_file(const char* name, int* error);
+
 }  // namespace kin
 
 #endif  // FAMILYDB_FILE_NAME_H_

@@ -60,8 +60,10 @@ bool write_id_changes(FILE* file, const std::vector<UndoEntry>& changes,
     error = positioned_write(file, e.new_id, ID_LENGTH, id_field_position(rin));
     if (error != 0) break;
   }
+  // Synced even when nothing is written now: an earlier run that was
+  // stopped between its writes and its sync may have left them unsynced.
   bool sync = false;
-  if (error == 0 && !changes.empty()) {
+  if (error == 0) {
     error = sync_file(file);
     sync = true;
   }

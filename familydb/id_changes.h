@@ -59,7 +59,7 @@ bool collect_id_changes(FILE* file, unsigned count, NewId new_id,
 struct IdWriteFailure {
   int error = 0;      // the error number of the failed write or sync
   uint16_t rin = 0;   // the RIN whose write failed; for a failed sync, the
-                      // last one written
+                      // last one written, 0 when none was
   bool sync = false;  // the writes went through, the sync failed
 };
 
@@ -86,7 +86,8 @@ enum StoreResult {
 // reads records 1 to `count` and notes each ID field whose bytes new_id
 // changes; when any does, saves what those fields held in KINUNDO.DAT
 // (`undo` gives the writer and the run) and only then writes them and syncs
-// (write_id_changes). A store that changes no field writes neither file.
+// (write_id_changes). A store that changes no field writes neither file, and
+// only syncs.
 template <typename NewId>
 StoreResult store_id_changes(FILE* file, unsigned count, NewId new_id,
                              UndoFile* undo, FILE* err, int* error,
@@ -94,11 +95,13 @@ StoreResult store_id_changes(FILE* file, unsigned count, NewId new_id,
   if (!collect_id_changes(file, count, new_id, &undo->entries, error)) {
     return STORE_READ_FAILED;
   }
-  if (undo->entries.empty()) return STORE_DONE;
-  long long length = file_length(file, error);
-  if (length < 0) return STORE_LENGTH_FAILED;
-  undo->indiv_length = static_cast<uint64_t>(length);
-  if (!save_undo_file(*undo, err)) return STORE_UNDO_FAILED;
+  // Nothing to change: no undo file and no write, only the sync.
+  if (!undo->entries.empty()) {
+    long long length = file_length(file, error);
+    if (length < 0) return STORE_LENGTH_FAILED;
+    undo->indiv_length = static_cast<uint64_t>(length);
+    if (!save_undo_file(*undo, err)) return STORE_UNDO_FAILED;
+  }
   if (!write_id_changes(file, undo->entries, failure)) {
     *error = failure->error;
     return STORE_WRITE_FAILED;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "familydb/file_name.h"
 #include "familydb/file_sync.h"
 #include "familydb/messages.h"
 #include "familydb/scoped_file.h"
@@ -134,11 +135,10 @@ void encode_in_pieces(const UndoFile& undo, Sink sink) {
 // Writes the whole file under the temporary name and syncs it. *made tells
 // whether the temporary file was made, and so is to be removed on failure.
 int write_temporary(const UndoFile& undo, bool* made) {
-  errno = 0;
-  ScopedFile file(fopen(UNDO_TEMP_NAME, "wb"));
-  *made = static_cast<bool>(file);
-  if (!file) return errno != 0 ? errno : EIO;
   int error = 0;
+  ScopedFile file(create_new_file(UNDO_TEMP_NAME, &error));
+  *made = static_cast<bool>(file);
+  if (!file) return error;
   encode_in_pieces(undo, [&](const std::string& piece) {
     if (error != 0) return;
     errno = 0;
@@ -241,11 +241,13 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
 }
 
 UndoReadResult read_undo_file(UndoFile* undo, FILE* err) {
-  errno = 0;
-  ScopedFile file(fopen(UNDO_FILE_NAME, "rb"));
+  // Never waiting: a pipe or a device under the name is refused.
+  int open_error = 0;
+  ScopedFile file(open_regular_file(UNDO_FILE_NAME, UNDO_FILE_NAME, "rb",
+                                    &open_error, err));
   if (!file) {
-    if (errno == ENOENT) return UNDO_MISSING;
-    fprintf(err, MSG_OPEN, errno, UNDO_FILE_NAME);
+    if (open_error == ENOENT) return UNDO_MISSING;
+    if (open_error != 0) fprintf(err, MSG_OPEN, open_error, UNDO_FILE_NAME);
     return UNDO_UNREADABLE;
   }
   std::string bytes;
@@ -266,23 +268,33 @@ UndoReadResult read_undo_file(UndoFile* undo, FILE* err) {
   return UNDO_READ;
 }
 
-bool save_undo_file(const UndoFile& undo, FILE* err) {
+bool prepare_undo_file(const UndoFile& undo, FILE* err) {
   bool made = false;
   int error = write_temporary(undo, &made);
-  if (error == 0) error = replace_file(UNDO_TEMP_NAME, UNDO_FILE_NAME);
-  if (error == 0) {
-    error = sync_directory(".");
-    // Renamed already: the file stands, and only its durability is in
-    // doubt, which the failure reports.
-    if (error != 0) {
-      fprintf(err, MSG_WRITE, error, UNDO_FILE_NAME);
-      return false;
-    }
-    return true;
-  }
-  if (made) remove(UNDO_TEMP_NAME);
+  if (error == 0) return true;
+  if (made) abandon_undo_file();
   fprintf(err, MSG_WRITE, error, UNDO_FILE_NAME);
   return false;
+}
+
+void abandon_undo_file() { remove(UNDO_TEMP_NAME); }
+
+bool commit_undo_file(FILE* err) {
+  int error = replace_file(UNDO_TEMP_NAME, UNDO_FILE_NAME);
+  if (error != 0) {
+    abandon_undo_file();
+  } else {
+    // Renamed already: the file stands, and only its durability is in
+    // doubt, which the failure reports.
+    error = sync_directory(".");
+  }
+  if (error == 0) return true;
+  fprintf(err, MSG_WRITE, error, UNDO_FILE_NAME);
+  return false;
+}
+
+bool save_undo_file(const UndoFile& undo, FILE* err) {
+  return prepare_undo_file(undo, err) && commit_undo_file(err);
 }
 
 }  // namespace kin

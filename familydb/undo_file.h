@@ -129,6 +129,16 @@ UndoReadResult read_undo_file(UndoFile* undo, FILE* err = stderr);
 // writes the message on `err`, removes the temporary file and returns false.
 bool save_undo_file(const UndoFile& undo, FILE* err = stderr);
 
+// The two halves of save_undo_file, for a run that must know before its
+// first write that the undo file can be saved, and save it only after the
+// writes: prepare writes and syncs the temporary file (removing it again on
+// failure), commit renames it into place and syncs the directory. Each
+// writes its message on `err` when it fails.
+bool prepare_undo_file(const UndoFile& undo, FILE* err = stderr);
+bool commit_undo_file(FILE* err = stderr);
+// Removes a prepared temporary file that is not to be committed.
+void abandon_undo_file();
+
 }  // namespace kin
 
 #endif  // FAMILYDB_UNDO_FILE_H_

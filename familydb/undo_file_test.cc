@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -227,7 +228,9 @@ TEST(UndoFileTest, FailedSaveKeepsTheOldFile) {
   ASSERT_TRUE(std::filesystem::create_directory(UNDO_TEMP_NAME));
   kintest::OutputCapture err;
   EXPECT_FALSE(save_undo_file(sample_undo(), err.stream()));
-  EXPECT_EQ(err.text(), "Error #" + std::to_string(DIRECTORY_OPEN_ERROR) +
+  // The temporary file is made only afresh, and the directory stands in the
+  // way.
+  EXPECT_EQ(err.text(), "Error #" + std::to_string(EEXIST) +
                             " trying to write \"KINUNDO.DAT\"!");
   EXPECT_EQ(read_bytes(UNDO_FILE_NAME), "the older file");
 }

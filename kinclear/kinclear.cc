@@ -106,8 +106,13 @@ bool clear_ids(FILE* file, uint16_t count,
     case STORE_UNDO_FAILED:
       return false;
     case STORE_WRITE_FAILED:
-      fprintf(err, CLEAR_FAILED, failure.error, static_cast<int>(failure.rin),
-              INDIV_NAME);
+      // A sync that fails with no field written concerns no one RIN.
+      if (failure.rin == 0) {
+        fprintf(err, MSG_WRITE, failure.error, INDIV_NAME);
+      } else {
+        fprintf(err, CLEAR_FAILED, failure.error, static_cast<int>(failure.rin),
+                INDIV_NAME);
+      }
       return false;
   }
   return false;

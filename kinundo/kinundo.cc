@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "familydb/file_lock.h"
@@ -118,6 +120,13 @@ int kinundo_main(int argc, char** argv) {
       answer_bare_command_line(argc, argv, "kinundo", KINUNDO_USAGE_TEXT);
   if (answered >= 0) return answered;
 
+  // Without an undo file there is nothing to do, whatever state INDIV2.DAT
+  // is in; the file is read only under the lock, below.
+  std::error_code no_check;
+  if (!std::filesystem::exists(UNDO_FILE_NAME, no_check) && !no_check) {
+    fprintf(stderr, MSG_NOTHING_TO_UNDO, UNDO_FILE_NAME);
+    return 1;
+  }
   int open_error = 0;
   ScopedFile file(open_database_file(INDIV_NAME, "r+b", &open_error, nullptr));
   if (!file) {
@@ -144,17 +153,20 @@ int kinundo_main(int argc, char** argv) {
   }
   std::vector<UndoEntry> to_write;
   if (!check_undo(file.get(), length, undo, &to_write)) return 1;
-  // The restored IDs are synced before the undo file is replaced: until
-  // then it still lists every field, so an interrupted kinundo is finished
-  // by running it again.
+  // The reverse is written and synced before the first restored ID, so that
+  // a directory that cannot take it stops the run with nothing written. It
+  // replaces the undo file only once the restored IDs are synced: until then
+  // the undo file still lists every field, so an interrupted kinundo is
+  // finished by running it again. All of it under the lock, so that no
+  // other run writes an undo file of its own meanwhile.
+  if (!prepare_undo_file(reversed_undo(undo, length))) return 1;
   IdWriteFailure failure;
   if (!write_id_changes(file.get(), to_write, &failure)) {
+    abandon_undo_file();
     fprintf(stderr, MSG_WRITE, failure.error, INDIV_NAME);
     return 1;
   }
-  // Still under the lock: the reverse replaces the undo file before another
-  // run can write one of its own.
-  if (!save_undo_file(reversed_undo(undo, length))) return 1;
+  if (!commit_undo_file()) return 1;
   printf(MSG_RESTORED, static_cast<unsigned>(undo.entries.size()));
   return 0;
 }

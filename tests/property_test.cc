@@ -89,7 +89,7 @@ std::vector<std::string> plus(std::vector<std::string> args,
   return args;
 }
 
-// The family's links as the design defines relatives: spouses are the
+// The family's links as the numbering reads relatives: spouses are the
 // other partners of one's marriages, children the chains of those
 // marriages.
 struct Relatives {

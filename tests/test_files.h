@@ -55,14 +55,10 @@ class WriteLimit {
 // The error number of a write through a stream opened for reading only:
 // the descriptor is not open for writing (EBADF) on POSIX systems, while
 // Windows denies the access (EACCES).
-// And that of opening a directory as a file to write: EISDIR on POSIX
-// systems, where Windows again denies the access.
 #ifdef _WIN32
 constexpr int READ_ONLY_WRITE_ERROR = EACCES;
-constexpr int DIRECTORY_OPEN_ERROR = EACCES;
 #else
 constexpr int READ_ONLY_WRITE_ERROR = EBADF;
-constexpr int DIRECTORY_OPEN_ERROR = EISDIR;
 #endif
 
 }  // namespace kin

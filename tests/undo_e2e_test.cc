@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -214,10 +215,11 @@ TEST(UndoTest, UsageVersionAndNothingToUndo) {
     EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
   }
 
+  // Without an undo file nothing else is looked at, not even INDIV2.DAT.
   ScratchDir empty;
   RunResult r = kinundo(empty);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error #2 trying to open \"INDIV2.DAT\"!");
+  EXPECT_EQ(r.err, "Nothing to undo: there is no KINUNDO.DAT.");
   EXPECT_TRUE(entries(empty).empty());
 }
 
@@ -328,6 +330,89 @@ TEST(UndoTest, ReadOnlyDirectoryStopsTheRunBeforeAnyIdIsWritten) {
     EXPECT_TRUE(dir.indiv() == original);
     EXPECT_EQ(entries(dir),
               (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT"}));
+  }
+}
+
+// kinundo writes its reverse before the first restored ID, so a directory
+// that cannot take it stops kinundo with nothing restored, and the undo file
+// still there for a later try.
+TEST(UndoTest, ReadOnlyDirectoryStopsKinundoBeforeAnyIdIsWritten) {
+  if (const char* why = kintest::read_only_directories_unavailable()) {
+    GTEST_SKIP() << why;
+  }
+  ScratchDir dir;
+  dir.write_database(hand_typed());
+  ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
+  const std::string result = dir.indiv();
+  const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+  ASSERT_EQ(chmod(dir.file("INDIV2.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.file("KINUNDO.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  RunResult r =
+      kintest::run_tool_unprivileged(kintest::kinundo_binary(), {}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error #13 trying to write \"KINUNDO.DAT\"!");
+  EXPECT_TRUE(dir.indiv() == result);
+  EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+}
+
+// A name left under the undo file's temporary name, a link to the database
+// or a second name of it, is replaced, never written through: the run ends
+// as it would without it.
+TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
+  const Database db = hand_typed();
+  ScratchDir ref;
+  ref.write_database(db);
+  const RunResult fault_free = run(kintest::kinmark_binary(), ref);
+  ASSERT_EQ(fault_free.status, 0);
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+    if (!hard && kintest::symlinks_unavailable()) continue;
+    ScratchDir dir;
+    dir.write_database(db);
+    std::error_code ec;
+    if (hard) {
+      std::filesystem::create_hard_link(dir.file("INDIV2.DAT"),
+                                        dir.file("KINUNDO.TMP"), ec);
+    } else {
+      std::filesystem::create_symlink("INDIV2.DAT", dir.file("KINUNDO.TMP"),
+                                      ec);
+    }
+    if (ec) continue;  // not on this file system; nothing to show
+    RunResult r = run(kintest::kinmark_binary(), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, fault_free.out);
+    EXPECT_EQ(kintest::indiv_difference(ref.indiv(), dir.indiv()), "");
+    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) ==
+                kintest::read_file(ref.file("KINUNDO.DAT")));
+    EXPECT_EQ(entries(dir), entries(ref));
+  }
+}
+
+// An undo file that is no regular file is refused, without waiting on it.
+TEST(UndoTest, AnUndoFileThatIsNoRegularFileIsRefused) {
+  if (const char* why = kintest::special_files_unavailable()) {
+    GTEST_SKIP() << why;
+  }
+  ScratchDir dir;
+  dir.write_database(hand_typed());
+  ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
+  const std::string result = dir.indiv();
+  ASSERT_EQ(std::remove(dir.file("KINUNDO.DAT").c_str()), 0);
+  ASSERT_TRUE(kintest::make_fifo(dir.file("KINUNDO.DAT")));
+  for (const char* tool :
+       {kintest::kinundo_binary(), kintest::kinlist_binary()}) {
+    SCOPED_TRACE(tool);
+    std::vector<std::string> args;
+    if (tool == kintest::kinlist_binary()) args = {"--changes"};
+    kintest::RunSetup waiting_at_most;
+    waiting_at_most.time_limit_seconds = 10;
+    RunResult r = kintest::run_tool(tool, args, dir.path(), waiting_at_most);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\"KINUNDO.DAT\" is not a regular file!");
+    EXPECT_TRUE(dir.indiv() == result);
   }
 }
 
