@@ -58,6 +58,18 @@ std::string id_text(const unsigned char* field) {
   return std::string(reinterpret_cast<const char*>(field), id_length(field));
 }
 
+// The text of a changed field beside the other field of its change. Where
+// the two read alike they differ only after a zero byte, and the field is
+// shown up to its last byte that is not zero, so that the row does not look
+// like no change at all.
+std::string changed_text(const unsigned char* field,
+                         const unsigned char* other) {
+  if (id_text(field) != id_text(other)) return id_text(field);
+  size_t n = ID_LENGTH;
+  while (n > 0 && field[n - 1] == 0) --n;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
+
 // The run's command line, escaped like an ID.
 std::string command_line(const UndoFile& undo) {
   std::string text = undo.run_tool == TOOL_KINCLEAR ? "kinclear" : "kinmark";
@@ -232,7 +244,8 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
         ++before_count;
       }
     }
-    rows.push_back({entry.rin, id_text(before), id_text(after), holds});
+    rows.push_back({entry.rin, changed_text(before, after),
+                    changed_text(after, before), holds});
   }
   // The IDs after the run are the run's own, in its scheme.
   IdScheme scheme;

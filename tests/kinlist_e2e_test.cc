@@ -885,5 +885,79 @@ TEST(Kinlist, FailuresToRead) {
   }
 }
 
+// The whole output written out, for one small family, so that a change in
+// the layout of any listing shows here even where the tests above build
+// their expectations the way kinlist builds its output: the pedigree
+// collapse, whose hand-typed IDs the default run replaces, then undone.
+TEST(Kinlist, OutputAsItStandsAfterARunAndItsUndo) {
+  ScratchDir dir;
+  dir.write_database(pedigree_collapse());
+  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
+
+  RunResult changes = kinlist(dir, {"--changes", "--explain"});
+  EXPECT_EQ(changes.status, 0);
+  EXPECT_EQ(changes.err, "");
+  EXPECT_EQ(changes.out,
+            "last writing run: kinmark, as KINUNDO.DAT records it\n"
+            "  RIN  before      after       holds    explanation\n"
+            "    1  old1        1           after    base\n"
+            "    2  old2        2           after    father\n"
+            "    3  old3        3           after    mother\n"
+            "    4  old4        4           after    father > father\n"
+            "    5  old5        5           after    father > mother\n"
+            "    6  old6        8           after    father > father > father\n"
+            "    7  old7        9           after    father > father > mother\n"
+            "    8  old8        7           after    mother > mother\n"
+            "changed IDs: 8; INDIV2.DAT holds 8 after, 0 before, 0 neither: "
+            "the run stands\n");
+
+  RunResult csv = kinlist(dir, {"--csv", "--explain", "--order=id"});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.out,
+            "rin,id,shared,explanation\r\n"
+            "1,1,no,base\r\n"
+            "2,2,no,father\r\n"
+            "3,3,no,mother\r\n"
+            "4,4,no,father > father\r\n"
+            "5,5,no,father > mother\r\n"
+            "8,7,no,mother > mother\r\n"
+            "6,8,no,father > father > father\r\n"
+            "7,9,no,father > father > mother\r\n");
+
+  ASSERT_EQ(run_tool(kinundo_binary(), {}, dir.path()).status, 0);
+  RunResult undone = kinlist(dir, {"--changes"});
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(undone.out,
+            "last writing run: kinmark, undone by kinundo, as KINUNDO.DAT "
+            "records it\n"
+            "  RIN  before      after       holds\n"
+            "    1  old1        1           before\n"
+            "    2  old2        2           before\n"
+            "    3  old3        3           before\n"
+            "    4  old4        4           before\n"
+            "    5  old5        5           before\n"
+            "    6  old6        8           before\n"
+            "    7  old7        9           before\n"
+            "    8  old8        7           before\n"
+            "changed IDs: 8; INDIV2.DAT holds 0 after, 8 before, 0 neither: "
+            "the run was undone\n");
+}
+
+// A field that reads as the ID the run gives, but holds bytes after its
+// end, is changed by the run; the row shows those bytes, so that it does not
+// look like no change.
+TEST(KinlistChanges, AChangeAfterTheEndOfAnIdShows) {
+  Database db = pedigree_collapse();
+  db.people[0].id = std::string("1\0junk", 6);
+  ScratchDir dir;
+  dir.write_database(db);
+  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
+  RunResult r = kinlist(dir, {"--changes"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\n    1  1\\x00junk   1           after\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace kintest
