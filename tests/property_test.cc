@@ -328,7 +328,7 @@ void check_undo_and_redo(const ScratchDir& dir, const std::string& before,
   for (const std::string* expected : {&before, &after}) {
     RunResult r = kintest::run_tool(kintest::kinundo_binary(), {}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(dir.indiv() == *expected)
+    EXPECT_EQ(kintest::indiv_difference(*expected, dir.indiv()), "")
         << (expected == &before ? "undo" : "redo") << " is not exact";
   }
 }

@@ -345,13 +345,19 @@ TEST(AmbiguousNames, SeveralCaseMatchesAreNamedAndNoneIsTaken) {
     EXPECT_EQ(r.err, std::string("\"") + c.name +
                          "\" is ambiguous: " + case_matches(dir, c.name) + "!");
     for (const char* m : c.matches) {
-      EXPECT_TRUE(read_file(dir.file(m)) == bytes) << m;
+      EXPECT_EQ(c.name == std::string("MARR2.DAT")
+                    ? kintest::marr_difference(bytes, read_file(dir.file(m)))
+                    : kintest::indiv_difference(bytes, read_file(dir.file(m))),
+                "")
+          << m;
     }
     const std::string other = c.name == std::string("MARR2.DAT")
                                   ? dir.file("INDIV2.DAT")
                                   : dir.file("MARR2.DAT");
-    EXPECT_TRUE(read_file(other) ==
-                (other == dir.file("MARR2.DAT") ? files.marr : files.indiv));
+    EXPECT_EQ(other == dir.file("MARR2.DAT")
+                  ? kintest::marr_difference(files.marr, read_file(other))
+                  : kintest::indiv_difference(files.indiv, read_file(other)),
+              "");
   }
 }
 
@@ -565,8 +571,9 @@ TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
     if (c.listing_to_file) setup.stdout_path = dir.path() + ".listing";
     RunResult r = run_tool(c.tool, {}, dir.path(), setup);
     if (c.listing_to_file) {
-      EXPECT_TRUE(read_file(setup.stdout_path) ==
-                  listed.out.substr(0, c.limit));
+      EXPECT_EQ(kintest::bytes_difference(listed.out.substr(0, c.limit),
+                                          read_file(setup.stdout_path)),
+                "");
       std::remove(setup.stdout_path.c_str());
     }
     EXPECT_EQ(r.status, 1);

@@ -131,21 +131,42 @@ const FieldName MARR_FIELDS[] = {
     {kin::WIFE_NEXT_OFFSET, 2, "wife_next"},
 };
 
+// The offset of the first byte that both hold and that differs; the
+// shorter length when one is the start of the other; npos when they are
+// the same.
+size_t first_difference(const std::string& expected,
+                        const std::string& actual) {
+  size_t common = std::min(expected.size(), actual.size());
+  size_t i = 0;
+  while (i < common && expected[i] == actual[i]) ++i;
+  if (i == common && expected.size() == actual.size()) return std::string::npos;
+  return i;
+}
+
+// The difference that first_difference found at `i`: how the lengths
+// differ, or the two bytes, with `place` after the offset.
+std::string describe_difference(const std::string& expected,
+                                const std::string& actual, size_t i,
+                                const char* place) {
+  char text[160];
+  if (i == std::min(expected.size(), actual.size())) {
+    snprintf(text, sizeof text, "%zu bytes, expected %zu", actual.size(),
+             expected.size());
+  } else {
+    snprintf(text, sizeof text, "byte %zu%s: expected 0x%02x, found 0x%02x", i,
+             place, static_cast<unsigned char>(expected[i]),
+             static_cast<unsigned char>(actual[i]));
+  }
+  return text;
+}
+
 template <size_t N>
 std::string file_difference(const std::string& expected,
                             const std::string& actual, size_t record_size,
                             const char* record_name,
                             const FieldName (&fields)[N]) {
-  size_t common = std::min(expected.size(), actual.size());
-  size_t i = 0;
-  while (i < common && expected[i] == actual[i]) ++i;
-  if (i == common && expected.size() == actual.size()) return "";
-  char text[160];
-  if (i == common) {
-    snprintf(text, sizeof text, "%zu bytes, expected %zu", actual.size(),
-             expected.size());
-    return text;
-  }
+  size_t i = first_difference(expected, actual);
+  if (i == std::string::npos) return "";
   size_t record = i / record_size;
   size_t offset = i % record_size;
   const char* field = "no field";
@@ -156,11 +177,9 @@ std::string file_difference(const std::string& expected,
       if (offset >= f.offset && offset < f.offset + f.length) field = f.name;
     }
   }
-  snprintf(text, sizeof text,
-           "byte %zu (%s %zu, %s): expected 0x%02x, found 0x%02x", i,
-           record_name, record, field, static_cast<unsigned char>(expected[i]),
-           static_cast<unsigned char>(actual[i]));
-  return text;
+  char place[80];
+  snprintf(place, sizeof place, " (%s %zu, %s)", record_name, record, field);
+  return describe_difference(expected, actual, i, place);
 }
 
 }  // namespace
@@ -175,6 +194,13 @@ std::string marr_difference(const std::string& expected,
                             const std::string& actual) {
   return file_difference(expected, actual, kin::MARR_RECORD_SIZE, "MRIN",
                          MARR_FIELDS);
+}
+
+std::string bytes_difference(const std::string& expected,
+                             const std::string& actual) {
+  size_t i = first_difference(expected, actual);
+  if (i == std::string::npos) return "";
+  return describe_difference(expected, actual, i, "");
 }
 
 std::string id_of(const std::string& indiv_bytes, unsigned rin) {

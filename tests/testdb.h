@@ -69,6 +69,10 @@ std::string indiv_difference(const std::string& expected,
                              const std::string& actual);
 std::string marr_difference(const std::string& expected,
                             const std::string& actual);
+// The same for files that are not made of records, such as KINUNDO.DAT:
+// "byte 12: expected 0x41, found 0x00", or how the lengths differ.
+std::string bytes_difference(const std::string& expected,
+                             const std::string& actual);
 
 // The ID text of RIN `rin` in the bytes of an INDIV2.DAT.
 std::string id_of(const std::string& indiv_bytes, unsigned rin);

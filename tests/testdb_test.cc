@@ -39,6 +39,19 @@ TEST(FileDifference, NamesTheFirstDifferingByteItsRecordAndField) {
             "byte 80 (MRIN 2, husband_next): expected 0x00, found 0x01");
 }
 
+TEST(FileDifference, BytesDifferenceNamesOnlyTheOffset) {
+  const std::string undo = std::string("KINUNDO\0", 8) + "abc";
+  EXPECT_EQ(bytes_difference(undo, undo), "");
+  EXPECT_EQ(bytes_difference("", ""), "");
+  std::string changed = undo;
+  changed[7] = 'x';
+  changed[9] = 'y';  // a later change
+  EXPECT_EQ(bytes_difference(undo, changed),
+            "byte 7: expected 0x00, found 0x78");
+  EXPECT_EQ(bytes_difference(undo, undo + "d"), "12 bytes, expected 11");
+  EXPECT_EQ(bytes_difference(undo, ""), "0 bytes, expected 11");
+}
+
 TEST(MakeTables, HoldWhatLoadingTheFilesWouldGive) {
   Database db = worked_example();
   db.people[1].mark = 'D';

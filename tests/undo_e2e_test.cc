@@ -141,8 +141,8 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndUndoAgainTheResult) {
       EXPECT_EQ(u.status, 0);
       EXPECT_EQ(u.out, restored(n));
       EXPECT_EQ(u.err, "");
-      EXPECT_TRUE(dir.indiv() == *expected);
-      EXPECT_TRUE(dir.marr() == marr);
+      EXPECT_EQ(kintest::indiv_difference(*expected, dir.indiv()), "");
+      EXPECT_EQ(kintest::marr_difference(marr, dir.marr()), "");
     }
     EXPECT_EQ(entries(dir), (std::vector<std::string>{
                                 "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
@@ -167,11 +167,13 @@ TEST(UndoTest, ARunThatChangesNothingLeavesTheUndoFileAlone) {
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, first.out);
     EXPECT_EQ(again.err, "");
-    EXPECT_TRUE(dir.indiv() == result);
-    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+    EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
+    EXPECT_EQ(kintest::bytes_difference(
+                  undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+              "");
 
     EXPECT_EQ(kinundo(dir).status, 0);
-    EXPECT_TRUE(dir.indiv() == original);
+    EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
   }
 }
 
@@ -211,8 +213,10 @@ TEST(UndoTest, UsageVersionAndNothingToUndo) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_TRUE(dir.indiv() == indiv);
-    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+    EXPECT_EQ(kintest::indiv_difference(indiv, dir.indiv()), "");
+    EXPECT_EQ(kintest::bytes_difference(
+                  undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+              "");
   }
 
   // Without an undo file nothing else is looked at, not even INDIV2.DAT.
@@ -287,8 +291,10 @@ TEST(UndoTest, RefusesADamagedOrOutdatedUndoFileAndWritesNothing) {
     if (!c.err.empty()) {
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_TRUE(dir.indiv() == c.indiv);
-      EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == c.undo);
+      EXPECT_EQ(kintest::indiv_difference(c.indiv, dir.indiv()), "");
+      EXPECT_EQ(kintest::bytes_difference(
+                    c.undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+                "");
       continue;
     }
     // Accepted: the listed fields are restored, and nothing else changes.
@@ -299,7 +305,7 @@ TEST(UndoTest, RefusesADamagedOrOutdatedUndoFileAndWritesNothing) {
       if (result.compare(at, kin::ID_LENGTH, original, at, kin::ID_LENGTH) != 0)
         expected.replace(at, kin::ID_LENGTH, original, at, kin::ID_LENGTH);
     }
-    EXPECT_TRUE(dir.indiv() == expected);
+    EXPECT_EQ(kintest::indiv_difference(expected, dir.indiv()), "");
   }
 }
 
@@ -327,7 +333,7 @@ TEST(UndoTest, ReadOnlyDirectoryStopsTheRunBeforeAnyIdIsWritten) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, fault_free.out);
     EXPECT_EQ(r.err, "Error #13 trying to write \"KINUNDO.DAT\"!");
-    EXPECT_TRUE(dir.indiv() == original);
+    EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
     EXPECT_EQ(entries(dir),
               (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT"}));
   }
@@ -353,8 +359,10 @@ TEST(UndoTest, ReadOnlyDirectoryStopsKinundoBeforeAnyIdIsWritten) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error #13 trying to write \"KINUNDO.DAT\"!");
-  EXPECT_TRUE(dir.indiv() == result);
-  EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+  EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
+  EXPECT_EQ(kintest::bytes_difference(
+                undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+            "");
 }
 
 // A name left under the undo file's temporary name, a link to the database
@@ -384,8 +392,10 @@ TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, fault_free.out);
     EXPECT_EQ(kintest::indiv_difference(ref.indiv(), dir.indiv()), "");
-    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) ==
-                kintest::read_file(ref.file("KINUNDO.DAT")));
+    EXPECT_EQ(
+        kintest::bytes_difference(kintest::read_file(ref.file("KINUNDO.DAT")),
+                                  kintest::read_file(dir.file("KINUNDO.DAT"))),
+        "");
     EXPECT_EQ(entries(dir), entries(ref));
   }
 }
@@ -412,7 +422,7 @@ TEST(UndoTest, AnUndoFileThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\"KINUNDO.DAT\" is not a regular file!");
-    EXPECT_TRUE(dir.indiv() == result);
+    EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
   }
 }
 
@@ -437,8 +447,10 @@ TEST(UndoTest, TakesTheLockAndItsStandardDescriptors) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\"INDIV2.DAT\" is in use by another run!");
-    EXPECT_TRUE(dir.indiv() == result);
-    EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+    EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
+    EXPECT_EQ(kintest::bytes_difference(
+                  undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+              "");
   }
   // With each standard descriptor closed in turn, undo and redo alternate as
   // with all three open, and nothing the tool prints lands in a file.
@@ -453,8 +465,10 @@ TEST(UndoTest, TakesTheLockAndItsStandardDescriptors) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, closed == 1 ? "" : restored(n));
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(dir.indiv() == (undoing ? original : result));
-    EXPECT_TRUE(dir.marr() == kintest::marr_file(db));
+    EXPECT_EQ(
+        kintest::indiv_difference(undoing ? original : result, dir.indiv()),
+        "");
+    EXPECT_EQ(kintest::marr_difference(kintest::marr_file(db), dir.marr()), "");
   }
 }
 
@@ -508,22 +522,26 @@ TEST_F(UndoFaultTest, KilledRunIsUndoneExactly) {
           tool, "pwrite64:signal=SIGKILL:when=" + std::to_string(k), dir);
       EXPECT_EQ(r.status, -1);
       // The kill comes as the k-th write begins.
-      EXPECT_TRUE(dir.indiv() == with_first_changes(original, result, k - 1));
+      EXPECT_EQ(kintest::indiv_difference(
+                    with_first_changes(original, result, k - 1), dir.indiv()),
+                "");
 
       RunResult u = kinundo(dir);
       EXPECT_EQ(u.status, 0) << u.err;
       EXPECT_EQ(u.out, restored(n));
-      EXPECT_TRUE(dir.indiv() == original);
+      EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
 
       // Redo killed half-way, then finished by a second run.
       if (k != n / 2) continue;
       r = traced(kintest::kinundo_binary(), "pwrite64:signal=SIGKILL:when=2",
                  dir);
       EXPECT_EQ(r.status, -1);
-      EXPECT_TRUE(dir.indiv() == with_first_changes(original, result, 1));
+      EXPECT_EQ(kintest::indiv_difference(
+                    with_first_changes(original, result, 1), dir.indiv()),
+                "");
       u = kinundo(dir);
       EXPECT_EQ(u.status, 0) << u.err;
-      EXPECT_TRUE(dir.indiv() == result);
+      EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
     }
   }
 }
@@ -572,7 +590,9 @@ TEST_F(UndoFaultTest, StopSignalsLeaveTheOriginalOrTheWholeResult) {
         }
         RunResult r = traced(tool, c.inject, dir);
         EXPECT_EQ(r.status, -1) << "the signal ended the run";
-        EXPECT_TRUE(dir.indiv() == (c.during_store ? end : start));
+        EXPECT_EQ(kintest::indiv_difference(c.during_store ? end : start,
+                                            dir.indiv()),
+                  "");
       }
     }
   }
@@ -606,7 +626,7 @@ TEST_F(UndoFaultTest, AnUndoFileThatCannotBeSavedStopsTheRunFirst) {
                                             c.inject, dir.path());
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, c.err);
-      EXPECT_TRUE(dir.indiv() == original);
+      EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
       EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")),
                 "an earlier undo file");
       EXPECT_EQ(entries(dir), (std::vector<std::string>{
@@ -627,10 +647,12 @@ TEST_F(UndoFaultTest, FailedSyncOfTheUndoKeepsTheUndoFile) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error #5 trying to write \"INDIV2.DAT\"!");
   // Not replaced by the reverse: the restore is not known to be on the disk.
-  EXPECT_TRUE(kintest::read_file(dir.file("KINUNDO.DAT")) == undo);
+  EXPECT_EQ(kintest::bytes_difference(
+                undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+            "");
   RunResult u = kinundo(dir);
   EXPECT_EQ(u.status, 0);
-  EXPECT_TRUE(dir.indiv() == original);
+  EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
 }
 
 }  // namespace
