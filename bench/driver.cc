@@ -35,6 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "familydb/familydb.h"
+#include "familydb/layout.h"
+#include "tests/testdb.h"
+
 namespace kin {
 namespace {
 
@@ -49,6 +53,9 @@ const double DEEP_LINE_TARGET = 3.0;
 const double SHARED_CHAIN_TARGET = 3.0;
 const double MEMORY_TARGET_MB = 8.0;
 const double SCALING_TARGET = 1.5;  // time per individual, largest/smallest
+
+// What kintest::read_file gives for a file it cannot open.
+const char MISSING[] = "<missing>";
 
 struct Program {
   std::string name;
@@ -70,20 +77,6 @@ struct Database {
   std::vector<std::string> kinmark_args;
   std::vector<Measure> measures;  // one per program
 };
-
-bool read_file(const std::string& path, std::string* bytes) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  bytes->clear();
-  char buffer[1 << 16];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) {
-    bytes->append(buffer, got);
-  }
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
 
 // Rewrites the file in place rather than unlinking it, so that every run
 // finds the same file already in the page cache, and syncs it, so that a
@@ -128,9 +121,8 @@ bool run_once(const Program& program, const std::string& dir, double* wall_ms,
             program.name.c_str());
     return false;
   }
-  std::string result, err;
-  read_file(result_path, &result);
-  read_file(err_path, &err);
+  std::string result = kintest::read_file(result_path);
+  std::string err = kintest::read_file(err_path);
   unlink(result_path.c_str());
   unlink(err_path.c_str());
   long long wall_ns = 0, user_us = 0, sys_us = 0;
@@ -153,29 +145,20 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The count in header bytes 1 to 10 of a header the application wrote.
-unsigned header_count(const std::string& indiv) {
-  unsigned count = 0;
-  for (size_t i = 1; i < 11 && i < indiv.size(); ++i) {
-    if (indiv[i] >= '0' && indiv[i] <= '9') {
-      count = count * 10 + static_cast<unsigned>(indiv[i] - '0');
-    }
-  }
-  return count;
-}
-
 bool load_database(const std::string& dir, Database* db) {
   db->dir = dir;
   db->name = dir.substr(dir.find_last_of('/') + 1);
-  std::string args;
-  if (!read_file(dir + "/INDIV2.DAT", &db->indiv) ||
-      !read_file(dir + "/MARR2.DAT", &db->marr) ||
-      !read_file(dir + "/kinmark.args", &args)) {
+  db->indiv = kintest::read_file(dir + "/INDIV2.DAT");
+  db->marr = kintest::read_file(dir + "/MARR2.DAT");
+  std::string args = kintest::read_file(dir + "/kinmark.args");
+  if (db->indiv == MISSING || db->marr == MISSING || args == MISSING ||
+      db->indiv.size() < COUNT_FIELD_LENGTH) {
     fprintf(stderr, "bench_driver: %s holds no database of bench_make_db\n",
             dir.c_str());
     return false;
   }
-  db->individuals = header_count(db->indiv);
+  db->individuals =
+      header_count(reinterpret_cast<const unsigned char*>(db->indiv.data()));
   size_t at = 0;
   while ((at = args.find_first_not_of(" \n", at)) != std::string::npos) {
     size_t end = args.find_first_of(" \n", at);
@@ -217,8 +200,7 @@ bool measure_database(const std::vector<Program>& programs, int runs,
       double wall, cpu;
       long peak;
       if (!run_once(programs[p], work, &wall, &cpu, &peak)) return false;
-      std::string after;
-      read_file(work + "/INDIV2.DAT", &after);
+      std::string after = kintest::read_file(work + "/INDIV2.DAT");
       Measure& m = db->measures[p];
       if (p == KINMARK_RERUN && after != start) {
         fprintf(stderr, "bench_driver: the re-run of kinmark changed %s\n",
