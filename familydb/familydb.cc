@@ -296,13 +296,10 @@ bool check_family_links(const FamilyTables& t, FILE* err) {
 }
 
 bool lock_individual_file(bool exclusive, FILE** lock, FILE* err) {
+  // A file that cannot be opened is left to loading, which reports it.
   int error = 0;
-  ScopedFile file(open_database_file(INDIV_NAME, "rb", &error, nullptr, err));
-  *lock = nullptr;
-  if (!file) return error != 0;
-  if (!lock_database_file(file.get(), INDIV_NAME, exclusive, err)) return false;
-  *lock = file.release();
-  return true;
+  *lock = open_locked_database_file(INDIV_NAME, "rb", exclusive, &error, err);
+  return *lock != nullptr || error != 0;
 }
 
 bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err) {

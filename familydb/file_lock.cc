@@ -1,5 +1,8 @@
 #include "familydb/file_lock.h"
 
+#include "familydb/file_name.h"
+#include "familydb/scoped_file.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -57,6 +60,15 @@ bool lock_database_file(FILE* file, const char* name, bool exclusive,
   if (lock_file(file, exclusive) != LOCK_HELD_ELSEWHERE) return true;
   fprintf(err, MSG_IN_USE, name);
   return false;
+}
+
+FILE* open_locked_database_file(const char* name, const char* mode,
+                                bool exclusive, int* open_error, FILE* err) {
+  ScopedFile file(open_database_file(name, mode, open_error, nullptr, err));
+  if (!file || !lock_database_file(file.get(), name, exclusive, err)) {
+    return nullptr;
+  }
+  return file.release();
 }
 
 }  // namespace kin

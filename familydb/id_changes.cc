@@ -19,9 +19,9 @@ bool read_record_block(FILE* file, unsigned first, unsigned n,
                       static_cast<long long>(first) * INDIV_RECORD_SIZE, &got);
   if (*error != 0) return false;
   if (got == size) return true;
-  // The genealogy application may end the file right after the last ID
-  // field, without the record's last two bytes, which no tool uses.
-  if (got < size - (INDIV_RECORD_SIZE - ID_OFFSET - ID_LENGTH)) return false;
+  long long end = static_cast<long long>(first) * INDIV_RECORD_SIZE +
+                  static_cast<long long>(got);
+  if (end < id_field_end(first + n - 1)) return false;
   memset(buffer + got, 0, size - got);
   return true;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -152,16 +156,41 @@ TEST(IdChangesTest, WritesEachChangeAndStopsAtTheFailedOne) {
   }
 }
 
-TEST(IdChangesTest, NoChangeWritesNothing) {
+TEST(IdChangesTest, NoChangeWritesNothingButSyncs) {
   InScratchDir dir;
   write_bytes("INDIV2.DAT", indiv(2));
-  // Not even a sync: a stream that could not sync would say so.
-  FILE* file = fopen("INDIV2.DAT", "rb");
+  FILE* file = fopen("INDIV2.DAT", "r+b");
   ASSERT_NE(file, nullptr);
   IdWriteFailure failure;
   EXPECT_TRUE(write_id_changes(file, {}, &failure));
   fclose(file);
   EXPECT_EQ(read_bytes("INDIV2.DAT"), indiv(2));
+}
+
+// A sync that fails is a failed store, with nothing to write as after the
+// writes: an earlier run may have left its writes unsynced. What cannot be
+// synced differs: a pipe on POSIX systems, a file opened for reading only
+// on Windows.
+TEST(IdChangesTest, AFailedSyncIsAFailedStore) {
+#ifdef _WIN32
+  InScratchDir dir;
+  write_bytes("INDIV2.DAT", indiv(2));
+  FILE* file = fopen("INDIV2.DAT", "rb");
+  const int sync_error = EACCES;
+#else
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  FILE* file = fdopen(ends[1], "wb");
+  const int sync_error = EINVAL;
+#endif
+  ASSERT_NE(file, nullptr);
+  IdWriteFailure failure;
+  EXPECT_FALSE(write_id_changes(file, {}, &failure));
+  fclose(file);
+  EXPECT_EQ(failure.error, sync_error);
+  EXPECT_EQ(failure.rin, 0);
+  EXPECT_TRUE(failure.sync);
 }
 
 }  // namespace

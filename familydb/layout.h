@@ -55,6 +55,13 @@ constexpr long id_field_position(unsigned rin) {
          static_cast<long>(ID_OFFSET);
 }
 
+// How far an INDIV2.DAT must reach to hold RIN `rin`: to the end of its ID
+// field. The genealogy application may end the file there, without the
+// record's last two bytes, which no tool uses.
+constexpr long long id_field_end(unsigned rin) {
+  return id_field_position(rin) + static_cast<long long>(ID_LENGTH);
+}
+
 // Little-endian 16-bit fields, read and written byte by byte: the fields stand
 // at odd offsets (husband_next at 23) and the host's byte order is unknown.
 inline uint16_t decode_u16(const unsigned char* p) {

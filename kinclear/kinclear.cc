@@ -43,7 +43,7 @@ bool file_holds_records(FILE* file, uint16_t count) {
     fprintf(stderr, SIZE_UNKNOWN, error, INDIV_NAME);
     return false;
   }
-  long long needed = id_field_position(count) + ID_LENGTH;
+  long long needed = id_field_end(count);
   if (identity.length < needed) {
     fprintf(stderr, FILE_TOO_SHORT, INDIV_NAME, static_cast<unsigned>(count),
             identity.length, needed);
@@ -126,15 +126,15 @@ int kinclear_main(int argc, char** argv) {
       answer_bare_command_line(argc, argv, "kinclear", KINCLEAR_USAGE_TEXT);
   if (answered >= 0) return answered;
 
+  // Locked until the close, so that no other run of these tools reads or
+  // writes the file while its IDs are cleared.
   int open_error = 0;
-  ScopedFile file(open_database_file(INDIV_NAME, "r+b", &open_error, nullptr));
+  ScopedFile file(
+      open_locked_database_file(INDIV_NAME, "r+b", true, &open_error));
   if (!file) {
     if (open_error != 0) fprintf(stderr, OPEN_FAILED, open_error, INDIV_NAME);
     return 1;
   }
-  // Held until the close, so that no other run of these tools reads or
-  // writes the file while its IDs are cleared.
-  if (!lock_database_file(file.get(), INDIV_NAME, true)) return 1;
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
   errno = 0;

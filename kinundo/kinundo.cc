@@ -32,12 +32,6 @@ const char MSG_ID_CHANGED[] =
     "\"%s\" has changed since \"%s\" was written: the ID of RIN %u is "
     "neither the one before the run nor the one after it!";
 
-// The end of the ID field of RIN `rin`, as far as a file must reach to hold
-// the record.
-long long id_field_end(unsigned rin) {
-  return id_field_position(rin) + static_cast<long long>(ID_LENGTH);
-}
-
 }  // namespace
 
 const char KINUNDO_USAGE_TEXT[] =
@@ -127,16 +121,16 @@ int kinundo_main(int argc, char** argv) {
     fprintf(stderr, MSG_NOTHING_TO_UNDO, UNDO_FILE_NAME);
     return 1;
   }
+  // Locked until the close, as the writing tools lock it, so that no run of
+  // them comes between the check and the writes, nor replaces the undo file
+  // meanwhile.
   int open_error = 0;
-  ScopedFile file(open_database_file(INDIV_NAME, "r+b", &open_error, nullptr));
+  ScopedFile file(
+      open_locked_database_file(INDIV_NAME, "r+b", true, &open_error));
   if (!file) {
     if (open_error != 0) fprintf(stderr, MSG_OPEN, open_error, INDIV_NAME);
     return 1;
   }
-  // Held until the close, as the writing tools hold it, so that no run of
-  // them comes between the check and the writes, nor replaces the undo file
-  // meanwhile.
-  if (!lock_database_file(file.get(), INDIV_NAME, true)) return 1;
   UndoFile undo;
   UndoReadResult read = read_undo_file(&undo);
   if (read != UNDO_READ) {
