@@ -389,6 +389,18 @@ TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
     }
     if (ec) continue;  // not on this file system; nothing to show
     RunResult r = run(kintest::kinmark_binary(), dir);
+#ifdef _WIN32
+    // Windows removes no name of a file that is open, and the tool holds
+    // the database open: the temporary file cannot be made afresh, and the
+    // run stops before its first write.
+    if (hard) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "Error #17 trying to write \"KINUNDO.DAT\"!");
+      EXPECT_EQ(kintest::indiv_difference(kintest::indiv_file(db), dir.indiv()),
+                "");
+      continue;
+    }
+#endif
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, fault_free.out);
     EXPECT_EQ(kintest::indiv_difference(ref.indiv(), dir.indiv()), "");
