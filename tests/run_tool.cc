@@ -212,6 +212,19 @@ const char* file_size_limit_unavailable() {
   return "Windows has no file-size limit for a process";
 }
 
+HeldOpen::HeldOpen(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  held_ = h != INVALID_HANDLE_VALUE;
+  handle_ = held_ ? h : nullptr;
+}
+
+HeldOpen::~HeldOpen() {
+  if (held_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+const char* HeldOpen::unavailable() { return nullptr; }
+
 const char* special_files_unavailable() {
   return "Windows has no FIFOs, sockets or devices among its files";
 }
@@ -425,6 +438,13 @@ RunResult HeldRun::finish() {
 }
 
 const char* file_size_limit_unavailable() { return nullptr; }
+
+HeldOpen::HeldOpen(const std::string&) {}
+HeldOpen::~HeldOpen() {}
+
+const char* HeldOpen::unavailable() {
+  return "any number of programs may open a file at once here";
+}
 
 const char* special_files_unavailable() { return nullptr; }
 

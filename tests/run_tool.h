@@ -105,6 +105,24 @@ class HeldLock {
   bool taken_ = false;
 };
 
+// A file held open by another program that lets no one else open it, as the
+// genealogy application may hold its database on Windows, while the object
+// lives. unavailable() is null where the system has such opens, else why it
+// has none.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& path);
+  ~HeldOpen();
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+  bool held() const { return held_; }
+  static const char* unavailable();
+
+ private:
+  void* handle_ = nullptr;
+  bool held_ = false;
+};
+
 // Null when a RunSetup may set file_size_limit here, else why it may not.
 const char* file_size_limit_unavailable();
 

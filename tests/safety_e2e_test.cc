@@ -500,6 +500,46 @@ TEST(TwoRunsAtOnce, ReadersShareTheLockAndWritersNeedItAlone) {
   }
 }
 
+// On Windows a program may hold a file open so that no other can open it,
+// as the genealogy application may: each tool then stops at its open with
+// error number 13, and nothing changes.
+TEST(HeldOpenElsewhere, EachToolStopsWithError13) {
+  if (const char* why = kintest::HeldOpen::unavailable()) GTEST_SKIP() << why;
+  const Files files = sample_files();
+  const struct {
+    const char* tool;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {kinmark(), "Reading INDIV2.DAT.\n",
+       "Error #13 trying to open \"INDIV2.DAT\"!"},
+      {kinclear(), "", "Error #13 trying to open \"INDIV2.DAT\" for writing!"},
+      {kinlist(), "", "Error #13 trying to open \"INDIV2.DAT\"!"},
+      {kintest::kinundo_binary(), "",
+       "Error #13 trying to open \"INDIV2.DAT\"!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    ScratchDir dir;
+    write_files(dir, files);
+    // Something for kinundo to undo; the other tools leave it alone.
+    ASSERT_EQ(run_tool(kinmark(), {"-r2"}, dir.path()).status, 0);
+    const Files before{dir.indiv(), dir.marr()};
+    const std::string undo = read_file(dir.file("KINUNDO.DAT"));
+    RunResult r;
+    {
+      kintest::HeldOpen held(dir.file("INDIV2.DAT"));
+      ASSERT_TRUE(held.held());
+      r = run_tool(c.tool, {}, dir.path(), time_limited());
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FILES(dir, before);
+    EXPECT_TRUE(read_file(dir.file("KINUNDO.DAT")) == undo);
+  }
+}
+
 TEST(UnwritableOutput, AListingThatCannotBeWrittenIsReported) {
   if (!std::filesystem::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full here";
