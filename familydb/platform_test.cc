@@ -97,7 +97,7 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
   ASSERT_TRUE(SetConsoleCtrlHandler(count_arrival, TRUE));
   arrived = 0;
   hold_stop_signals();
-  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
     release_stop_signals();
     SetConsoleCtrlHandler(count_arrival, FALSE);
     GTEST_SKIP() << "console events cannot be raised here";
@@ -106,7 +106,7 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
   release_stop_signals();
   EXPECT_TRUE(arrivals_reach(1));
   // Outside a hold it arrives at once.
-  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0));
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
   EXPECT_TRUE(arrivals_reach(2));
   SetConsoleCtrlHandler(count_arrival, FALSE);
   FreeConsole();

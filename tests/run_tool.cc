@@ -215,12 +215,11 @@ const char* file_size_limit_unavailable() {
 HeldOpen::HeldOpen(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  held_ = h != INVALID_HANDLE_VALUE;
-  handle_ = held_ ? h : nullptr;
+  if (h != INVALID_HANDLE_VALUE) handle_ = h;
 }
 
 HeldOpen::~HeldOpen() {
-  if (held_) CloseHandle(static_cast<HANDLE>(handle_));
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
 const char* HeldOpen::unavailable() { return nullptr; }

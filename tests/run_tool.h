@@ -115,12 +115,11 @@ class HeldOpen {
   ~HeldOpen();
   HeldOpen(const HeldOpen&) = delete;
   HeldOpen& operator=(const HeldOpen&) = delete;
-  bool held() const { return held_; }
+  bool held() const { return handle_ != nullptr; }
   static const char* unavailable();
 
  private:
-  void* handle_ = nullptr;
-  bool held_ = false;
+  void* handle_ = nullptr;  // the system's handle of the file, when held
 };
 
 // Null when a RunSetup may set file_size_limit here, else why it may not.
