@@ -240,6 +240,8 @@ const char* symlinks_unavailable() {
   return "symbolic links need rights on Windows that a user rarely has";
 }
 
+bool open_files_may_lose_a_name() { return false; }
+
 bool make_fifo(const std::string&) { return false; }
 bool make_socket(const std::string&) { return false; }
 
@@ -460,6 +462,8 @@ const char* posix_shell_unavailable() { return nullptr; }
 const char* symlinks_unavailable() { return nullptr; }
 
 const char* read_only_directories_unavailable() { return nullptr; }
+
+bool open_files_may_lose_a_name() { return true; }
 
 bool make_fifo(const std::string& path) {
   return mkfifo(path.c_str(), 0644) == 0;

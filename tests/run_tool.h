@@ -144,6 +144,9 @@ const char* read_only_directories_unavailable();
 // REQUIRES: special_files_unavailable() is null.
 bool make_fifo(const std::string& path);
 bool make_socket(const std::string& path);
+// Whether a name of a file may be removed while a program holds the file
+// open: not on Windows, where the C runtime opens files without allowing it.
+bool open_files_may_lose_a_name();
 // Whether names in `dir` match without regard to case (Windows, and macOS
 // by default), so that no two entries can differ in case alone.
 bool names_ignore_case(const ScratchDir& dir);

@@ -389,18 +389,17 @@ TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
     }
     if (ec) continue;  // not on this file system; nothing to show
     RunResult r = run(kintest::kinmark_binary(), dir);
-#ifdef _WIN32
-    // Windows removes no name of a file that is open, and the tool holds
-    // the database open: the temporary file cannot be made afresh, and the
-    // run stops before its first write.
-    if (hard) {
+    if (hard && !kintest::open_files_may_lose_a_name()) {
+      // Windows keeps the second name of the open database: the undo file
+      // cannot be made afresh, and the run stops before any ID is written.
       EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, fault_free.out);
       EXPECT_EQ(r.err, "Error #17 trying to write \"KINUNDO.DAT\"!");
-      EXPECT_EQ(kintest::indiv_difference(kintest::indiv_file(db), dir.indiv()),
-                "");
+      EXPECT_TRUE(dir.indiv() == kintest::indiv_file(db));
+      EXPECT_EQ(entries(dir), (std::vector<std::string>{
+                                  "INDIV2.DAT", "KINUNDO.TMP", "MARR2.DAT"}));
       continue;
     }
-#endif
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, fault_free.out);
     EXPECT_EQ(kintest::indiv_difference(ref.indiv(), dir.indiv()), "");
