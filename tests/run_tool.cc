@@ -161,6 +161,7 @@ RunResult run_as(const std::string& binary,
       handles[2] != INVALID_HANDLE_VALUE &&
       CreateProcessA(binary.c_str(), &line[0], nullptr, nullptr, TRUE, 0,
                      nullptr, dir.c_str(), &start, &process);
+  DWORD start_error = started ? 0 : GetLastError();
   for (HANDLE h : handles) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
@@ -184,6 +185,12 @@ RunResult run_as(const std::string& binary,
   }
   result.err = read_file(err_path);
   DeleteFileA(err_path.c_str());
+  // Said where a test compares what the tool printed, so that a failure
+  // names its cause.
+  if (!started) {
+    result.err += "[the test could not start " + binary + ": error " +
+                  std::to_string(start_error) + "]";
+  }
   return result;
 }
 
