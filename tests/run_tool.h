@@ -138,7 +138,7 @@ RunResult run_tool_unprivileged(const std::string& binary,
 const char* special_files_unavailable();  // FIFOs, sockets, devices
 const char* posix_shell_unavailable();    // system() runs sh
 const char* symlinks_unavailable();
-// A directory without write rights that still takes new files (Windows).
+// Directories whose missing write right keeps new files out (not Windows).
 const char* read_only_directories_unavailable();
 // Makes a FIFO, or a socket bound to a name, at `path`; false on failure.
 // REQUIRES: special_files_unavailable() is null.

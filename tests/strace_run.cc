@@ -62,7 +62,7 @@ RunResult run_with_fault(const std::string& strace, const char* tool,
 std::string strace_unusable() {
 #ifdef _WIN32
   return "strace injects faults into Linux processes only";
-#endif
+#else
   std::string strace = find_strace();
   if (strace.empty()) return "strace is not installed";
   ScratchDir dir;
@@ -74,6 +74,7 @@ std::string strace_unusable() {
   if (r.status == 1 && r.err == expected) return "";
   return "strace cannot trace or inject faults here (exit status " +
          std::to_string(r.status) + "): " + r.err;
+#endif
 }
 
 }  // namespace kintest
