@@ -90,8 +90,13 @@ trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 step "the test suite under wine"
 # One test at a time: under parallel load the wine server here has lost
 # track of a test process now and then (one crash, one hang in four runs of
-# -j8), and the whole suite takes half a minute anyway.
-ctest --test-dir "$build" --output-on-failure --timeout 300
+# -j8), and the whole suite takes half a minute anyway. A test that fails is
+# run once more: serially, the server has still failed to start a test's
+# tool about once in eight runs of the suite, which says nothing of the
+# tools, while a fault of theirs fails both times. The first failure's
+# output stays in the log.
+ctest --test-dir "$build" --output-on-failure --timeout 300 \
+  --repeat until-pass:2
 # Every test that did not run, and why.
 awk '/^\[ RUN      \]/ { test = $4 }
      / Skipped$/ { getline reason; print "skipped: " test ": " reason }' \
