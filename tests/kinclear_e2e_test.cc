@@ -1,6 +1,5 @@
 // kinclear run as the user runs it, on real files in a scratch directory.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,20 +25,6 @@ using kintest::write_file;
 RunResult run_kinclear(const ScratchDir& dir,
                        const std::vector<std::string>& args = {}) {
   return run_tool(kintest::kinclear_binary(), args, dir.path());
-}
-
-// The names in a directory in sorted order, "." and ".." left out.
-std::vector<std::string> entries(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.path().c_str())) {
-    while (const dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // `bytes` with the ID fields of RINs 1 to `count` set to zero bytes.
@@ -87,7 +72,7 @@ TEST(KinclearTest, ClearsTheIdFieldsOfTheCountedRecordsOnly) {
   EXPECT_EQ(after.size(), before.size());
   EXPECT_EQ(kintest::id_of(after, 4), "4");
   // The run writes its undo file beside the database, and nothing else.
-  EXPECT_EQ(entries(dir),
+  EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"INDIV2.DAT", "KINUNDO.DAT"}));
 
   // Clearing again finds nothing more to change.
@@ -151,7 +136,7 @@ TEST(KinclearTest, MissingFileIsNotCreated) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error #2 trying to open \"INDIV2.DAT\" for writing!");
-  EXPECT_TRUE(entries(dir).empty());
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(KinclearTest, ReadOnlyFileIsLeftAlone) {
@@ -229,7 +214,7 @@ TEST(KinclearTest, FindsTheFileInLowerCase) {
   EXPECT_EQ(kintest::indiv_difference(with_ids_cleared(before, 3),
                                       read_file(dir.file("indiv2.dat"))),
             "");
-  EXPECT_EQ(entries(dir),
+  EXPECT_EQ(dir.entries(),
             (std::vector<std::string>{"KINUNDO.DAT", "indiv2.dat"}));
 
   // Messages keep the upper-case name.

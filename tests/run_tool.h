@@ -26,6 +26,8 @@ class ScratchDir {
   void write_database(const Database& db) const;
   std::string indiv() const { return read_file(file("INDIV2.DAT")); }
   std::string marr() const { return read_file(file("MARR2.DAT")); }
+  // The names of the directory's entries, sorted.
+  std::vector<std::string> entries() const;
 
  private:
   std::string path_;

@@ -4,7 +4,6 @@
 // middle of a store, and failed syncs, are made with strace; where it cannot
 // be used those tests are reported as skipped.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -89,19 +88,6 @@ std::string with_first_changes(std::string before, const std::string& after,
   return before;
 }
 
-std::vector<std::string> entries(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.path().c_str())) {
-    while (const dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct ToolRun {
   const char* what;
   const char* tool;
@@ -132,8 +118,8 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndUndoAgainTheResult) {
     const std::string result = dir.indiv();
     const unsigned n = changed_fields(original, result);
     ASSERT_GT(n, 0u);
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{
-                                "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{
+                                 "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
 
     // Undo, redo, and undo again: each time the exact bytes.
     for (const std::string* expected : {&original, &result, &original}) {
@@ -144,8 +130,8 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndUndoAgainTheResult) {
       EXPECT_EQ(kintest::indiv_difference(*expected, dir.indiv()), "");
       EXPECT_EQ(kintest::marr_difference(marr, dir.marr()), "");
     }
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{
-                                "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{
+                                 "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
   }
 }
 
@@ -224,7 +210,7 @@ TEST(UndoTest, UsageVersionAndNothingToUndo) {
   RunResult r = kinundo(empty);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Nothing to undo: there is no KINUNDO.DAT.");
-  EXPECT_TRUE(entries(empty).empty());
+  EXPECT_TRUE(empty.entries().empty());
 }
 
 // What kinundo checks before it writes: the undo file is whole, and every
@@ -334,7 +320,7 @@ TEST(UndoTest, ReadOnlyDirectoryStopsTheRunBeforeAnyIdIsWritten) {
     EXPECT_EQ(r.out, fault_free.out);
     EXPECT_EQ(r.err, "Error #13 trying to write \"KINUNDO.DAT\"!");
     EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
-    EXPECT_EQ(entries(dir),
+    EXPECT_EQ(dir.entries(),
               (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT"}));
   }
 }
@@ -396,8 +382,8 @@ TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
       EXPECT_EQ(r.out, fault_free.out);
       EXPECT_EQ(r.err, "Error #17 trying to write \"KINUNDO.DAT\"!");
       EXPECT_TRUE(dir.indiv() == kintest::indiv_file(db));
-      EXPECT_EQ(entries(dir), (std::vector<std::string>{
-                                  "INDIV2.DAT", "KINUNDO.TMP", "MARR2.DAT"}));
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{
+                                   "INDIV2.DAT", "KINUNDO.TMP", "MARR2.DAT"}));
       continue;
     }
     EXPECT_EQ(r.status, 0) << r.err;
@@ -407,7 +393,7 @@ TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
         kintest::bytes_difference(kintest::read_file(ref.file("KINUNDO.DAT")),
                                   kintest::read_file(dir.file("KINUNDO.DAT"))),
         "");
-    EXPECT_EQ(entries(dir), entries(ref));
+    EXPECT_EQ(dir.entries(), ref.entries());
   }
 }
 
@@ -640,8 +626,8 @@ TEST_F(UndoFaultTest, AnUndoFileThatCannotBeSavedStopsTheRunFirst) {
       EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
       EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")),
                 "an earlier undo file");
-      EXPECT_EQ(entries(dir), (std::vector<std::string>{
-                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{
+                                   "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
     }
   }
 }
