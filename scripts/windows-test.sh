@@ -34,6 +34,24 @@ if [[ ${1:-} != --as-user ]]; then
       --no-install-recommends "${missing[@]}"
   fi
 
+  # The unprivileged user must reach the sources and the build. Where this
+  # tree lies under a directory private to root (a clone in a `mktemp -d`
+  # directory, say), the stage runs from a copy that it can reach, and the
+  # build directory's name here leads to the copy's, for the packages.
+  if ((EUID == 0)) && ! setpriv --reuid="$unprivileged" \
+      --regid="$unprivileged" --clear-groups test -r "$src/CMakeLists.txt"; then
+    stage=$(mktemp -d /tmp/kinmark-windows.XXXXXX)
+    chmod 755 "$stage"
+    tar -C "$src" --exclude='./build*' --exclude='./.git' -cf - . |
+      tar -C "$stage" -xf -
+    case $build_dir in
+      /*) ;;
+      *) ln -sfn "$stage/$build_dir" "$src/$build_dir" ;;
+    esac
+    echo "-- working in $stage, which the unprivileged user can reach"
+    exec bash "$stage/scripts/windows-test.sh"
+  fi
+
   # The Linux build that the Windows executables are compared with.
   cmake -S . -B "$linux_build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF -DKIN_BENCH=ON -DKIN_WERROR=ON >/dev/null
