@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "familydb/file_lock.h"
-#include "familydb/file_name.h"
+#include "platform/file_lock.h"
+#include "platform/file_name.h"
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
-#include "familydb/scoped_file.h"
+#include "platform/scoped_file.h"
 #include "familydb/undo_file.h"
 
 namespace kin {

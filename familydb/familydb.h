@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "familydb/file_identity.h"
+#include "platform/file_identity.h"
 #include "familydb/layout.h"
 
 namespace kin {

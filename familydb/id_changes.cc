@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "familydb/file_sync.h"
-#include "familydb/positioned_write.h"
-#include "familydb/stop_signals.h"
+#include "platform/file_sync.h"
+#include "platform/positioned_write.h"
+#include "platform/stop_signals.h"
 
 namespace kin {
 

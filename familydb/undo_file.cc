@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "familydb/file_name.h"
-#include "familydb/file_sync.h"
+#include "platform/file_name.h"
+#include "platform/file_sync.h"
 #include "familydb/messages.h"
-#include "familydb/scoped_file.h"
+#include "platform/scoped_file.h"
 
 namespace kin {
 namespace {

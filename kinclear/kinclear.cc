@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "familydb/file_identity.h"
-#include "familydb/file_lock.h"
-#include "familydb/file_name.h"
+#include "platform/file_identity.h"
+#include "platform/file_lock.h"
+#include "platform/file_name.h"
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/messages.h"
-#include "familydb/scoped_file.h"
+#include "platform/scoped_file.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 

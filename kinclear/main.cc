@@ -1,4 +1,4 @@
-#include "familydb/std_descriptors.h"
+#include "platform/std_descriptors.h"
 #include "kinclear/kinclear.h"
 
 int main(int argc, char** argv) {

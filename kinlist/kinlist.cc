@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "familydb/familydb.h"
-#include "familydb/output_mode.h"
-#include "familydb/scoped_file.h"
+#include "platform/output_mode.h"
+#include "platform/scoped_file.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "kinlist/explain.h"

@@ -1,4 +1,4 @@
-#include "familydb/std_descriptors.h"
+#include "platform/std_descriptors.h"
 #include "kinlist/kinlist.h"
 
 int main(int argc, char** argv) {

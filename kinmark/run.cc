@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "familydb/messages.h"
-#include "familydb/scoped_file.h"
+#include "platform/scoped_file.h"
 #include "numbering/numbering.h"
 
 namespace kin {

@@ -1,4 +1,4 @@
-#include "familydb/std_descriptors.h"
+#include "platform/std_descriptors.h"
 #include "kinundo/kinundo.h"
 
 int main(int argc, char** argv) {

@@ -23,7 +23,7 @@
 #include <string>
 #include <system_error>
 
-#include "familydb/file_lock.h"
+#include "platform/file_lock.h"
 
 namespace kintest {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "familydb/positioned_write.h"
+#include "platform/positioned_write.h"
 #include "tests/run_tool.h"
 #include "tests/testdb.h"
 

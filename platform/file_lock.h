@@ -1,5 +1,5 @@
-#ifndef FAMILYDB_FILE_LOCK_H_
-#define FAMILYDB_FILE_LOCK_H_
+#ifndef PLATFORM_FILE_LOCK_H_
+#define PLATFORM_FILE_LOCK_H_
 
 #include <cstdio>
 
@@ -36,4 +36,4 @@ FILE* open_locked_database_file(const char* name, const char* mode,
 
 }  // namespace kin
 
-#endif  // FAMILYDB_FILE_LOCK_H_
+#endif  // PLATFORM_FILE_LOCK_H_

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <string>
 
-#include "familydb/file_sync.h"
-#include "familydb/positioned_write.h"
-#include "familydb/stop_signals.h"
+#include "platform/file_sync.h"
+#include "platform/positioned_write.h"
+#include "platform/stop_signals.h"
 #include "tests/test_files.h"
 
 namespace kin {

@@ -1,8 +1,8 @@
 // Ownership of an open stream: whatever path a function leaves by, the
 // stream it opened is closed.
 
-#ifndef FAMILYDB_SCOPED_FILE_H_
-#define FAMILYDB_SCOPED_FILE_H_
+#ifndef PLATFORM_SCOPED_FILE_H_
+#define PLATFORM_SCOPED_FILE_H_
 
 #include <cerrno>
 #include <cstdio>
@@ -47,4 +47,4 @@ class ScopedFile {
 
 }  // namespace kin
 
-#endif  // FAMILYDB_SCOPED_FILE_H_
+#endif  // PLATFORM_SCOPED_FILE_H_

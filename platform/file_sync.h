@@ -3,8 +3,8 @@
 // success loses nothing, and an undo file is on the device before the first
 // byte of the change it describes.
 
-#ifndef FAMILYDB_FILE_SYNC_H_
-#define FAMILYDB_FILE_SYNC_H_
+#ifndef PLATFORM_FILE_SYNC_H_
+#define PLATFORM_FILE_SYNC_H_
 
 #include <cstdio>
 
@@ -31,4 +31,4 @@ int windows_error_number(unsigned long code);
 
 }  // namespace kin
 
-#endif  // FAMILYDB_FILE_SYNC_H_
+#endif  // PLATFORM_FILE_SYNC_H_

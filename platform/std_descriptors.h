@@ -1,5 +1,5 @@
-#ifndef FAMILYDB_STD_DESCRIPTORS_H_
-#define FAMILYDB_STD_DESCRIPTORS_H_
+#ifndef PLATFORM_STD_DESCRIPTORS_H_
+#define PLATFORM_STD_DESCRIPTORS_H_
 
 namespace kin {
 
@@ -17,4 +17,4 @@ bool prepare_standard_descriptors();
 
 }  // namespace kin
 
-#endif  // FAMILYDB_STD_DESCRIPTORS_H_
+#endif  // PLATFORM_STD_DESCRIPTORS_H_

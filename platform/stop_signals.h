@@ -2,8 +2,8 @@
 // written, so that an interrupt lands before the first field or after the
 // last one has been written and synced, never in between.
 
-#ifndef FAMILYDB_STOP_SIGNALS_H_
-#define FAMILYDB_STOP_SIGNALS_H_
+#ifndef PLATFORM_STOP_SIGNALS_H_
+#define PLATFORM_STOP_SIGNALS_H_
 
 namespace kin {
 
@@ -19,4 +19,4 @@ void release_stop_signals();
 
 }  // namespace kin
 
-#endif  // FAMILYDB_STOP_SIGNALS_H_
+#endif  // PLATFORM_STOP_SIGNALS_H_

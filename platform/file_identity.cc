@@ -1,4 +1,4 @@
-#include "familydb/file_identity.h"
+#include "platform/file_identity.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "familydb/output_mode.h"
+#include "platform/output_mode.h"
 
 #include <cstdio>
 

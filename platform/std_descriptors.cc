@@ -1,4 +1,4 @@
-#include "familydb/std_descriptors.h"
+#include "platform/std_descriptors.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "familydb/file_sync.h"
+#include "platform/file_sync.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "familydb/stop_signals.h"
+#include "platform/stop_signals.h"
 
 #ifdef _WIN32
 #include <windows.h>

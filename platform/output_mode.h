@@ -2,8 +2,8 @@
 // break into CR LF; output whose line ends are fixed by a format (CSV ends
 // its lines in CR LF everywhere) needs the stream to pass bytes unchanged.
 
-#ifndef FAMILYDB_OUTPUT_MODE_H_
-#define FAMILYDB_OUTPUT_MODE_H_
+#ifndef PLATFORM_OUTPUT_MODE_H_
+#define PLATFORM_OUTPUT_MODE_H_
 
 #include <cstdio>
 
@@ -16,4 +16,4 @@ void set_binary_output(FILE* stream);
 
 }  // namespace kin
 
-#endif  // FAMILYDB_OUTPUT_MODE_H_
+#endif  // PLATFORM_OUTPUT_MODE_H_

@@ -1,5 +1,5 @@
-#ifndef FAMILYDB_FILE_IDENTITY_H_
-#define FAMILYDB_FILE_IDENTITY_H_
+#ifndef PLATFORM_FILE_IDENTITY_H_
+#define PLATFORM_FILE_IDENTITY_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -24,4 +24,4 @@ bool same_file_and_length(const FileIdentity& a, const FileIdentity& b);
 
 }  // namespace kin
 
-#endif  // FAMILYDB_FILE_IDENTITY_H_
+#endif  // PLATFORM_FILE_IDENTITY_H_

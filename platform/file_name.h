@@ -1,10 +1,10 @@
-#ifndef FAMILYDB_FILE_NAME_H_
-#define FAMILYDB_FILE_NAME_H_
+#ifndef PLATFORM_FILE_NAME_H_
+#define PLATFORM_FILE_NAME_H_
 
 #include <cstdio>
 #include <string>
 
-#include "familydb/file_identity.h"
+#include "platform/file_identity.h"
 
 namespace kin {
 
@@ -44,4 +44,4 @@ FILE* create_new_file(const char* name, int* error);
 
 }  // namespace kin
 
-#endif  // FAMILYDB_FILE_NAME_H_
+#endif  // PLATFORM_FILE_NAME_H_

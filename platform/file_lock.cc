@@ -1,7 +1,7 @@
-#include "familydb/file_lock.h"
+#include "platform/file_lock.h"
 
-#include "familydb/file_name.h"
-#include "familydb/scoped_file.h"
+#include "platform/file_name.h"
+#include "platform/scoped_file.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "familydb/file_name.h"
+#include "platform/file_name.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

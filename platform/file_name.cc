@@ -1,4 +1,4 @@
-#include "familydb/file_name.h"
+#include "platform/file_name.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "familydb/scoped_file.h"
+#include "platform/scoped_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "familydb/positioned_write.h"
+#include "platform/positioned_write.h"
 
 #include <cerrno>
 
@@ -6,7 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "familydb/file_sync.h"
+#include "platform/file_sync.h"
 #else
 #include <unistd.h>
 #endif

@@ -3,8 +3,8 @@
 // one call, and a failure belongs to the field whose write failed. Its
 // counterpart reads a block of records in one call.
 
-#ifndef FAMILYDB_POSITIONED_WRITE_H_
-#define FAMILYDB_POSITIONED_WRITE_H_
+#ifndef PLATFORM_POSITIONED_WRITE_H_
+#define PLATFORM_POSITIONED_WRITE_H_
 
 #include <cstddef>
 #include <cstdio>
@@ -37,4 +37,4 @@ int positioned_read(FILE* file, void* data, size_t size, long long offset,
 
 }  // namespace kin
 
-#endif  // FAMILYDB_POSITIONED_WRITE_H_
+#endif  // PLATFORM_POSITIONED_WRITE_H_
