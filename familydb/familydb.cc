@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_lock.h"
-#include "platform/file_name.h"
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
-#include "platform/scoped_file.h"
 #include "familydb/undo_file.h"
+#include "platform/file_lock.h"
+#include "platform/file_name.h"
+#include "platform/scoped_file.h"
 
 namespace kin {
 namespace {

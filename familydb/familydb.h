@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_identity.h"
 #include "familydb/layout.h"
+#include "platform/file_identity.h"
 
 namespace kin {
 

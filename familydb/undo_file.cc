@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "familydb/messages.h"
 #include "platform/file_name.h"
 #include "platform/file_sync.h"
-#include "familydb/messages.h"
 #include "platform/scoped_file.h"
 
 namespace kin {

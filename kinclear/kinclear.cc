@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_identity.h"
-#include "platform/file_lock.h"
-#include "platform/file_name.h"
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/messages.h"
-#include "platform/scoped_file.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
+#include "platform/file_identity.h"
+#include "platform/file_lock.h"
+#include "platform/file_name.h"
+#include "platform/scoped_file.h"
 
 namespace kin {
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "familydb/familydb.h"
-#include "platform/output_mode.h"
-#include "platform/scoped_file.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "kinlist/explain.h"
 #include "numbering/run_options.h"
+#include "platform/output_mode.h"
+#include "platform/scoped_file.h"
 
 namespace kin {
 namespace {

@@ -1,5 +1,5 @@
-#include "platform/std_descriptors.h"
 #include "kinlist/kinlist.h"
+#include "platform/std_descriptors.h"
 
 int main(int argc, char** argv) {
   if (!kin::prepare_standard_descriptors()) return 1;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "familydb/messages.h"
-#include "platform/scoped_file.h"
 #include "numbering/numbering.h"
+#include "platform/scoped_file.h"
 
 namespace kin {
 namespace {
