@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/coding.h"
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
 #include "familydb/undo_file.h"

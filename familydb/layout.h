@@ -62,16 +62,6 @@ constexpr long long id_field_end(unsigned rin) {
   return id_field_position(rin) + static_cast<long long>(ID_LENGTH);
 }
 
-// Little-endian 16-bit fields, read and written byte by byte: the fields stand
-// at odd offsets (husband_next at 23) and the host's byte order is unknown.
-inline uint16_t decode_u16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline void encode_u16(unsigned char* p, uint16_t value) {
-  p[0] = static_cast<unsigned char>(value & 0xff);
-  p[1] = static_cast<unsigned char>(value >> 8);
-}
-
 }  // namespace kin
 
 #endif  // FAMILYDB_LAYOUT_H_

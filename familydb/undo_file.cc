@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "familydb/coding.h"
 #include "familydb/messages.h"
 #include "platform/file_name.h"
 #include "platform/file_sync.h"
@@ -28,35 +29,6 @@ struct CrcTable {
     }
   }
 };
-
-uint32_t decode_u32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t decode_u64(const unsigned char* p) {
-  return static_cast<uint64_t>(decode_u32(p)) |
-         static_cast<uint64_t>(decode_u32(p + 4)) << 32;
-}
-
-void append_u8(std::string* out, unsigned value) {
-  out->push_back(static_cast<char>(value & 0xff));
-}
-
-void append_u16(std::string* out, unsigned value) {
-  append_u8(out, value);
-  append_u8(out, value >> 8);
-}
-
-void append_u32(std::string* out, uint32_t value) {
-  append_u16(out, value & 0xffff);
-  append_u16(out, value >> 16);
-}
-
-void append_u64(std::string* out, uint64_t value) {
-  append_u32(out, static_cast<uint32_t>(value & 0xffffffffu));
-  append_u32(out, static_cast<uint32_t>(value >> 32));
-}
 
 void append_bytes(std::string* out, const unsigned char* p, size_t n) {
   out->append(reinterpret_cast<const char*>(p), n);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/coding.h"
 #include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"

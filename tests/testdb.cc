@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "familydb/coding.h"
 #include "familydb/layout.h"
 
 namespace kintest {
