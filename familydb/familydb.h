@@ -63,24 +63,6 @@ struct FamilyTables {
   // INDIV2.DAT as loading found it, so that the store writes into the file
   // that was read.
   FileIdentity indiv_file;
-
-  // The chain tables (build_chain_tables), indexed like the tables above.
-  // They let the descendant numbering learn a chain's length and reach the
-  // children and marriages that can still get an offer without walking the
-  // rest of a chain, and they hold its work list, so that the numbering
-  // itself allocates nothing.
-  //
-  // Children in the chain from this RIN on, itself included; 0 for a RIN
-  // whose chain never ends.
-  std::unique_ptr<uint16_t[]> chain_length;
-  // Where the chain from this RIN holds more than CHAIN_TAIL_LENGTH
-  // children: the RIN from which exactly CHAIN_TAIL_LENGTH remain; else 0.
-  std::unique_ptr<uint16_t[]> chain_tail;
-  // By MarriageSide: the first marriage after this MRIN along that side's
-  // next link whose chain of children is not empty; 0 for none.
-  std::unique_ptr<uint16_t[]> next_with_children[2];
-  // Room for every RIN once: the descendant numbering's frontiers.
-  std::unique_ptr<uint16_t[]> work_list;
 };
 
 // The side that an individual takes in their chain of marriages. The
@@ -102,12 +84,6 @@ inline uint16_t next_marriage(const MarriageEntry& marriage,
                               MarriageSide side) {
   return side == HUSBAND_SIDE ? marriage.husband_next : marriage.wife_next;
 }
-
-// How far from its end a chain of children has a shortcut (chain_tail): at
-// least as far as the most children that one individual can offer an ID to
-// (positions 1 to 168), so that the children who get offers are reached
-// from it.
-constexpr unsigned CHAIN_TAIL_LENGTH = 256;
 
 // The length of an ID: its bytes before the first zero byte, at most 10.
 size_t id_length(const unsigned char* id);
@@ -148,18 +124,6 @@ bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr);
 // from, and that file still has the length it had then. Otherwise writes
 // the message that nothing was written and returns false.
 bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err = stderr);
-
-// Allocates and fills the chain tables of `tables`, in time linear in the
-// tables. On a failed allocation writes the "Insufficient memory" message of
-// the file whose records the table is indexed by, and returns false.
-// REQUIRES: every link is in range. Only after check_family_links passed do
-// the tables describe the chains as the numbering walks them; chains that
-// loop still let it end.
-bool build_chain_tables(FamilyTables* tables, FILE* err = stderr);
-
-// Frees the chain tables, which serve the numbering only, so that the store
-// has their room.
-void release_chain_tables(FamilyTables* tables);
 
 // Writes the ID of every individual whose ID field changes into INDIV2.DAT,
 // after saving what those fields held in KINUNDO.DAT with the run's

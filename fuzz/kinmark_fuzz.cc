@@ -29,7 +29,6 @@
 #include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"
 #include "kinmark/run.h"
-#include "kinmark/run_options.h"
 #include "numbering/numbering.h"
 #include "tests/reference_numbering.h"
 
@@ -86,8 +85,10 @@ void compare_with_reference(const std::vector<const char*>& argv) {
     return;
   }
   kin::FamilyTables tables;
+  kin::ChainTables chains;
   if (!kin::load_family_tables(options.overwrite_ids, &tables) ||
-      !kin::check_family_links(tables) || !kin::build_chain_tables(&tables) ||
+      !kin::check_family_links(tables) ||
+      !kin::build_chain_tables(tables, &chains) ||
       !kin::base_in_tables(options, tables)) {
     return;
   }

@@ -12,7 +12,7 @@
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "kinlist/explain.h"
-#include "numbering/run_options.h"
+#include "numbering/switches.h"
 #include "platform/output_mode.h"
 #include "platform/scoped_file.h"
 

@@ -47,20 +47,6 @@ bool number_parent(FamilyTables* tables, uint16_t parent, uint64_t number) {
 
 }  // namespace
 
-BasePeople base_people(const FamilyTables& tables, const RunOptions& options) {
-  BasePeople base = {};
-  if (!options.base_is_couple) {
-    base.people[base.count++] = BasePerson{options.base_number, 1};
-    return base;
-  }
-  // The husband comes first, so that a shared ancestor gets the number from
-  // the husband's side.
-  const MarriageEntry& couple = tables.marriages[options.base_number];
-  if (couple.husband != 0) base.people[base.count++] = {couple.husband, 2};
-  if (couple.wife != 0) base.people[base.count++] = {couple.wife, 3};
-  return base;
-}
-
 void give_ancestor_number(FamilyTables* tables, uint16_t person,
                           uint64_t number) {
   IndividualEntry& entry = tables->individuals[person];

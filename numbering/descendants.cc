@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "familydb/familydb.h"
+#include "numbering/chain_tables.h"
 #include "numbering/id_symbols.h"
 #include "numbering/numbering.h"
 
@@ -66,13 +67,13 @@ static_assert(LAST_CHILD_POSITION <= CHAIN_TAIL_LENGTH,
 // marriage where the positions run out. Every other child visited gets an
 // offer, at most 168 in all. One expansion therefore visits at most
 // 359 marriages and 168 + 256 children, and makes at most 191 + 168 offers.
-int16_t expand(FamilyTables* tables, const RunOptions& options, uint16_t person,
-               WorkList* taken) {
+int16_t expand(FamilyTables* tables, const ChainTables& chains,
+               const RunOptions& options, uint16_t person, WorkList* taken) {
   const IndividualEntry& self = tables->individuals[person];
   uint16_t marriage = self.first_marriage;
   if (marriage == 0) return 0;
   MarriageSide side = marriage_side(*tables, person);
-  const uint16_t* next_with_children = tables->next_with_children[side].get();
+  const uint16_t* next_with_children = chains.next_with_children[side].get();
 
   char candidate[CANDIDATE_SIZE] = {};
   size_t prefix_length = id_length(self.id);
@@ -104,16 +105,16 @@ int16_t expand(FamilyTables* tables, const RunOptions& options, uint16_t person,
       // The first child of the chain takes the highest position of this
       // marriage, the last child the lowest: position children_before plus
       // the children from this one to the end of the chain.
-      uint64_t count = tables->chain_length[child];
+      uint64_t count = chains.chain_length[child];
       if (children_before + count > LAST_CHILD_POSITION) {
         uint64_t with_symbols = LAST_CHILD_POSITION - children_before;
-        if (tables->chain_tail[child] != 0) child = tables->chain_tail[child];
-        while (tables->chain_length[child] > with_symbols) {
+        if (chains.chain_tail[child] != 0) child = chains.chain_tail[child];
+        while (chains.chain_length[child] > with_symbols) {
           child = tables->individuals[child].next_sibling;
         }
       }
       for (; child != 0; child = tables->individuals[child].next_sibling) {
-        uint64_t position = children_before + tables->chain_length[child];
+        uint64_t position = children_before + chains.chain_length[child];
         candidate[prefix_length] = static_cast<char>(child_symbol(position));
         if (offer(tables, options, child, candidate, taken)) result = 1;
       }
@@ -141,17 +142,17 @@ int16_t better_candidate(const RunOptions& options, const char* candidate,
   return offered < leading_digit_run(id) ? 1 : 0;
 }
 
-int16_t expand_person(FamilyTables* tables, const RunOptions& options,
-                      uint16_t person) {
-  return expand(tables, options, person, nullptr);
+int16_t expand_person(FamilyTables* tables, const ChainTables& chains,
+                      const RunOptions& options, uint16_t person) {
+  return expand(tables, chains, options, person, nullptr);
 }
 
-void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
-                           FILE* out) {
+void assign_descendant_ids(FamilyTables* tables, ChainTables* chains,
+                           const RunOptions& options, FILE* out) {
   std::fputs("Setting descendant IDs.", out);
   // Wider than a RIN, so that a table of 65,535 individuals ends the loop.
   unsigned count = tables->individual_count;
-  WorkList list{tables->work_list.get(), 0};
+  WorkList list{chains->work_list.get(), 0};
   // The first frontier is whoever the earlier phases left STATUS_FRONTIER,
   // in RIN order; anyone left STATUS_PROVISIONAL joins the second.
   for (unsigned rin = 1; rin <= count; ++rin) {
@@ -174,7 +175,7 @@ void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
     std::fflush(out);
     gave_ids = 0;
     for (unsigned i = frontier_begin; i < frontier_end; ++i) {
-      gave_ids |= expand(tables, options, list.rins[i], &list);
+      gave_ids |= expand(tables, *chains, options, list.rins[i], &list);
     }
     // The statuses move on as if every RIN were swept: the frontier closes,
     // and those who took an ID in this pass become the next frontier,

@@ -19,6 +19,24 @@ using kintest::Marriage;
 using kintest::OutputCapture;
 using kintest::Person;
 
+// The chain tables of `tables`, as a run builds them before the phase.
+ChainTables chains_of(const FamilyTables& tables) {
+  ChainTables chains;
+  EXPECT_TRUE(build_chain_tables(tables, &chains));
+  return chains;
+}
+
+int16_t expand(FamilyTables* tables, const RunOptions& options,
+               uint16_t person) {
+  return expand_person(tables, chains_of(*tables), options, person);
+}
+
+void number_descendants(FamilyTables* tables, const RunOptions& options,
+                        FILE* out) {
+  ChainTables chains = chains_of(*tables);
+  assign_descendant_ids(tables, &chains, options, out);
+}
+
 RunOptions ancestors(bool on) {
   RunOptions options;
   options.number_ancestors = on;
@@ -87,7 +105,7 @@ TEST(ChildSymbols, CountedAcrossMarriagesFirstChildHighest) {
   };
   for (const Case& c : cases) {
     Parent p = parent_with(c.children_per_marriage, false);
-    EXPECT_EQ(expand_person(&p.tables, ancestors(false), 1), 1);
+    EXPECT_EQ(expand(&p.tables, ancestors(false), 1), 1);
     for (size_t m = 0; m < c.symbols.size(); ++m) {
       std::string got;
       for (uint16_t child : p.children[m]) {
@@ -139,7 +157,7 @@ TEST(ChildSymbols, HighPositionsUpToCode255ThenNoOffer) {
   };
   for (const Case& c : cases) {
     Parent p = parent_with(c.children_per_marriage, false);
-    expand_person(&p.tables, ancestors(false), 1);
+    expand(&p.tables, ancestors(false), 1);
     for (const Check& check : c.checks) {
       uint16_t child = p.children[check.marriage][check.child];
       std::string id = id_text(p.tables, child);
@@ -186,7 +204,7 @@ TEST(ChildSymbols, CountedOnPastTheLastMarriageLetter) {
       per_marriage[marriage - 1] = count;
     }
     Parent p = parent_with(per_marriage, true);
-    expand_person(&p.tables, ancestors(false), 1);
+    expand(&p.tables, ancestors(false), 1);
     EXPECT_EQ(id_text(p.tables, p.wives[190]), "1\xff");  // the 191st
     EXPECT_EQ(id_text(p.tables, p.wives[191]), "");
     for (const Check& check : c.checks) {
@@ -220,7 +238,7 @@ TEST(ChildSymbols, PositionsDoNotWrapIn16Bits) {
   marriages[256].first_child = 258;
   FamilyTables tables = make_tables({people, marriages});
 
-  expand_person(&tables, ancestors(false), 1);
+  expand(&tables, ancestors(false), 1);
   EXPECT_EQ(id_text(tables, 2), "");        // position 256
   EXPECT_EQ(id_text(tables, 90), "1\xff");  // position 168
   EXPECT_EQ(id_text(tables, 257), "11");    // position 1
@@ -245,7 +263,7 @@ TEST(ChildSymbols, ChildThatDoesNotTakeStillUsesItsPosition) {
     IndividualEntry& middle = p.tables.individuals[p.children[0][1]];
     set_id(middle.id, c.id);
     middle.status = c.status;
-    expand_person(&p.tables, ancestors(true), 1);
+    expand(&p.tables, ancestors(true), 1);
     EXPECT_EQ(id_text(p.tables, p.children[0][0]), "1.3") << c.id;
     EXPECT_EQ(id_text(p.tables, p.children[0][1]), c.after) << c.id;
     EXPECT_EQ(id_text(p.tables, p.children[0][2]), "1.1") << c.id;
@@ -256,7 +274,7 @@ TEST(MarriageLetters, CountedAlongTheChainUpToCode255) {
   // 257 marriages, each with a wife: an 8-bit letter would have come round to
   // "A" again at the 257th.
   Parent p = parent_with(std::vector<unsigned>(257, 0), true);
-  expand_person(&p.tables, ancestors(false), 1);
+  expand(&p.tables, ancestors(false), 1);
   struct Check {
     size_t marriage;  // 1-based
     const char* id;
@@ -275,7 +293,7 @@ TEST(MarriageLetters, CountedAlongTheChainUpToCode255) {
 TEST(MarriageLetters, MarriageWithoutSpouseUsesItsLetter) {
   Parent p = parent_with({0, 1}, true);
   p.tables.marriages[1].wife = 0;
-  EXPECT_EQ(expand_person(&p.tables, ancestors(true), 1), 1);
+  EXPECT_EQ(expand(&p.tables, ancestors(true), 1), 1);
   EXPECT_EQ(id_text(p.tables, p.wives[0]), "");
   EXPECT_EQ(id_text(p.tables, p.wives[1]), "1.B");
   EXPECT_EQ(id_text(p.tables, p.children[1][0]), "1.1");
@@ -292,7 +310,7 @@ TEST(ExpandPerson, SideIsTakenFromTheFirstMarriage) {
   people[0].status = STATUS_FRONTIER;
   FamilyTables tables = make_tables(
       {people, {{2, 1, 0, 0, 2}, {3, 1, 0, 3, 0}, {1, 4, 0, 0, 0}}});
-  expand_person(&tables, ancestors(true), 1);
+  expand(&tables, ancestors(true), 1);
   EXPECT_EQ(id_text(tables, 2), "1.A");
   EXPECT_EQ(id_text(tables, 3), "1.B");
   EXPECT_EQ(id_text(tables, 4), "");
@@ -300,19 +318,19 @@ TEST(ExpandPerson, SideIsTakenFromTheFirstMarriage) {
 
 TEST(ExpandPerson, ResultTellsWhetherAnIdWasStored) {
   Parent none = parent_with({}, true);
-  EXPECT_EQ(expand_person(&none.tables, ancestors(true), 1), 0);
+  EXPECT_EQ(expand(&none.tables, ancestors(true), 1), 0);
 
   Parent taken = parent_with({1}, true);
   taken.tables.individuals[taken.wives[0]].status = STATUS_CLOSED;
   taken.tables.individuals[taken.children[0][0]].status = STATUS_FRONTIER;
-  EXPECT_EQ(expand_person(&taken.tables, ancestors(true), 1), 0);
+  EXPECT_EQ(expand(&taken.tables, ancestors(true), 1), 0);
 
   Parent replaced = parent_with({1}, true);
   IndividualEntry& child = replaced.tables.individuals[replaced.children[0][0]];
   child.status = STATUS_PROVISIONAL;
   set_id(child.id, "3.1");
   replaced.tables.individuals[replaced.wives[0]].status = STATUS_CLOSED;
-  EXPECT_EQ(expand_person(&replaced.tables, ancestors(true), 1), 1);
+  EXPECT_EQ(expand(&replaced.tables, ancestors(true), 1), 1);
   EXPECT_EQ(id_text(replaced.tables, replaced.children[0][0]), "1.1");
 }
 
@@ -334,7 +352,7 @@ TEST(ExpandPerson, SeparatorAndTruncation) {
   };
   for (const Case& c : cases) {
     Parent p = parent_with({0}, true, c.id);
-    expand_person(&p.tables, ancestors(c.ancestors), 1);
+    expand(&p.tables, ancestors(c.ancestors), 1);
     EXPECT_EQ(id_text(p.tables, p.wives[0]), c.spouse) << c.id;
     EXPECT_EQ(id_text(p.tables, 1), c.id);
     EXPECT_EQ(p.tables.individuals[1].status, STATUS_FRONTIER);
@@ -422,7 +440,7 @@ TEST(DescendantPhase, IdsStopGrowingAtTenCharacters) {
   for (const Case& c : cases) {
     FamilyTables tables = descent_line(c.generations, c.full_at);
     OutputCapture out;
-    assign_descendant_ids(&tables, ancestors(c.ancestors), out.stream());
+    number_descendants(&tables, ancestors(c.ancestors), out.stream());
     // One pass per generation, and the empty last one.
     EXPECT_EQ(out.text(),
               "Setting descendant IDs." + std::string(c.generations + 1, '.'));
@@ -446,7 +464,7 @@ TEST(DescendantPhase, NothingToExpandIsOneEmptyPass) {
   people[0].status = STATUS_FRONTIER;
   FamilyTables tables = make_tables({people, {}});
   OutputCapture out;
-  assign_descendant_ids(&tables, RunOptions(), out.stream());
+  number_descendants(&tables, RunOptions(), out.stream());
   EXPECT_EQ(out.text(), "Setting descendant IDs." + std::string(1, '.'));
   EXPECT_EQ(id_text(tables, 2), "");
   EXPECT_EQ(tables.individuals[1].status, STATUS_CLOSED);
@@ -470,7 +488,7 @@ TEST(DescendantPhase, FirstPassThatOffersWinsAndClosedAreNotExpanded) {
       {people,
        {{1, 0, 3, 0, 0}, {2, 4, 0, 0, 3}, {3, 4, 0, 0, 0}, {5, 0, 6, 0, 0}}});
   OutputCapture out;
-  assign_descendant_ids(&tables, RunOptions(), out.stream());
+  number_descendants(&tables, RunOptions(), out.stream());
   EXPECT_EQ(out.text(), "Setting descendant IDs." + std::string(2, '.'));
   EXPECT_EQ(id_text(tables, 3), "1.2");  // the skip-marked child uses 1
   EXPECT_EQ(id_text(tables, 4), "3.A");

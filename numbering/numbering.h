@@ -1,6 +1,7 @@
-// Ancestor and descendant numbering on the family tables in memory. Neither
-// phase can fail, and neither allocates: the descendant phase's work list
-// and the chain tables it reads come with the tables (build_chain_tables).
+// Ancestor and descendant numbering on the family tables in memory, and the
+// base that both start from. Neither phase can fail, and neither allocates:
+// the descendant phase's work list and the chain tables it reads are built
+// before it (build_chain_tables).
 
 #ifndef NUMBERING_NUMBERING_H_
 #define NUMBERING_NUMBERING_H_
@@ -9,7 +10,8 @@
 #include <cstdio>
 
 #include "familydb/familydb.h"
-#include "numbering/run_options.h"
+#include "numbering/chain_tables.h"
+#include "numbering/switches.h"
 
 namespace kin {
 
@@ -26,6 +28,17 @@ struct BasePeople {
   BasePerson people[2];
 };
 BasePeople base_people(const FamilyTables& tables, const RunOptions& options);
+
+// False, after writing the message, when the base names no record of the
+// tables: RIN or MRIN 0, or one above the count.
+bool base_in_tables(const RunOptions& options, const FamilyTables& tables,
+                    FILE* err = stderr);
+
+// Gives the base individual the ID "1", or the base couple's husband "2" and
+// wife "3" (base_people), each with STATUS_FRONTIER, whatever status loading
+// gave them.
+// REQUIRES: the base lies within the tables (base_in_tables).
+void assign_base_ids(const RunOptions& options, FamilyTables* tables);
 
 // Gives `person` the ID of ancestor number `number` and STATUS_FRONTIER,
 // whatever ID and status they had.
@@ -51,10 +64,10 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
 // spouses and children pass by pass from every STATUS_FRONTIER individual.
 // Each pass expands by ascending RIN those who took an ID in the pass before;
 // the cost is in proportion to the individuals and the offers.
-// REQUIRES: links are in range, every chain ends, and the chain tables are
-// built.
-void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
-                           FILE* out = stdout);
+// REQUIRES: links are in range, every chain ends, and `chains` are built
+// from `tables`.
+void assign_descendant_ids(FamilyTables* tables, ChainTables* chains,
+                           const RunOptions& options, FILE* out = stdout);
 
 // Offers IDs to the spouses and children of the STATUS_FRONTIER individual
 // `person`; returns 1 when it stored at least one ID. A child beyond position
@@ -62,8 +75,8 @@ void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
 // above 255, gets no offer but still uses up its position or letter; the
 // expansion stops where nothing further can get one.
 // REQUIRES: as for assign_descendant_ids.
-int16_t expand_person(FamilyTables* tables, const RunOptions& options,
-                      uint16_t person);
+int16_t expand_person(FamilyTables* tables, const ChainTables& chains,
+                      const RunOptions& options, uint16_t person);
 
 // 1 when `candidate` (zero-terminated, at most 12 characters) is to replace
 // the provisional `id` (10 bytes, zero-filled): only with number_ancestors

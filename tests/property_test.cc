@@ -14,7 +14,6 @@
 #include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "kinmark/run.h"
-#include "kinmark/run_options.h"
 #include "numbering/numbering.h"
 #include "tests/family_gen.h"
 #include "tests/reference_numbering.h"

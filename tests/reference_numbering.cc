@@ -125,7 +125,6 @@ FamilyTables copy_tables(const FamilyTables& from) {
   t.marriages.reset(new MarriageEntry[from.marriage_count + 1u]());
   std::memcpy(t.marriages.get(), from.marriages.get(),
               (from.marriage_count + 1u) * sizeof(MarriageEntry));
-  kin::build_chain_tables(&t);
   return t;
 }
 
@@ -135,7 +134,9 @@ std::string compare_descendant_phase(const FamilyTables& tables,
   FamilyTables plain = copy_tables(tables);
   std::string problem;
   OutputCapture progress;
-  kin::assign_descendant_ids(&fast, options, progress.stream());
+  kin::ChainTables chains;
+  kin::build_chain_tables(fast, &chains);
+  kin::assign_descendant_ids(&fast, &chains, options, progress.stream());
   unsigned dots = count_dots(progress.text(), &problem);
   if (!problem.empty()) return problem;
   unsigned passes = reference_descendant_ids(&plain, options);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "familydb/familydb.h"
-#include "numbering/run_options.h"
+#include "numbering/switches.h"
 #include "tests/testdb.h"
 
 namespace kintest {

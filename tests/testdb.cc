@@ -95,7 +95,6 @@ kin::FamilyTables make_tables(const Database& db) {
     tables.marriages[k + 1] = kin::MarriageEntry{
         m.husband, m.wife, m.first_child, m.husband_next, m.wife_next};
   }
-  kin::build_chain_tables(&tables);
   return tables;
 }
 

@@ -1,17 +1,16 @@
-// The chain tables: what the descendant numbering needs to know about the
-// chains of children and of marriages, worked out once after the link check.
 // Chains are paths in a graph where every node has at most one successor,
 // and many of them may share one tail, so each table is filled by walks that
 // stop at the first node already settled and hand the answer back along the
 // path just walked: every node is settled once, and the cost is linear in
 // the tables however the chains overlap.
 
+#include "numbering/chain_tables.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
 
-#include "familydb/familydb.h"
 #include "familydb/messages.h"
 
 namespace kin {
@@ -30,11 +29,12 @@ bool allocate(std::unique_ptr<uint16_t[]>* table, unsigned entries,
 }
 
 // chain_length and chain_tail of every RIN.
-void fill_sibling_chains(FamilyTables* t, unsigned char* marks) {
-  uint16_t* length = t->chain_length.get();
-  uint16_t* tail = t->chain_tail.get();
-  auto next = [t](unsigned rin) { return t->individuals[rin].next_sibling; };
-  for (unsigned start = 1; start <= t->individual_count; ++start) {
+void fill_sibling_chains(const FamilyTables& t, ChainTables* chains,
+                         unsigned char* marks) {
+  uint16_t* length = chains->chain_length.get();
+  uint16_t* tail = chains->chain_tail.get();
+  auto next = [&t](unsigned rin) { return t.individuals[rin].next_sibling; };
+  for (unsigned start = 1; start <= t.individual_count; ++start) {
     if (marks[start] != UNSEEN) continue;
     unsigned unsettled = 0;
     unsigned node = start;
@@ -76,20 +76,20 @@ void fill_sibling_chains(FamilyTables* t, unsigned char* marks) {
 // For every MRIN, the first marriage after it along the next links of
 // `side` that has children. Every marriage between the two is childless, so
 // the answer found at the end of a walk holds for the whole path.
-void fill_next_with_children(FamilyTables* t, MarriageSide side,
-                             unsigned char* marks) {
-  uint16_t* result = t->next_with_children[side].get();
-  auto next = [t, side](unsigned m) {
-    return next_marriage(t->marriages[m], side);
+void fill_next_with_children(const FamilyTables& t, MarriageSide side,
+                             ChainTables* chains, unsigned char* marks) {
+  uint16_t* result = chains->next_with_children[side].get();
+  auto next = [&t, side](unsigned m) {
+    return next_marriage(t.marriages[m], side);
   };
-  for (unsigned start = 1; start <= t->marriage_count; ++start) {
+  for (unsigned start = 1; start <= t.marriage_count; ++start) {
     if (marks[start] != UNSEEN) continue;
     unsigned answer = 0;
     for (unsigned node = start;;) {
       marks[node] = ON_PATH;
       unsigned following = next(node);
       if (following == 0) break;
-      if (t->marriages[following].first_child != 0) {
+      if (t.marriages[following].first_child != 0) {
         answer = following;
         break;
       }
@@ -109,15 +109,16 @@ void fill_next_with_children(FamilyTables* t, MarriageSide side,
 
 }  // namespace
 
-bool build_chain_tables(FamilyTables* t, FILE* err) {
-  unsigned people = t->individual_count + 1u;
-  unsigned marriages = t->marriage_count + 1u;
-  if (!allocate(&t->chain_length, people, INDIV_NAME, err) ||
-      !allocate(&t->chain_tail, people, INDIV_NAME, err) ||
-      !allocate(&t->work_list, people, INDIV_NAME, err) ||
-      !allocate(&t->next_with_children[HUSBAND_SIDE], marriages, MARR_NAME,
+bool build_chain_tables(const FamilyTables& t, ChainTables* chains, FILE* err) {
+  unsigned people = t.individual_count + 1u;
+  unsigned marriages = t.marriage_count + 1u;
+  if (!allocate(&chains->chain_length, people, INDIV_NAME, err) ||
+      !allocate(&chains->chain_tail, people, INDIV_NAME, err) ||
+      !allocate(&chains->work_list, people, INDIV_NAME, err) ||
+      !allocate(&chains->next_with_children[HUSBAND_SIDE], marriages, MARR_NAME,
                 err) ||
-      !allocate(&t->next_with_children[WIFE_SIDE], marriages, MARR_NAME, err)) {
+      !allocate(&chains->next_with_children[WIFE_SIDE], marriages, MARR_NAME,
+                err)) {
     return false;
   }
   // The marks are needed only while the tables are filled.
@@ -128,19 +129,19 @@ bool build_chain_tables(FamilyTables* t, FILE* err) {
     fprintf(err, MSG_NO_MEMORY, people >= marriages ? INDIV_NAME : MARR_NAME);
     return false;
   }
-  fill_sibling_chains(t, marks.get());
+  fill_sibling_chains(t, chains, marks.get());
   for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
     std::fill(marks.get(), marks.get() + largest, UNSEEN);
-    fill_next_with_children(t, side, marks.get());
+    fill_next_with_children(t, side, chains, marks.get());
   }
   return true;
 }
 
-void release_chain_tables(FamilyTables* t) {
-  t->chain_length.reset();
-  t->chain_tail.reset();
-  t->work_list.reset();
-  for (std::unique_ptr<uint16_t[]>& table : t->next_with_children) {
+void release_chain_tables(ChainTables* chains) {
+  chains->chain_length.reset();
+  chains->chain_tail.reset();
+  chains->work_list.reset();
+  for (std::unique_ptr<uint16_t[]>& table : chains->next_with_children) {
     table.reset();
   }
 }

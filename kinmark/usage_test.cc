@@ -1,4 +1,4 @@
-#include "kinmark/run_options.h"
+#include "kinmark/usage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "numbering/run_options.h"
+#include "numbering/switches.h"
 
 #include "familydb/familydb.h"
 

@@ -1,5 +1,5 @@
-#ifndef NUMBERING_RUN_OPTIONS_H_
-#define NUMBERING_RUN_OPTIONS_H_
+#ifndef NUMBERING_SWITCHES_H_
+#define NUMBERING_SWITCHES_H_
 
 #include <cstdint>
 
@@ -24,4 +24,4 @@ bool parse_run_options(int argc, const char* const* argv, RunOptions* options);
 
 }  // namespace kin
 
-#endif  // NUMBERING_RUN_OPTIONS_H_
+#endif  // NUMBERING_SWITCHES_H_
