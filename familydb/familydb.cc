@@ -11,9 +11,9 @@
 #include "familydb/coding.h"
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
+#include "familydb/open_database.h"
 #include "familydb/undo_file.h"
-#include "platform/file_lock.h"
-#include "platform/file_name.h"
+#include "platform/file_read.h"
 #include "platform/scoped_file.h"
 
 namespace kin {
@@ -29,29 +29,6 @@ const char MSG_ENDLESS_CHILDREN[] =
 const char MSG_ENDLESS_MARRIAGES[] =
     "\"%s\" is damaged: the marriages of RIN %u never end, "
     "%s %u of MRIN %u leads back into them!";
-
-// The number to show for a read that came back short. A short read at the
-// end of a file sets no error number, so only a real read error may show
-// one; errno is cleared before each read so that nothing an earlier
-// successful call left there can leak into the message.
-int read_error_number(FILE* file, int saved_errno) {
-  return ferror(file) ? saved_errno : 0;
-}
-
-bool read_block(FILE* file, unsigned char* buffer, size_t size, int* error) {
-  errno = 0;
-  size_t got = fread(buffer, 1, size, file);
-  *error = read_error_number(file, errno);
-  return got == size;
-}
-
-FILE* open_database(const char* name, const char* mode, FILE* err,
-                    FileIdentity* identity = nullptr) {
-  int error = 0;
-  FILE* file = open_database_file(name, mode, &error, identity, err);
-  if (file == nullptr && error != 0) fprintf(err, MSG_OPEN, error, name);
-  return file;
-}
 
 // Reads the header of the database file `name` and then records 1 to its
 // count, each handed to `decode` with the entry it fills; entry 0 stays
@@ -70,9 +47,9 @@ bool load_table(const char* name, size_t record_size, FILE* err,
   setvbuf(file.get(), nullptr, _IONBF, 0);
   unsigned char record[INDIV_RECORD_SIZE > MARR_RECORD_SIZE ? INDIV_RECORD_SIZE
                                                             : MARR_RECORD_SIZE];
-  int error = 0;
-  if (!read_block(file.get(), record, record_size, &error)) {
-    fprintf(err, MSG_READ_HEADER, error, name);
+  SystemResult read = read_fully(file.get(), record, record_size);
+  if (read.failed()) {
+    fprintf(err, MSG_READ_HEADER, read.error, name);
     return false;
   }
   uint16_t records = header_count(record);
@@ -87,8 +64,9 @@ bool load_table(const char* name, size_t record_size, FILE* err,
                                    record_size);
   for (unsigned first = 1; first <= records; first += RECORD_BLOCK) {
     unsigned n = std::min<unsigned>(RECORD_BLOCK, records - first + 1);
-    if (!read_block(file.get(), block.data(), n * record_size, &error)) {
-      fprintf(err, MSG_READ, error, name);
+    read = read_fully(file.get(), block.data(), n * record_size);
+    if (read.failed()) {
+      fprintf(err, MSG_READ, read.error, name);
       return false;
     }
     for (unsigned i = 0; i < n; ++i) {
@@ -296,13 +274,6 @@ bool check_family_links(const FamilyTables& t, FILE* err) {
   return true;
 }
 
-bool lock_individual_file(bool exclusive, FILE** lock, FILE* err) {
-  // A file that cannot be opened is left to loading, which reports it.
-  int error = 0;
-  *lock = open_locked_database_file(INDIV_NAME, "rb", exclusive, &error, err);
-  return *lock != nullptr || error != 0;
-}
-
 bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err) {
   FileIdentity now;
   if (file != nullptr && file_identity(file, &now) == 0 &&
@@ -349,7 +320,7 @@ bool store_ids(const FamilyTables& tables,
   }
   // Nothing written: the close has nothing to lose.
   if (undo.entries.empty()) return true;
-  error = file.close();
+  error = file.close().error;
   if (error != 0) {
     fprintf(err, MSG_WRITE, error, INDIV_NAME);
     return false;

@@ -112,14 +112,6 @@ bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
 // naming the record, the field and the value, and returns false.
 bool check_family_links(const FamilyTables& tables, FILE* err = stderr);
 
-// Opens INDIV2.DAT and takes the lock that keeps other runs of these tools
-// away from it, exclusive for a tool that writes, shared for one that only
-// reads; the lock lasts until *lock is closed. Returns false, after writing
-// the message, when the name is refused or another run holds the lock.
-// When INDIV2.DAT cannot be opened at all, returns true with *lock null:
-// loading then fails with its own message.
-bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr);
-
 // True when `file` is open on the INDIV2.DAT that the tables were loaded
 // from, and that file still has the length it had then. Otherwise writes
 // the message that nothing was written and returns false.

@@ -6,7 +6,9 @@
 
 #include "familydb/coding.h"
 #include "familydb/messages.h"
+#include "familydb/open_database.h"
 #include "platform/file_name.h"
+#include "platform/file_read.h"
 #include "platform/file_sync.h"
 #include "platform/scoped_file.h"
 
@@ -48,12 +50,12 @@ bool is_writer(unsigned value) {
 bool read_all(FILE* file, std::string* bytes, int* error) {
   char block[65536];
   for (;;) {
-    errno = 0;
-    size_t got = fread(block, 1, sizeof block, file);
+    size_t got = 0;
+    SystemResult read = read_some(file, block, sizeof block, &got);
     bytes->append(block, got);
     if (got < sizeof block) {
-      *error = ferror(file) ? errno : 0;
-      return !ferror(file);
+      *error = read.error;
+      return !read.failed();
     }
     if (bytes->size() > UNDO_FILE_LIMIT) return true;
   }
@@ -107,8 +109,8 @@ void encode_in_pieces(const UndoFile& undo, Sink sink) {
 // Writes the whole file under the temporary name and syncs it. *made tells
 // whether the temporary file was made, and so is to be removed on failure.
 int write_temporary(const UndoFile& undo, bool* made) {
-  int error = 0;
-  ScopedFile file(create_new_file(UNDO_TEMP_NAME, &error));
+  ScopedFile file;
+  int error = create_new_file(UNDO_TEMP_NAME, &file).error;
   *made = static_cast<bool>(file);
   if (!file) return error;
   encode_in_pieces(undo, [&](const std::string& piece) {
@@ -119,7 +121,7 @@ int write_temporary(const UndoFile& undo, bool* made) {
     }
   });
   if (error == 0) error = sync_file(file.get());
-  int close_error = file.close();
+  int close_error = file.close().error;
   return error != 0 ? error : close_error;
 }
 
@@ -214,12 +216,11 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
 
 UndoReadResult read_undo_file(UndoFile* undo, FILE* err) {
   // Never waiting: a pipe or a device under the name is refused.
-  int open_error = 0;
-  ScopedFile file(open_regular_file(UNDO_FILE_NAME, UNDO_FILE_NAME, "rb",
-                                    &open_error, err));
-  if (!file) {
-    if (open_error == ENOENT) return UNDO_MISSING;
-    if (open_error != 0) fprintf(err, MSG_OPEN, open_error, UNDO_FILE_NAME);
+  ScopedFile file;
+  SystemResult opened = open_regular_file(UNDO_FILE_NAME, "rb", &file);
+  if (opened.failed()) {
+    if (opened.step == STEP_OPEN && opened.error == ENOENT) return UNDO_MISSING;
+    print_open_failure(opened, UNDO_FILE_NAME, MSG_OPEN, err);
     return UNDO_UNREADABLE;
   }
   std::string bytes;

@@ -8,11 +8,11 @@
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/messages.h"
+#include "familydb/open_database.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "platform/file_identity.h"
-#include "platform/file_lock.h"
-#include "platform/file_name.h"
+#include "platform/file_read.h"
 #include "platform/scoped_file.h"
 
 namespace kin {
@@ -23,6 +23,11 @@ namespace {
 constexpr char OPEN_FAILED[] = "Error #%d trying to open \"%s\" for writing!";
 constexpr char CLEAR_FAILED[] =
     "Error #%d trying to clear ID of RIN %d of \"%s\"!";
+// kinclear learns the file's size twice, to check the header's count against
+// it and to record it in KINUNDO.DAT, and says so in words of its own both
+// times. kinmark has no such step of its own: its store reports a failure
+// to learn the size as a failed read of INDIV2.DAT, the one message its
+// users know for the store's reading, and keeps that message.
 constexpr char SIZE_UNKNOWN[] = "Error #%d trying to find the size of \"%s\"!";
 constexpr char FILE_TOO_SHORT[] =
     "\"%s\" is damaged: its header counts %u individuals, but the file "
@@ -118,7 +123,7 @@ bool clear_ids(FILE* file, uint16_t count,
   return false;
 }
 
-int kinclear_main(int argc, char** argv) {
+int kinclear_main(int argc, const char* const* argv) {
   // The tool destroys every ID, so an argument is never taken for consent:
   // a user asking for help, or naming another database, gets the usage
   // text and nothing is opened.
@@ -128,22 +133,14 @@ int kinclear_main(int argc, char** argv) {
 
   // Locked until the close, so that no other run of these tools reads or
   // writes the file while its IDs are cleared.
-  int open_error = 0;
-  ScopedFile file(
-      open_locked_database_file(INDIV_NAME, "r+b", true, &open_error));
-  if (!file) {
-    if (open_error != 0) fprintf(stderr, OPEN_FAILED, open_error, INDIV_NAME);
-    return 1;
-  }
+  ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
+                                EXCLUSIVE_LOCK, OPEN_FAILED));
+  if (!file) return 1;
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
-  errno = 0;
-  if (fread(count_field, 1, COUNT_FIELD_LENGTH, file.get()) !=
-      COUNT_FIELD_LENGTH) {
-    // A file that simply ends early sets no error number, and none left by
-    // an earlier call belongs in this message.
-    fprintf(stderr, MSG_READ_HEADER, ferror(file.get()) ? errno : 0,
-            INDIV_NAME);
+  SystemResult read = read_fully(file.get(), count_field, COUNT_FIELD_LENGTH);
+  if (read.failed()) {
+    fprintf(stderr, MSG_READ_HEADER, read.error, INDIV_NAME);
     return 1;
   }
   uint16_t count = count_field_value(count_field);

@@ -37,7 +37,7 @@ extern const char KINCLEAR_USAGE_TEXT[];
 // or --version prints that and opens nothing; any other argument gets the
 // usage text and exit status 1. Leaves no stream open and nothing behind
 // for a later call.
-int kinclear_main(int argc, char** argv);
+int kinclear_main(int argc, const char* const* argv);
 
 }  // namespace kin
 

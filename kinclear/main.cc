@@ -2,6 +2,7 @@
 #include "platform/std_descriptors.h"
 
 int main(int argc, char** argv) {
-  if (!kin::prepare_standard_descriptors()) return 1;
+  // No message: standard error may be the descriptor that is missing.
+  if (kin::prepare_standard_descriptors().failed()) return 1;
   return kin::kinclear_main(argc, argv);
 }

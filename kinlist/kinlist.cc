@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/open_database.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "kinlist/explain.h"
@@ -164,10 +165,10 @@ void print_listing(const ListOptions& options, const IdScheme& scheme,
           static_cast<unsigned>(rows.size()), shared_ids);
 }
 
-// CSV ends every line in CR LF, on every platform.
+// CSV ends every line in CR LF, on every platform: `out` passes bytes
+// unchanged (set_binary_output).
 void print_listing_csv(const ListOptions& options, const IdScheme& scheme,
                        const std::vector<ListedId>& rows, FILE* out) {
-  set_binary_output(out);
   fputs("rin,id,shared,explanation\r\n", out);
   for (const ListedId& row : rows) {
     std::string explanation =
@@ -255,7 +256,6 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
         scheme, [](const ChangedId& row) { return row.after; }, &rows);
   }
   if (options.csv) {
-    set_binary_output(out);
     fputs("rin,before,after,holds,explanation\r\n", out);
   } else {
     fprintf(out, "last writing run: %s%s, as KINUNDO.DAT records it\n",
@@ -375,7 +375,17 @@ int kinlist_main(int argc, const char* const* argv) {
   }
   FamilyTables tables;
   if (!load_individual_table(true, &tables)) return 1;
+  // Only read: a failed close loses nothing.
   held.close();
+  // CSV's line ends are CR LF on every platform, so the stream must not
+  // translate them; a listing with other line ends would be no CSV.
+  if (options.csv) {
+    SystemResult mode = set_binary_output(stdout);
+    if (mode.failed()) {
+      fprintf(stderr, MSG_LISTING_UNWRITTEN, mode.error);
+      return 1;
+    }
+  }
 
   if (options.changes) {
     list_changes(options, tables, undo, stdout);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/open_database.h"
 #include "kinmark/usage.h"
 #include "numbering/chain_tables.h"
 #include "numbering/numbering.h"

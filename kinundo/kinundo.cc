@@ -10,10 +10,9 @@
 
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
+#include "familydb/open_database.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
-#include "platform/file_lock.h"
-#include "platform/file_name.h"
 #include "platform/scoped_file.h"
 
 namespace kin {
@@ -124,13 +123,9 @@ int kinundo_main(int argc, char** argv) {
   // Locked until the close, as the writing tools lock it, so that no run of
   // them comes between the check and the writes, nor replaces the undo file
   // meanwhile.
-  int open_error = 0;
   ScopedFile file(
-      open_locked_database_file(INDIV_NAME, "r+b", true, &open_error));
-  if (!file) {
-    if (open_error != 0) fprintf(stderr, MSG_OPEN, open_error, INDIV_NAME);
-    return 1;
-  }
+      open_database(INDIV_NAME, "r+b", stderr, nullptr, EXCLUSIVE_LOCK));
+  if (!file) return 1;
   UndoFile undo;
   UndoReadResult read = read_undo_file(&undo);
   if (read != UNDO_READ) {

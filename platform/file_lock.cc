@@ -1,8 +1,5 @@
 #include "platform/file_lock.h"
 
-#include "platform/file_name.h"
-#include "platform/scoped_file.h"
-
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -13,11 +10,6 @@
 #endif
 
 namespace kin {
-namespace {
-
-const char MSG_IN_USE[] = "\"%s\" is in use by another run!";
-
-}  // namespace
 
 #ifdef _WIN32
 
@@ -54,21 +46,5 @@ LockResult lock_file(FILE* file, bool exclusive) {
 }
 
 #endif
-
-bool lock_database_file(FILE* file, const char* name, bool exclusive,
-                        FILE* err) {
-  if (lock_file(file, exclusive) != LOCK_HELD_ELSEWHERE) return true;
-  fprintf(err, MSG_IN_USE, name);
-  return false;
-}
-
-FILE* open_locked_database_file(const char* name, const char* mode,
-                                bool exclusive, int* open_error, FILE* err) {
-  ScopedFile file(open_database_file(name, mode, open_error, nullptr, err));
-  if (!file || !lock_database_file(file.get(), name, exclusive, err)) {
-    return nullptr;
-  }
-  return file.release();
-}
 
 }  // namespace kin

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "platform/scoped_file.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -19,154 +18,160 @@
 #endif
 
 namespace kin {
-namespace {
-
-const char MSG_AMBIGUOUS[] = "\"%s\" is ambiguous: %s!";
-const char MSG_NOT_REGULAR[] = "\"%s\" is not a regular file!";
-
-}  // namespace
 
 #ifdef _WIN32
 
 // File names here match without regard to case already.
-bool database_file_name(const char* name, std::string* path, FILE*) {
+SystemResult database_file_name(const char* name, std::string* path,
+                                std::string* /*matches*/) {
   *path = name;
-  return true;
+  return system_ok();
 }
 
-FILE* open_regular_file(const char* name, const std::string& path,
-                        const char* mode, int* open_error, FILE* err) {
+SystemResult open_regular_file(const std::string& path, const char* mode,
+                               ScopedFile* file) {
   struct _stat64 st;
   if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) {
-    fprintf(err, MSG_NOT_REGULAR, name);
-    return nullptr;
+    return system_failure(STEP_FILE_TYPE, 0);
   }
   errno = 0;
-  FILE* file = fopen(path.c_str(), mode);
-  if (file == nullptr) {
-    *open_error = errno;
-    return nullptr;
-  }
+  ScopedFile opened(fopen(path.c_str(), mode));
+  if (!opened) return system_failure(STEP_OPEN, errno);
   // The name may have changed hands since it was looked at.
-  if (_fstat64(_fileno(file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
-    fclose(file);
-    fprintf(err, MSG_NOT_REGULAR, name);
-    return nullptr;
+  if (_fstat64(_fileno(opened.get()), &st) != 0 ||
+      (st.st_mode & _S_IFMT) != _S_IFREG) {
+    return system_failure(STEP_FILE_TYPE, 0);
   }
-  return file;
+  file->reset(opened.release());
+  return system_ok();
 }
 
-FILE* create_new_file(const char* name, int* error) {
+SystemResult create_new_file(const char* name, ScopedFile* file) {
   // Whatever stands under the name goes first: a link left there must not
   // lead the write into another file, nor a second name of one.
   _unlink(name);
   errno = 0;
   int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                  _S_IREAD | _S_IWRITE);
-  FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
-  if (file == nullptr) {
-    *error = errno != 0 ? errno : EIO;
+  FILE* stream = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (stream == nullptr) {
+    int error = errno != 0 ? errno : EIO;
     if (fd >= 0) _close(fd);
+    return system_failure(STEP_OPEN, error);
   }
-  return file;
+  file->reset(stream);
+  return system_ok();
 }
 
 #else
 
-bool database_file_name(const char* name, std::string* path, FILE* err) {
+namespace {
+
+// Owns a directory stream, so that every way out of the search closes it.
+class ScopedDirectory {
+ public:
+  explicit ScopedDirectory(const char* path) : dir_(opendir(path)) {}
+  ~ScopedDirectory() {
+    if (dir_ != nullptr) closedir(dir_);
+  }
+  ScopedDirectory(const ScopedDirectory&) = delete;
+  ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+// Owns a descriptor until a stream takes it over.
+class ScopedDescriptor {
+ public:
+  explicit ScopedDescriptor(int fd) : fd_(fd) {}
+  ~ScopedDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScopedDescriptor(const ScopedDescriptor&) = delete;
+  ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+  int get() const { return fd_; }
+  // The stream made on the descriptor owns it from now on.
+  void release() { fd_ = -1; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+SystemResult database_file_name(const char* name, std::string* path,
+                                std::string* matches) {
   struct stat st;
   if (lstat(name, &st) == 0) {
     *path = name;
-    return true;
+    return system_ok();
   }
-  std::vector<std::string> matches;
-  if (DIR* dir = opendir(".")) {
-    while (const dirent* entry = readdir(dir)) {
+  std::vector<std::string> found;
+  ScopedDirectory dir(".");
+  if (dir.get() != nullptr) {
+    while (const dirent* entry = readdir(dir.get())) {
       if (strcasecmp(entry->d_name, name) == 0)
-        matches.push_back(entry->d_name);
+        found.emplace_back(entry->d_name);
     }
-    closedir(dir);
   }
-  if (matches.size() > 1) {
-    std::string list = matches[0];
-    for (size_t i = 1; i < matches.size(); ++i) list += ", " + matches[i];
-    fprintf(err, MSG_AMBIGUOUS, name, list.c_str());
-    return false;
+  if (found.size() > 1) {
+    *matches = found[0];
+    for (size_t i = 1; i < found.size(); ++i) *matches += ", " + found[i];
+    return system_failure(STEP_FIND_NAME, 0);
   }
-  *path = matches.empty() ? std::string(name) : matches[0];
-  return true;
+  *path = found.empty() ? std::string(name) : found[0];
+  return system_ok();
 }
 
-FILE* open_regular_file(const char* name, const std::string& path,
-                        const char* mode, int* open_error, FILE* err) {
+SystemResult open_regular_file(const std::string& path, const char* mode,
+                               ScopedFile* file) {
   // A directory is refused before an open for update could fail on it with
   // a number that says nothing to the user. What cannot be looked at is left
   // to the open, which reports its own error number.
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    fprintf(err, MSG_NOT_REGULAR, name);
-    return nullptr;
+    return system_failure(STEP_FILE_TYPE, 0);
   }
   // Without waiting, in case the name has become a pipe since: opening one
   // would wait for a writer for ever. The descriptor is checked before the
   // first read and only then made blocking.
   int flags = strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
   errno = 0;
-  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    *open_error = errno;
-    return nullptr;
-  }
-  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    close(fd);
-    fprintf(err, MSG_NOT_REGULAR, name);
-    return nullptr;
+  ScopedDescriptor fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return system_failure(STEP_OPEN, errno);
+  if (fstat(fd.get(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    return system_failure(STEP_FILE_TYPE, 0);
   }
   errno = 0;
-  FILE* file = nullptr;
-  int status = fcntl(fd, F_GETFL);
-  if (status != -1 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0) {
-    file = fdopen(fd, mode);
+  int status = fcntl(fd.get(), F_GETFL);
+  if (status == -1 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
+    return system_failure(STEP_OPEN, errno);
   }
-  if (file == nullptr) {
-    *open_error = errno;
-    close(fd);
-    return nullptr;
-  }
-  return file;
+  FILE* stream = fdopen(fd.get(), mode);
+  if (stream == nullptr) return system_failure(STEP_OPEN, errno);
+  fd.release();
+  file->reset(stream);
+  return system_ok();
 }
 
-FILE* create_new_file(const char* name, int* error) {
+SystemResult create_new_file(const char* name, ScopedFile* file) {
   // Whatever stands under the name goes first: a link left there must not
   // lead the write into another file, nor a second name of one.
   unlink(name);
   errno = 0;
-  int fd =
-      open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
-  if (file == nullptr) {
-    *error = errno != 0 ? errno : EIO;
-    if (fd >= 0) close(fd);
+  ScopedDescriptor fd(
+      open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666));
+  FILE* stream = fd.get() < 0 ? nullptr : fdopen(fd.get(), "wb");
+  if (stream == nullptr) {
+    return system_failure(STEP_OPEN, errno != 0 ? errno : EIO);
   }
-  return file;
+  fd.release();
+  file->reset(stream);
+  return system_ok();
 }
 
 #endif
-
-FILE* open_database_file(const char* name, const char* mode, int* open_error,
-                         FileIdentity* identity, FILE* err) {
-  *open_error = 0;
-  std::string path;
-  if (!database_file_name(name, &path, err)) return nullptr;
-  ScopedFile file(open_regular_file(name, path, mode, open_error, err));
-  if (file && identity != nullptr) {
-    int error = file_identity(file.get(), identity);
-    if (error != 0) {
-      *open_error = error;
-      return nullptr;
-    }
-  }
-  return file.release();
-}
 
 }  // namespace kin

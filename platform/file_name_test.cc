@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tests/run_tool.h"
-#include "tests/test_streams.h"
 #include "tests/testdb.h"
 
 namespace kin {
@@ -38,20 +37,25 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
     for (const std::string& f : c.files) kintest::write_file(dir.file(f), "x");
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     std::string path = "unset";
-    kintest::OutputCapture capture;
-    bool found = database_file_name("INDIV2.DAT", &path, capture.stream());
-    std::string err = capture.text();
+    std::string matches;
+    SystemResult found = database_file_name("INDIV2.DAT", &path, &matches);
     if (expected.empty()) {
-      EXPECT_FALSE(found);
-      // The entries as the directory lists them.
-      EXPECT_EQ(err.rfind("\"INDIV2.DAT\" is ambiguous: ", 0), 0u) << err;
+      EXPECT_EQ(found.step, STEP_FIND_NAME);
+      EXPECT_EQ(found.error, 0);
+      // The entries as the directory lists them, each once.
+      size_t separators = 0;
+      for (size_t at = matches.find(", "); at != std::string::npos;
+           at = matches.find(", ", at + 1)) {
+        ++separators;
+      }
+      EXPECT_EQ(separators + 1, c.files.size()) << matches;
       for (const std::string& f : c.files) {
-        EXPECT_NE(err.find(f), std::string::npos) << err;
+        EXPECT_NE(matches.find(f), std::string::npos) << matches;
       }
     } else {
-      EXPECT_TRUE(found);
+      EXPECT_FALSE(found.failed());
       EXPECT_EQ(path, expected);
-      EXPECT_EQ(err, "");
+      EXPECT_EQ(matches, "");
     }
     ASSERT_EQ(chdir(cwd), 0);
   }

@@ -1,5 +1,6 @@
 #include "platform/output_mode.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -11,14 +12,18 @@ namespace kin {
 
 #ifdef _WIN32
 
-void set_binary_output(FILE* stream) {
-  std::fflush(stream);
-  _setmode(_fileno(stream), _O_BINARY);
+SystemResult set_binary_output(FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) != 0) return system_failure(STEP_MODE, errno);
+  if (_setmode(_fileno(stream), _O_BINARY) == -1) {
+    return system_failure(STEP_MODE, errno);
+  }
+  return system_ok();
 }
 
 #else
 
-void set_binary_output(FILE* /*stream*/) {}
+SystemResult set_binary_output(FILE* /*stream*/) { return system_ok(); }
 
 #endif
 

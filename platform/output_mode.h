@@ -7,12 +7,15 @@
 
 #include <cstdio>
 
+#include "platform/system_result.h"
+
 namespace kin {
 
 // Makes `stream` write every byte as given, with no translation of line
-// ends. Call before anything is written to it. Nothing to do where streams
-// never translate.
-void set_binary_output(FILE* stream);
+// ends; STEP_MODE with the error number when the stream keeps translating.
+// Call before anything is written to it. Nothing to do, and nothing that can
+// fail, where streams never translate.
+SystemResult set_binary_output(FILE* stream);
 
 }  // namespace kin
 

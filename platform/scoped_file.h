@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/system_result.h"
+
 namespace kin {
 
 class ScopedFile {
@@ -23,6 +25,12 @@ class ScopedFile {
   FILE* get() const { return file_; }
   explicit operator bool() const { return file_ != nullptr; }
 
+  // Takes `file` over, after closing the stream held so far unchecked.
+  void reset(FILE* file) {
+    if (file_ != nullptr) fclose(file_);
+    file_ = file;
+  }
+
   // Gives the stream up to the caller, who closes it.
   FILE* release() {
     FILE* file = file_;
@@ -30,15 +38,15 @@ class ScopedFile {
     return file;
   }
 
-  // Closes the stream; 0, or the error number of the failed close. A
-  // failure that sets no error number still counts as one (EIO), so that it
-  // can never pass for success. Closing no stream succeeds.
-  int close() {
+  // Closes the stream; STEP_CLOSE with the error number when that fails. A
+  // failure that sets no error number still carries one (EIO), so that the
+  // number alone can never pass for success. Closing no stream succeeds.
+  SystemResult close() {
     FILE* file = release();
-    if (file == nullptr) return 0;
+    if (file == nullptr) return system_ok();
     errno = 0;
-    if (fclose(file) == 0) return 0;
-    return errno != 0 ? errno : EIO;
+    if (fclose(file) == 0) return system_ok();
+    return system_failure(STEP_CLOSE, errno != 0 ? errno : EIO);
   }
 
  private:

@@ -1,5 +1,7 @@
 #include "platform/std_descriptors.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -7,27 +9,27 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace kin {
 
 #ifdef _WIN32
 
-bool prepare_standard_descriptors() {
+SystemResult prepare_standard_descriptors() {
   // A process started without one of its standard handles finds that
   // descriptor tied to no handle (-2), and the C runtime never gives such a
   // descriptor to a file, so no database can become one; writes to it fail.
   // Only a descriptor closed outright (-1) is opened onto the null device.
   for (int fd = 0; fd <= 2; ++fd) {
     if (_get_osfhandle(fd) != -1) continue;
+    errno = 0;
     int null = _open("NUL", _O_RDWR | _O_BINARY);
-    if (null < 0) return false;
+    if (null < 0) return system_failure(STEP_OPEN, errno);
     if (null != fd) {
       bool moved = _dup2(null, fd) == 0;
+      int error = errno;
       _close(null);
-      if (!moved) return false;
+      if (!moved) return system_failure(STEP_OPEN, error);
     }
   }
   // The same bytes as on every other system: a line ends in LF, which the
@@ -35,25 +37,29 @@ bool prepare_standard_descriptors() {
   // format fixes CR LF (CSV) keeps exactly that.
   for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
   // No file-size limit signal exists here.
-  return true;
+  return system_ok();
 }
 
 #else
 
-bool prepare_standard_descriptors() {
+SystemResult prepare_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is the closed one itself.
+    errno = 0;
     int null = open("/dev/null", O_RDWR);
-    if (null < 0) return false;
+    if (null < 0) return system_failure(STEP_OPEN, errno);
     if (null != fd) {
       bool moved = dup2(null, fd) == fd;
+      int error = errno;
       close(null);
-      if (!moved) return false;
+      if (!moved) return system_failure(STEP_OPEN, error);
     }
   }
+  // Cannot fail for a valid signal; a failure would only leave the default,
+  // which stops the tool at the limit instead of reporting the write.
   signal(SIGXFSZ, SIG_IGN);
-  return true;
+  return system_ok();
 }
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef PLATFORM_STD_DESCRIPTORS_H_
 #define PLATFORM_STD_DESCRIPTORS_H_
 
+#include "platform/system_result.h"
+
 namespace kin {
 
 // Prepares the process before any file is opened. A tool started with
@@ -11,9 +13,10 @@ namespace kin {
 // tool reports, instead of killing the tool in the middle of a store. Where
 // streams translate line ends (Windows), the three pass bytes unchanged, so
 // that the tools print the same bytes on every system.
-// Returns false when a closed descriptor cannot be opened; the tool must
-// then stop without opening any file.
-bool prepare_standard_descriptors();
+// STEP_OPEN when a closed descriptor cannot be opened onto the null device;
+// the tool must then stop without opening any file, and without a message,
+// since standard error may be the descriptor that is missing.
+SystemResult prepare_standard_descriptors();
 
 }  // namespace kin
 

@@ -34,6 +34,9 @@ enum SystemStep : uint8_t {
   STEP_CLOSE,           // closing a file
   STEP_SIGNALS,         // holding the stop signals
   STEP_MEMORY,          // allocating
+  STEP_FIND_NAME,       // finding a file's name: more than one entry fits
+  STEP_FILE_TYPE,       // the name holds no regular file; error 0
+  STEP_MODE,            // setting a stream's translation of line ends
 };
 
 struct SystemResult {

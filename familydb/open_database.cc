@@ -1,0 +1,92 @@
+#include "familydb/open_database.h"
+
+#include "platform/file_lock.h"
+#include "platform/file_name.h"
+#include "platform/scoped_file.h"
+
+namespace kin {
+namespace {
+
+const char MSG_AMBIGUOUS[] = "\"%s\" is ambiguous: %s!";
+const char MSG_NOT_REGULAR[] = "\"%s\" is not a regular file!";
+const char MSG_IN_USE[] = "\"%s\" is in use by another run!";
+
+// Everything of open_database but the message; *matches is filled for
+// STEP_FIND_NAME.
+SystemResult open_and_lock(const char* name, const char* mode,
+                           FileIdentity* identity, DatabaseLock lock,
+                           ScopedFile* file, std::string* matches) {
+  std::string path;
+  SystemResult found = database_file_name(name, &path, matches);
+  if (found.failed()) return found;
+  ScopedFile opened;
+  SystemResult open = open_regular_file(path, mode, &opened);
+  if (open.failed()) return open;
+  if (identity != nullptr) {
+    if (int error = file_identity(opened.get(), identity)) {
+      return system_failure(STEP_SIZE, error);
+    }
+  }
+  if (lock != UNLOCKED &&
+      lock_file(opened.get(), lock == EXCLUSIVE_LOCK) == LOCK_HELD_ELSEWHERE) {
+    // Only a lock held by another run stops the open.
+    return system_failure(STEP_LOCK, 0);
+  }
+  file->reset(opened.release());
+  return system_ok();
+}
+
+}  // namespace
+
+void print_open_failure(const SystemResult& failure, const char* name,
+                        const char* open_message, FILE* err,
+                        const std::string& matches) {
+  switch (failure.step) {
+    case STEP_FIND_NAME:
+      fprintf(err, MSG_AMBIGUOUS, name, matches.c_str());
+      return;
+    case STEP_FILE_TYPE:
+      fprintf(err, MSG_NOT_REGULAR, name);
+      return;
+    case STEP_LOCK:
+      fprintf(err, MSG_IN_USE, name);
+      return;
+    default:
+      // The open itself, or learning the identity of what it opened.
+      fprintf(err, open_message, failure.error, name);
+      return;
+  }
+}
+
+FILE* open_database(const char* name, const char* mode, FILE* err,
+                    FileIdentity* identity, DatabaseLock lock,
+                    const char* open_message) {
+  ScopedFile file;
+  std::string matches;
+  SystemResult opened =
+      open_and_lock(name, mode, identity, lock, &file, &matches);
+  if (opened.failed()) {
+    print_open_failure(opened, name, open_message, err, matches);
+    return nullptr;
+  }
+  return file.release();
+}
+
+bool lock_individual_file(bool exclusive, FILE** lock, FILE* err) {
+  ScopedFile file;
+  std::string matches;
+  SystemResult opened =
+      open_and_lock(INDIV_NAME, "rb", nullptr,
+                    exclusive ? EXCLUSIVE_LOCK : SHARED_LOCK, &file, &matches);
+  *lock = nullptr;
+  // A file that cannot be opened is left to loading, which reports it.
+  if (opened.step == STEP_OPEN) return true;
+  if (opened.failed()) {
+    print_open_failure(opened, INDIV_NAME, MSG_OPEN, err, matches);
+    return false;
+  }
+  *lock = file.release();
+  return true;
+}
+
+}  // namespace kin
