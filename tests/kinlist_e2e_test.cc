@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -206,195 +207,965 @@ TEST(Kinlist, ExplainsOrdersAndExportsEachKindOfId) {
   }
 }
 
-// The sample family after three kinmark runs, one row per ID: RIN order,
-// and the RINs in genealogical order. Before the runs only RINs 33 and 34
-// hold IDs, which no run changes.
-struct SampleRow {
-  unsigned rin;
-  std::string id;
-  std::string words;
-};
-
+// The sample family after three kinmark runs, listed by kinlist as its
+// manual page shows: each listing written out whole, in RIN order. Before
+// the runs only RINs 33 and 34 hold IDs, which no run changes, so that
+// --changes lists every other RIN.
 struct SampleRun {
   std::vector<std::string> kinmark_args;
-  std::string scheme;
-  std::vector<SampleRow> rows;
+  // The RINs in genealogical order, as --order=id lists them.
   std::vector<unsigned> id_order;
+  // By the options: 1 for --explain, 2 for --csv, 4 for --changes.
+  std::vector<std::string> listings;
 };
 
-bool changed_by_the_run(unsigned rin) { return rin != 33 && rin != 34; }
-
-// The listing as kinlist(1) lays it out, for rows without shared IDs; with
-// `changes`, the changes of the run.
-std::string expected_listing(const SampleRun& run,
-                             const std::vector<unsigned>& order, bool explain,
-                             bool csv, bool changes) {
-  std::string command = "kinmark";
-  for (const std::string& arg : run.kinmark_args) command += " " + arg;
-  std::string out;
-  if (changes && csv) {
-    out = "rin,before,after,holds,explanation\r\n";
-  } else if (changes) {
-    out = "last writing run: " + command + ", as KINUNDO.DAT records it\n" +
-          "  RIN  before      after       holds" +
-          (explain ? "    explanation\n" : "\n");
-  } else if (csv) {
-    out = "rin,id,shared,explanation\r\n";
-  } else if (explain) {
-    out = "scheme: " + run.scheme + "\n";
+// `listing` with its rows, one per RIN, in the order of `rins`: the rows
+// are the lines that begin with a RIN, the others keep their places.
+std::string in_order(const std::string& listing,
+                     const std::vector<unsigned>& rins) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < listing.size();) {
+    size_t end = listing.find('\n', start) + 1;
+    lines.push_back(listing.substr(start, end - start));
+    start = end;
   }
-  unsigned listed = 0;
-  for (unsigned rin : order) {
-    if (changes && !changed_by_the_run(rin)) continue;
-    ++listed;
-    const SampleRow* row = nullptr;
-    for (const SampleRow& r : run.rows) {
-      if (r.rin == rin) row = &r;
+  auto rin_of = [](const std::string& line) {
+    size_t digits = line.find_first_not_of(' ');
+    return line[digits] >= '0' && line[digits] <= '9'
+               ? static_cast<unsigned>(std::stoul(line.substr(digits)))
+               : 0u;
+  };
+  std::map<unsigned, std::string> rows;
+  for (const std::string& line : lines) {
+    if (rin_of(line) != 0) rows[rin_of(line)] = line;
+  }
+  std::string text;
+  size_t next = 0;
+  for (const std::string& line : lines) {
+    if (rin_of(line) == 0) {
+      text += line;
+      continue;
     }
-    const char* words = explain ? row->words.c_str() : "";
-    char line[200];
-    if (changes && csv) {
-      snprintf(line, sizeof line, "%u,,%s,after,%s\r\n", rin, row->id.c_str(),
-               words);
-    } else if (changes) {
-      snprintf(line, sizeof line,
-               explain ? "%5u  (empty)     %-10s  after    %s\n"
-                       : "%5u  (empty)     %-10s  after\n",
-               rin, row->id.c_str(), words);
-    } else if (csv) {
-      snprintf(line, sizeof line, "%u,%s,no,%s\r\n", rin, row->id.c_str(),
-               words);
-    } else if (explain) {
-      snprintf(line, sizeof line, "%5u  %-10s  %s\n", rin, row->id.c_str(),
-               words);
-    } else {
-      snprintf(line, sizeof line, "%5u  %s\n", rin, row->id.c_str());
-    }
-    out += line;
+    while (rows.count(rins[next]) == 0) ++next;
+    text += rows[rins[next++]];
   }
-  std::string n = std::to_string(listed);
-  if (changes && !csv) {
-    out += "changed IDs: " + n + "; INDIV2.DAT holds " + n +
-           " after, 0 before, 0 neither: the run stands\n";
-  } else if (!csv) {
-    out += "individuals: 34, IDs: " + n + ", shared IDs: 0\n";
-  }
-  return out;
+  return text;
 }
 
 std::vector<SampleRun> sample_runs() {
   return {
       {{},
-       "ancestors numbered, with \".\" (the default); base individual; as "
-       "KINUNDO.DAT records: kinmark",
-       {
-           {1, "1", "base"},
-           {2, "2", "father"},
-           {3, "3", "mother"},
-           {4, "4", "father > father"},
-           {5, "5", "father > mother"},
-           {6, "6", "mother > father"},
-           {7, "7", "mother > mother"},
-           {8, "8", "father > father > father"},
-           {9, "9", "father > father > mother"},
-           {10, "1.A", "base > spouse (marriage A)"},
-           {11, "1.B", "base > spouse (marriage B)"},
-           {12, "1.b", "base > child 11"},
-           {13, "1.a", "base > child 10"},
-           {14, "1.9", "base > child 9"},
-           {15, "1.8", "base > child 8"},
-           {16, "1.7", "base > child 7"},
-           {17, "1.6", "base > child 6"},
-           {18, "1.5", "base > child 5"},
-           {19, "1.4", "base > child 4"},
-           {20, "1.3", "base > child 3"},
-           {21, "1.2", "base > child 2"},
-           {22, "1.1", "base > child 1"},
-           {23, "1.d", "base > child 13"},
-           {24, "1.c", "base > child 12"},
-           {25, "2.1", "father > child 1"},
-           {26, "2.1A", "father > child 1 > spouse (marriage A)"},
-           {27, "2.11", "father > child 1 > child 1"},
-           {28, "4.1", "father > father > child 1"},
-           {29, "4.1A", "father > father > child 1 > spouse (marriage A)"},
-           {30, "4.11", "father > father > child 1 > child 1"},
-           {31, "1.bA", "base > child 11 > spouse (marriage A)"},
-           {32, "1.b1", "base > child 11 > child 1"},
-           {33, "OLD", "-"},
-           {34, "X7", "-"},
-       },
        {1,  10, 11, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 31, 32, 24,
-        23, 2,  25, 26, 27, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34}},
+        23, 2,  25, 26, 27, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34},
+       {
+           // no option
+           joined(
+               {
+                   "    1  1",
+                   "    2  2",
+                   "    3  3",
+                   "    4  4",
+                   "    5  5",
+                   "    6  6",
+                   "    7  7",
+                   "    8  8",
+                   "    9  9",
+                   "   10  1.A",
+                   "   11  1.B",
+                   "   12  1.b",
+                   "   13  1.a",
+                   "   14  1.9",
+                   "   15  1.8",
+                   "   16  1.7",
+                   "   17  1.6",
+                   "   18  1.5",
+                   "   19  1.4",
+                   "   20  1.3",
+                   "   21  1.2",
+                   "   22  1.1",
+                   "   23  1.d",
+                   "   24  1.c",
+                   "   25  2.1",
+                   "   26  2.1A",
+                   "   27  2.11",
+                   "   28  4.1",
+                   "   29  4.1A",
+                   "   30  4.11",
+                   "   31  1.bA",
+                   "   32  1.b1",
+                   "   33  OLD",
+                   "   34  X7",
+                   "individuals: 34, IDs: 34, shared IDs: 0",
+               },
+               "\n"),
+           // --explain
+           joined(
+               {
+                   "scheme: ancestors numbered, with \".\" (the default); base "
+                   "individual; as KINUNDO.DAT records: kinmark",
+                   "    1  1           base",
+                   "    2  2           father",
+                   "    3  3           mother",
+                   "    4  4           father > father",
+                   "    5  5           father > mother",
+                   "    6  6           mother > father",
+                   "    7  7           mother > mother",
+                   "    8  8           father > father > father",
+                   "    9  9           father > father > mother",
+                   "   10  1.A         base > spouse (marriage A)",
+                   "   11  1.B         base > spouse (marriage B)",
+                   "   12  1.b         base > child 11",
+                   "   13  1.a         base > child 10",
+                   "   14  1.9         base > child 9",
+                   "   15  1.8         base > child 8",
+                   "   16  1.7         base > child 7",
+                   "   17  1.6         base > child 6",
+                   "   18  1.5         base > child 5",
+                   "   19  1.4         base > child 4",
+                   "   20  1.3         base > child 3",
+                   "   21  1.2         base > child 2",
+                   "   22  1.1         base > child 1",
+                   "   23  1.d         base > child 13",
+                   "   24  1.c         base > child 12",
+                   "   25  2.1         father > child 1",
+                   "   26  2.1A        father > child 1 > spouse (marriage A)",
+                   "   27  2.11        father > child 1 > child 1",
+                   "   28  4.1         father > father > child 1",
+                   "   29  4.1A        father > father > child 1 > spouse "
+                   "(marriage A)",
+                   "   30  4.11        father > father > child 1 > child 1",
+                   "   31  1.bA        base > child 11 > spouse (marriage A)",
+                   "   32  1.b1        base > child 11 > child 1",
+                   "   33  OLD         -",
+                   "   34  X7          -",
+                   "individuals: 34, IDs: 34, shared IDs: 0",
+               },
+               "\n"),
+           // --csv
+           joined(
+               {
+                   "rin,id,shared,explanation",
+                   "1,1,no,",
+                   "2,2,no,",
+                   "3,3,no,",
+                   "4,4,no,",
+                   "5,5,no,",
+                   "6,6,no,",
+                   "7,7,no,",
+                   "8,8,no,",
+                   "9,9,no,",
+                   "10,1.A,no,",
+                   "11,1.B,no,",
+                   "12,1.b,no,",
+                   "13,1.a,no,",
+                   "14,1.9,no,",
+                   "15,1.8,no,",
+                   "16,1.7,no,",
+                   "17,1.6,no,",
+                   "18,1.5,no,",
+                   "19,1.4,no,",
+                   "20,1.3,no,",
+                   "21,1.2,no,",
+                   "22,1.1,no,",
+                   "23,1.d,no,",
+                   "24,1.c,no,",
+                   "25,2.1,no,",
+                   "26,2.1A,no,",
+                   "27,2.11,no,",
+                   "28,4.1,no,",
+                   "29,4.1A,no,",
+                   "30,4.11,no,",
+                   "31,1.bA,no,",
+                   "32,1.b1,no,",
+                   "33,OLD,no,",
+                   "34,X7,no,",
+               },
+               "\r\n"),
+           // --explain --csv
+           joined(
+               {
+                   "rin,id,shared,explanation",
+                   "1,1,no,base",
+                   "2,2,no,father",
+                   "3,3,no,mother",
+                   "4,4,no,father > father",
+                   "5,5,no,father > mother",
+                   "6,6,no,mother > father",
+                   "7,7,no,mother > mother",
+                   "8,8,no,father > father > father",
+                   "9,9,no,father > father > mother",
+                   "10,1.A,no,base > spouse (marriage A)",
+                   "11,1.B,no,base > spouse (marriage B)",
+                   "12,1.b,no,base > child 11",
+                   "13,1.a,no,base > child 10",
+                   "14,1.9,no,base > child 9",
+                   "15,1.8,no,base > child 8",
+                   "16,1.7,no,base > child 7",
+                   "17,1.6,no,base > child 6",
+                   "18,1.5,no,base > child 5",
+                   "19,1.4,no,base > child 4",
+                   "20,1.3,no,base > child 3",
+                   "21,1.2,no,base > child 2",
+                   "22,1.1,no,base > child 1",
+                   "23,1.d,no,base > child 13",
+                   "24,1.c,no,base > child 12",
+                   "25,2.1,no,father > child 1",
+                   "26,2.1A,no,father > child 1 > spouse (marriage A)",
+                   "27,2.11,no,father > child 1 > child 1",
+                   "28,4.1,no,father > father > child 1",
+                   "29,4.1A,no,father > father > child 1 > spouse (marriage A)",
+                   "30,4.11,no,father > father > child 1 > child 1",
+                   "31,1.bA,no,base > child 11 > spouse (marriage A)",
+                   "32,1.b1,no,base > child 11 > child 1",
+                   "33,OLD,no,-",
+                   "34,X7,no,-",
+               },
+               "\r\n"),
+           // --changes
+           joined(
+               {
+                   "last writing run: kinmark, as KINUNDO.DAT records it",
+                   "  RIN  before      after       holds",
+                   "    1  (empty)     1           after",
+                   "    2  (empty)     2           after",
+                   "    3  (empty)     3           after",
+                   "    4  (empty)     4           after",
+                   "    5  (empty)     5           after",
+                   "    6  (empty)     6           after",
+                   "    7  (empty)     7           after",
+                   "    8  (empty)     8           after",
+                   "    9  (empty)     9           after",
+                   "   10  (empty)     1.A         after",
+                   "   11  (empty)     1.B         after",
+                   "   12  (empty)     1.b         after",
+                   "   13  (empty)     1.a         after",
+                   "   14  (empty)     1.9         after",
+                   "   15  (empty)     1.8         after",
+                   "   16  (empty)     1.7         after",
+                   "   17  (empty)     1.6         after",
+                   "   18  (empty)     1.5         after",
+                   "   19  (empty)     1.4         after",
+                   "   20  (empty)     1.3         after",
+                   "   21  (empty)     1.2         after",
+                   "   22  (empty)     1.1         after",
+                   "   23  (empty)     1.d         after",
+                   "   24  (empty)     1.c         after",
+                   "   25  (empty)     2.1         after",
+                   "   26  (empty)     2.1A        after",
+                   "   27  (empty)     2.11        after",
+                   "   28  (empty)     4.1         after",
+                   "   29  (empty)     4.1A        after",
+                   "   30  (empty)     4.11        after",
+                   "   31  (empty)     1.bA        after",
+                   "   32  (empty)     1.b1        after",
+                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
+                   "neither: the run stands",
+               },
+               "\n"),
+           // --changes --explain
+           joined(
+               {
+                   "last writing run: kinmark, as KINUNDO.DAT records it",
+                   "  RIN  before      after       holds    explanation",
+                   "    1  (empty)     1           after    base",
+                   "    2  (empty)     2           after    father",
+                   "    3  (empty)     3           after    mother",
+                   "    4  (empty)     4           after    father > father",
+                   "    5  (empty)     5           after    father > mother",
+                   "    6  (empty)     6           after    mother > father",
+                   "    7  (empty)     7           after    mother > mother",
+                   "    8  (empty)     8           after    father > father > "
+                   "father",
+                   "    9  (empty)     9           after    father > father > "
+                   "mother",
+                   "   10  (empty)     1.A         after    base > spouse "
+                   "(marriage A)",
+                   "   11  (empty)     1.B         after    base > spouse "
+                   "(marriage B)",
+                   "   12  (empty)     1.b         after    base > child 11",
+                   "   13  (empty)     1.a         after    base > child 10",
+                   "   14  (empty)     1.9         after    base > child 9",
+                   "   15  (empty)     1.8         after    base > child 8",
+                   "   16  (empty)     1.7         after    base > child 7",
+                   "   17  (empty)     1.6         after    base > child 6",
+                   "   18  (empty)     1.5         after    base > child 5",
+                   "   19  (empty)     1.4         after    base > child 4",
+                   "   20  (empty)     1.3         after    base > child 3",
+                   "   21  (empty)     1.2         after    base > child 2",
+                   "   22  (empty)     1.1         after    base > child 1",
+                   "   23  (empty)     1.d         after    base > child 13",
+                   "   24  (empty)     1.c         after    base > child 12",
+                   "   25  (empty)     2.1         after    father > child 1",
+                   "   26  (empty)     2.1A        after    father > child 1 > "
+                   "spouse (marriage A)",
+                   "   27  (empty)     2.11        after    father > child 1 > "
+                   "child 1",
+                   "   28  (empty)     4.1         after    father > father > "
+                   "child 1",
+                   "   29  (empty)     4.1A        after    father > father > "
+                   "child 1 > spouse (marriage A)",
+                   "   30  (empty)     4.11        after    father > father > "
+                   "child 1 > child 1",
+                   "   31  (empty)     1.bA        after    base > child 11 > "
+                   "spouse (marriage A)",
+                   "   32  (empty)     1.b1        after    base > child 11 > "
+                   "child 1",
+                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
+                   "neither: the run stands",
+               },
+               "\n"),
+           // --changes --csv
+           joined(
+               {
+                   "rin,before,after,holds,explanation",
+                   "1,,1,after,",
+                   "2,,2,after,",
+                   "3,,3,after,",
+                   "4,,4,after,",
+                   "5,,5,after,",
+                   "6,,6,after,",
+                   "7,,7,after,",
+                   "8,,8,after,",
+                   "9,,9,after,",
+                   "10,,1.A,after,",
+                   "11,,1.B,after,",
+                   "12,,1.b,after,",
+                   "13,,1.a,after,",
+                   "14,,1.9,after,",
+                   "15,,1.8,after,",
+                   "16,,1.7,after,",
+                   "17,,1.6,after,",
+                   "18,,1.5,after,",
+                   "19,,1.4,after,",
+                   "20,,1.3,after,",
+                   "21,,1.2,after,",
+                   "22,,1.1,after,",
+                   "23,,1.d,after,",
+                   "24,,1.c,after,",
+                   "25,,2.1,after,",
+                   "26,,2.1A,after,",
+                   "27,,2.11,after,",
+                   "28,,4.1,after,",
+                   "29,,4.1A,after,",
+                   "30,,4.11,after,",
+                   "31,,1.bA,after,",
+                   "32,,1.b1,after,",
+               },
+               "\r\n"),
+           // --changes --explain --csv
+           joined(
+               {
+                   "rin,before,after,holds,explanation",
+                   "1,,1,after,base",
+                   "2,,2,after,father",
+                   "3,,3,after,mother",
+                   "4,,4,after,father > father",
+                   "5,,5,after,father > mother",
+                   "6,,6,after,mother > father",
+                   "7,,7,after,mother > mother",
+                   "8,,8,after,father > father > father",
+                   "9,,9,after,father > father > mother",
+                   "10,,1.A,after,base > spouse (marriage A)",
+                   "11,,1.B,after,base > spouse (marriage B)",
+                   "12,,1.b,after,base > child 11",
+                   "13,,1.a,after,base > child 10",
+                   "14,,1.9,after,base > child 9",
+                   "15,,1.8,after,base > child 8",
+                   "16,,1.7,after,base > child 7",
+                   "17,,1.6,after,base > child 6",
+                   "18,,1.5,after,base > child 5",
+                   "19,,1.4,after,base > child 4",
+                   "20,,1.3,after,base > child 3",
+                   "21,,1.2,after,base > child 2",
+                   "22,,1.1,after,base > child 1",
+                   "23,,1.d,after,base > child 13",
+                   "24,,1.c,after,base > child 12",
+                   "25,,2.1,after,father > child 1",
+                   "26,,2.1A,after,father > child 1 > spouse (marriage A)",
+                   "27,,2.11,after,father > child 1 > child 1",
+                   "28,,4.1,after,father > father > child 1",
+                   "29,,4.1A,after,father > father > child 1 > spouse "
+                   "(marriage A)",
+                   "30,,4.11,after,father > father > child 1 > child 1",
+                   "31,,1.bA,after,base > child 11 > spouse (marriage A)",
+                   "32,,1.b1,after,base > child 11 > child 1",
+               },
+               "\r\n"),
+       }},
       // No ancestor numbers and no separator.
       {{"-a"},
-       "ancestors not numbered, no \".\" (-a); base individual; as "
-       "KINUNDO.DAT records: kinmark -a",
-       {
-           {1, "1", "base"},
-           {10, "1A", "base > spouse (marriage A)"},
-           {11, "1B", "base > spouse (marriage B)"},
-           {12, "1b", "base > child 11"},
-           {13, "1a", "base > child 10"},
-           {14, "19", "base > child 9"},
-           {15, "18", "base > child 8"},
-           {16, "17", "base > child 7"},
-           {17, "16", "base > child 6"},
-           {18, "15", "base > child 5"},
-           {19, "14", "base > child 4"},
-           {20, "13", "base > child 3"},
-           {21, "12", "base > child 2"},
-           {22, "11", "base > child 1"},
-           {23, "1d", "base > child 13"},
-           {24, "1c", "base > child 12"},
-           {31, "1bA", "base > child 11 > spouse (marriage A)"},
-           {32, "1b1", "base > child 11 > child 1"},
-           {33, "OLD", "-"},
-           {34, "X7", "-"},
-       },
        {1,  10, 11, 22, 21, 20, 19, 18, 17, 16,
-        15, 14, 13, 12, 31, 32, 24, 23, 33, 34}},
+        15, 14, 13, 12, 31, 32, 24, 23, 33, 34},
+       {
+           // no option
+           joined(
+               {
+                   "    1  1",
+                   "   10  1A",
+                   "   11  1B",
+                   "   12  1b",
+                   "   13  1a",
+                   "   14  19",
+                   "   15  18",
+                   "   16  17",
+                   "   17  16",
+                   "   18  15",
+                   "   19  14",
+                   "   20  13",
+                   "   21  12",
+                   "   22  11",
+                   "   23  1d",
+                   "   24  1c",
+                   "   31  1bA",
+                   "   32  1b1",
+                   "   33  OLD",
+                   "   34  X7",
+                   "individuals: 34, IDs: 20, shared IDs: 0",
+               },
+               "\n"),
+           // --explain
+           joined(
+               {
+                   "scheme: ancestors not numbered, no \".\" (-a); base "
+                   "individual; as KINUNDO.DAT records: kinmark -a",
+                   "    1  1           base",
+                   "   10  1A          base > spouse (marriage A)",
+                   "   11  1B          base > spouse (marriage B)",
+                   "   12  1b          base > child 11",
+                   "   13  1a          base > child 10",
+                   "   14  19          base > child 9",
+                   "   15  18          base > child 8",
+                   "   16  17          base > child 7",
+                   "   17  16          base > child 6",
+                   "   18  15          base > child 5",
+                   "   19  14          base > child 4",
+                   "   20  13          base > child 3",
+                   "   21  12          base > child 2",
+                   "   22  11          base > child 1",
+                   "   23  1d          base > child 13",
+                   "   24  1c          base > child 12",
+                   "   31  1bA         base > child 11 > spouse (marriage A)",
+                   "   32  1b1         base > child 11 > child 1",
+                   "   33  OLD         -",
+                   "   34  X7          -",
+                   "individuals: 34, IDs: 20, shared IDs: 0",
+               },
+               "\n"),
+           // --csv
+           joined(
+               {
+                   "rin,id,shared,explanation",
+                   "1,1,no,",
+                   "10,1A,no,",
+                   "11,1B,no,",
+                   "12,1b,no,",
+                   "13,1a,no,",
+                   "14,19,no,",
+                   "15,18,no,",
+                   "16,17,no,",
+                   "17,16,no,",
+                   "18,15,no,",
+                   "19,14,no,",
+                   "20,13,no,",
+                   "21,12,no,",
+                   "22,11,no,",
+                   "23,1d,no,",
+                   "24,1c,no,",
+                   "31,1bA,no,",
+                   "32,1b1,no,",
+                   "33,OLD,no,",
+                   "34,X7,no,",
+               },
+               "\r\n"),
+           // --explain --csv
+           joined(
+               {
+                   "rin,id,shared,explanation",
+                   "1,1,no,base",
+                   "10,1A,no,base > spouse (marriage A)",
+                   "11,1B,no,base > spouse (marriage B)",
+                   "12,1b,no,base > child 11",
+                   "13,1a,no,base > child 10",
+                   "14,19,no,base > child 9",
+                   "15,18,no,base > child 8",
+                   "16,17,no,base > child 7",
+                   "17,16,no,base > child 6",
+                   "18,15,no,base > child 5",
+                   "19,14,no,base > child 4",
+                   "20,13,no,base > child 3",
+                   "21,12,no,base > child 2",
+                   "22,11,no,base > child 1",
+                   "23,1d,no,base > child 13",
+                   "24,1c,no,base > child 12",
+                   "31,1bA,no,base > child 11 > spouse (marriage A)",
+                   "32,1b1,no,base > child 11 > child 1",
+                   "33,OLD,no,-",
+                   "34,X7,no,-",
+               },
+               "\r\n"),
+           // --changes
+           joined(
+               {
+                   "last writing run: kinmark -a, as KINUNDO.DAT records it",
+                   "  RIN  before      after       holds",
+                   "    1  (empty)     1           after",
+                   "   10  (empty)     1A          after",
+                   "   11  (empty)     1B          after",
+                   "   12  (empty)     1b          after",
+                   "   13  (empty)     1a          after",
+                   "   14  (empty)     19          after",
+                   "   15  (empty)     18          after",
+                   "   16  (empty)     17          after",
+                   "   17  (empty)     16          after",
+                   "   18  (empty)     15          after",
+                   "   19  (empty)     14          after",
+                   "   20  (empty)     13          after",
+                   "   21  (empty)     12          after",
+                   "   22  (empty)     11          after",
+                   "   23  (empty)     1d          after",
+                   "   24  (empty)     1c          after",
+                   "   31  (empty)     1bA         after",
+                   "   32  (empty)     1b1         after",
+                   "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 "
+                   "neither: the run stands",
+               },
+               "\n"),
+           // --changes --explain
+           joined(
+               {
+                   "last writing run: kinmark -a, as KINUNDO.DAT records it",
+                   "  RIN  before      after       holds    explanation",
+                   "    1  (empty)     1           after    base",
+                   "   10  (empty)     1A          after    base > spouse "
+                   "(marriage A)",
+                   "   11  (empty)     1B          after    base > spouse "
+                   "(marriage B)",
+                   "   12  (empty)     1b          after    base > child 11",
+                   "   13  (empty)     1a          after    base > child 10",
+                   "   14  (empty)     19          after    base > child 9",
+                   "   15  (empty)     18          after    base > child 8",
+                   "   16  (empty)     17          after    base > child 7",
+                   "   17  (empty)     16          after    base > child 6",
+                   "   18  (empty)     15          after    base > child 5",
+                   "   19  (empty)     14          after    base > child 4",
+                   "   20  (empty)     13          after    base > child 3",
+                   "   21  (empty)     12          after    base > child 2",
+                   "   22  (empty)     11          after    base > child 1",
+                   "   23  (empty)     1d          after    base > child 13",
+                   "   24  (empty)     1c          after    base > child 12",
+                   "   31  (empty)     1bA         after    base > child 11 > "
+                   "spouse (marriage A)",
+                   "   32  (empty)     1b1         after    base > child 11 > "
+                   "child 1",
+                   "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 "
+                   "neither: the run stands",
+               },
+               "\n"),
+           // --changes --csv
+           joined(
+               {
+                   "rin,before,after,holds,explanation",
+                   "1,,1,after,",
+                   "10,,1A,after,",
+                   "11,,1B,after,",
+                   "12,,1b,after,",
+                   "13,,1a,after,",
+                   "14,,19,after,",
+                   "15,,18,after,",
+                   "16,,17,after,",
+                   "17,,16,after,",
+                   "18,,15,after,",
+                   "19,,14,after,",
+                   "20,,13,after,",
+                   "21,,12,after,",
+                   "22,,11,after,",
+                   "23,,1d,after,",
+                   "24,,1c,after,",
+                   "31,,1bA,after,",
+                   "32,,1b1,after,",
+               },
+               "\r\n"),
+           // --changes --explain --csv
+           joined(
+               {
+                   "rin,before,after,holds,explanation",
+                   "1,,1,after,base",
+                   "10,,1A,after,base > spouse (marriage A)",
+                   "11,,1B,after,base > spouse (marriage B)",
+                   "12,,1b,after,base > child 11",
+                   "13,,1a,after,base > child 10",
+                   "14,,19,after,base > child 9",
+                   "15,,18,after,base > child 8",
+                   "16,,17,after,base > child 7",
+                   "17,,16,after,base > child 6",
+                   "18,,15,after,base > child 5",
+                   "19,,14,after,base > child 4",
+                   "20,,13,after,base > child 3",
+                   "21,,12,after,base > child 2",
+                   "22,,11,after,base > child 1",
+                   "23,,1d,after,base > child 13",
+                   "24,,1c,after,base > child 12",
+                   "31,,1bA,after,base > child 11 > spouse (marriage A)",
+                   "32,,1b1,after,base > child 11 > child 1",
+               },
+               "\r\n"),
+       }},
       // The parents as the base couple.
       {{"-m1"},
-       "ancestors numbered, with \".\" (the default); base couple; as "
-       "KINUNDO.DAT records: kinmark -m1",
-       {
-           {1, "2.2", "husband > child 2"},
-           {2, "2", "husband"},
-           {3, "3", "wife"},
-           {4, "4", "husband > father"},
-           {5, "5", "husband > mother"},
-           {6, "6", "wife > father"},
-           {7, "7", "wife > mother"},
-           {8, "8", "husband > father > father"},
-           {9, "9", "husband > father > mother"},
-           {10, "2.2A", "husband > child 2 > spouse (marriage A)"},
-           {11, "2.2B", "husband > child 2 > spouse (marriage B)"},
-           {12, "2.2b", "husband > child 2 > child 11"},
-           {13, "2.2a", "husband > child 2 > child 10"},
-           {14, "2.29", "husband > child 2 > child 9"},
-           {15, "2.28", "husband > child 2 > child 8"},
-           {16, "2.27", "husband > child 2 > child 7"},
-           {17, "2.26", "husband > child 2 > child 6"},
-           {18, "2.25", "husband > child 2 > child 5"},
-           {19, "2.24", "husband > child 2 > child 4"},
-           {20, "2.23", "husband > child 2 > child 3"},
-           {21, "2.22", "husband > child 2 > child 2"},
-           {22, "2.21", "husband > child 2 > child 1"},
-           {23, "2.2d", "husband > child 2 > child 13"},
-           {24, "2.2c", "husband > child 2 > child 12"},
-           {25, "2.1", "husband > child 1"},
-           {26, "2.1A", "husband > child 1 > spouse (marriage A)"},
-           {27, "2.11", "husband > child 1 > child 1"},
-           {28, "4.1", "husband > father > child 1"},
-           {29, "4.1A", "husband > father > child 1 > spouse (marriage A)"},
-           {30, "4.11", "husband > father > child 1 > child 1"},
-           {31, "2.2bA", "husband > child 2 > child 11 > spouse (marriage A)"},
-           {32, "2.2b1", "husband > child 2 > child 11 > child 1"},
-           {33, "OLD", "-"},
-           {34, "X7", "-"},
-       },
        {2,  25, 26, 27, 1,  10, 11, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
-        12, 31, 32, 24, 23, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34}},
+        12, 31, 32, 24, 23, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34},
+       {
+           // no option
+           joined(
+               {
+                   "    1  2.2",
+                   "    2  2",
+                   "    3  3",
+                   "    4  4",
+                   "    5  5",
+                   "    6  6",
+                   "    7  7",
+                   "    8  8",
+                   "    9  9",
+                   "   10  2.2A",
+                   "   11  2.2B",
+                   "   12  2.2b",
+                   "   13  2.2a",
+                   "   14  2.29",
+                   "   15  2.28",
+                   "   16  2.27",
+                   "   17  2.26",
+                   "   18  2.25",
+                   "   19  2.24",
+                   "   20  2.23",
+                   "   21  2.22",
+                   "   22  2.21",
+                   "   23  2.2d",
+                   "   24  2.2c",
+                   "   25  2.1",
+                   "   26  2.1A",
+                   "   27  2.11",
+                   "   28  4.1",
+                   "   29  4.1A",
+                   "   30  4.11",
+                   "   31  2.2bA",
+                   "   32  2.2b1",
+                   "   33  OLD",
+                   "   34  X7",
+                   "individuals: 34, IDs: 34, shared IDs: 0",
+               },
+               "\n"),
+           // --explain
+           joined(
+               {
+                   "scheme: ancestors numbered, with \".\" (the default); base "
+                   "couple; as KINUNDO.DAT records: kinmark -m1",
+                   "    1  2.2         husband > child 2",
+                   "    2  2           husband",
+                   "    3  3           wife",
+                   "    4  4           husband > father",
+                   "    5  5           husband > mother",
+                   "    6  6           wife > father",
+                   "    7  7           wife > mother",
+                   "    8  8           husband > father > father",
+                   "    9  9           husband > father > mother",
+                   "   10  2.2A        husband > child 2 > spouse (marriage A)",
+                   "   11  2.2B        husband > child 2 > spouse (marriage B)",
+                   "   12  2.2b        husband > child 2 > child 11",
+                   "   13  2.2a        husband > child 2 > child 10",
+                   "   14  2.29        husband > child 2 > child 9",
+                   "   15  2.28        husband > child 2 > child 8",
+                   "   16  2.27        husband > child 2 > child 7",
+                   "   17  2.26        husband > child 2 > child 6",
+                   "   18  2.25        husband > child 2 > child 5",
+                   "   19  2.24        husband > child 2 > child 4",
+                   "   20  2.23        husband > child 2 > child 3",
+                   "   21  2.22        husband > child 2 > child 2",
+                   "   22  2.21        husband > child 2 > child 1",
+                   "   23  2.2d        husband > child 2 > child 13",
+                   "   24  2.2c        husband > child 2 > child 12",
+                   "   25  2.1         husband > child 1",
+                   "   26  2.1A        husband > child 1 > spouse (marriage A)",
+                   "   27  2.11        husband > child 1 > child 1",
+                   "   28  4.1         husband > father > child 1",
+                   "   29  4.1A        husband > father > child 1 > spouse "
+                   "(marriage A)",
+                   "   30  4.11        husband > father > child 1 > child 1",
+                   "   31  2.2bA       husband > child 2 > child 11 > spouse "
+                   "(marriage A)",
+                   "   32  2.2b1       husband > child 2 > child 11 > child 1",
+                   "   33  OLD         -",
+                   "   34  X7          -",
+                   "individuals: 34, IDs: 34, shared IDs: 0",
+               },
+               "\n"),
+           // --csv
+           joined(
+               {
+                   "rin,id,shared,explanation",
+                   "1,2.2,no,",
+                   "2,2,no,",
+                   "3,3,no,",
+                   "4,4,no,",
+                   "5,5,no,",
+                   "6,6,no,",
+                   "7,7,no,",
+                   "8,8,no,",
+                   "9,9,no,",
+                   "10,2.2A,no,",
+                   "11,2.2B,no,",
+                   "12,2.2b,no,",
+                   "13,2.2a,no,",
+                   "14,2.29,no,",
+                   "15,2.28,no,",
+                   "16,2.27,no,",
+                   "17,2.26,no,",
+                   "18,2.25,no,",
+                   "19,2.24,no,",
+                   "20,2.23,no,",
+                   "21,2.22,no,",
+                   "22,2.21,no,",
+                   "23,2.2d,no,",
+                   "24,2.2c,no,",
+                   "25,2.1,no,",
+                   "26,2.1A,no,",
+                   "27,2.11,no,",
+                   "28,4.1,no,",
+                   "29,4.1A,no,",
+                   "30,4.11,no,",
+                   "31,2.2bA,no,",
+                   "32,2.2b1,no,",
+                   "33,OLD,no,",
+                   "34,X7,no,",
+               },
+               "\r\n"),
+           // --explain --csv
+           joined(
+               {
+                   "rin,id,shared,explanation",
+                   "1,2.2,no,husband > child 2",
+                   "2,2,no,husband",
+                   "3,3,no,wife",
+                   "4,4,no,husband > father",
+                   "5,5,no,husband > mother",
+                   "6,6,no,wife > father",
+                   "7,7,no,wife > mother",
+                   "8,8,no,husband > father > father",
+                   "9,9,no,husband > father > mother",
+                   "10,2.2A,no,husband > child 2 > spouse (marriage A)",
+                   "11,2.2B,no,husband > child 2 > spouse (marriage B)",
+                   "12,2.2b,no,husband > child 2 > child 11",
+                   "13,2.2a,no,husband > child 2 > child 10",
+                   "14,2.29,no,husband > child 2 > child 9",
+                   "15,2.28,no,husband > child 2 > child 8",
+                   "16,2.27,no,husband > child 2 > child 7",
+                   "17,2.26,no,husband > child 2 > child 6",
+                   "18,2.25,no,husband > child 2 > child 5",
+                   "19,2.24,no,husband > child 2 > child 4",
+                   "20,2.23,no,husband > child 2 > child 3",
+                   "21,2.22,no,husband > child 2 > child 2",
+                   "22,2.21,no,husband > child 2 > child 1",
+                   "23,2.2d,no,husband > child 2 > child 13",
+                   "24,2.2c,no,husband > child 2 > child 12",
+                   "25,2.1,no,husband > child 1",
+                   "26,2.1A,no,husband > child 1 > spouse (marriage A)",
+                   "27,2.11,no,husband > child 1 > child 1",
+                   "28,4.1,no,husband > father > child 1",
+                   "29,4.1A,no,husband > father > child 1 > spouse (marriage "
+                   "A)",
+                   "30,4.11,no,husband > father > child 1 > child 1",
+                   "31,2.2bA,no,husband > child 2 > child 11 > spouse "
+                   "(marriage A)",
+                   "32,2.2b1,no,husband > child 2 > child 11 > child 1",
+                   "33,OLD,no,-",
+                   "34,X7,no,-",
+               },
+               "\r\n"),
+           // --changes
+           joined(
+               {
+                   "last writing run: kinmark -m1, as KINUNDO.DAT records it",
+                   "  RIN  before      after       holds",
+                   "    1  (empty)     2.2         after",
+                   "    2  (empty)     2           after",
+                   "    3  (empty)     3           after",
+                   "    4  (empty)     4           after",
+                   "    5  (empty)     5           after",
+                   "    6  (empty)     6           after",
+                   "    7  (empty)     7           after",
+                   "    8  (empty)     8           after",
+                   "    9  (empty)     9           after",
+                   "   10  (empty)     2.2A        after",
+                   "   11  (empty)     2.2B        after",
+                   "   12  (empty)     2.2b        after",
+                   "   13  (empty)     2.2a        after",
+                   "   14  (empty)     2.29        after",
+                   "   15  (empty)     2.28        after",
+                   "   16  (empty)     2.27        after",
+                   "   17  (empty)     2.26        after",
+                   "   18  (empty)     2.25        after",
+                   "   19  (empty)     2.24        after",
+                   "   20  (empty)     2.23        after",
+                   "   21  (empty)     2.22        after",
+                   "   22  (empty)     2.21        after",
+                   "   23  (empty)     2.2d        after",
+                   "   24  (empty)     2.2c        after",
+                   "   25  (empty)     2.1         after",
+                   "   26  (empty)     2.1A        after",
+                   "   27  (empty)     2.11        after",
+                   "   28  (empty)     4.1         after",
+                   "   29  (empty)     4.1A        after",
+                   "   30  (empty)     4.11        after",
+                   "   31  (empty)     2.2bA       after",
+                   "   32  (empty)     2.2b1       after",
+                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
+                   "neither: the run stands",
+               },
+               "\n"),
+           // --changes --explain
+           joined(
+               {
+                   "last writing run: kinmark -m1, as KINUNDO.DAT records it",
+                   "  RIN  before      after       holds    explanation",
+                   "    1  (empty)     2.2         after    husband > child 2",
+                   "    2  (empty)     2           after    husband",
+                   "    3  (empty)     3           after    wife",
+                   "    4  (empty)     4           after    husband > father",
+                   "    5  (empty)     5           after    husband > mother",
+                   "    6  (empty)     6           after    wife > father",
+                   "    7  (empty)     7           after    wife > mother",
+                   "    8  (empty)     8           after    husband > father > "
+                   "father",
+                   "    9  (empty)     9           after    husband > father > "
+                   "mother",
+                   "   10  (empty)     2.2A        after    husband > child 2 "
+                   "> spouse (marriage A)",
+                   "   11  (empty)     2.2B        after    husband > child 2 "
+                   "> spouse (marriage B)",
+                   "   12  (empty)     2.2b        after    husband > child 2 "
+                   "> child 11",
+                   "   13  (empty)     2.2a        after    husband > child 2 "
+                   "> child 10",
+                   "   14  (empty)     2.29        after    husband > child 2 "
+                   "> child 9",
+                   "   15  (empty)     2.28        after    husband > child 2 "
+                   "> child 8",
+                   "   16  (empty)     2.27        after    husband > child 2 "
+                   "> child 7",
+                   "   17  (empty)     2.26        after    husband > child 2 "
+                   "> child 6",
+                   "   18  (empty)     2.25        after    husband > child 2 "
+                   "> child 5",
+                   "   19  (empty)     2.24        after    husband > child 2 "
+                   "> child 4",
+                   "   20  (empty)     2.23        after    husband > child 2 "
+                   "> child 3",
+                   "   21  (empty)     2.22        after    husband > child 2 "
+                   "> child 2",
+                   "   22  (empty)     2.21        after    husband > child 2 "
+                   "> child 1",
+                   "   23  (empty)     2.2d        after    husband > child 2 "
+                   "> child 13",
+                   "   24  (empty)     2.2c        after    husband > child 2 "
+                   "> child 12",
+                   "   25  (empty)     2.1         after    husband > child 1",
+                   "   26  (empty)     2.1A        after    husband > child 1 "
+                   "> spouse (marriage A)",
+                   "   27  (empty)     2.11        after    husband > child 1 "
+                   "> child 1",
+                   "   28  (empty)     4.1         after    husband > father > "
+                   "child 1",
+                   "   29  (empty)     4.1A        after    husband > father > "
+                   "child 1 > spouse (marriage A)",
+                   "   30  (empty)     4.11        after    husband > father > "
+                   "child 1 > child 1",
+                   "   31  (empty)     2.2bA       after    husband > child 2 "
+                   "> child 11 > spouse (marriage A)",
+                   "   32  (empty)     2.2b1       after    husband > child 2 "
+                   "> child 11 > child 1",
+                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
+                   "neither: the run stands",
+               },
+               "\n"),
+           // --changes --csv
+           joined(
+               {
+                   "rin,before,after,holds,explanation",
+                   "1,,2.2,after,",
+                   "2,,2,after,",
+                   "3,,3,after,",
+                   "4,,4,after,",
+                   "5,,5,after,",
+                   "6,,6,after,",
+                   "7,,7,after,",
+                   "8,,8,after,",
+                   "9,,9,after,",
+                   "10,,2.2A,after,",
+                   "11,,2.2B,after,",
+                   "12,,2.2b,after,",
+                   "13,,2.2a,after,",
+                   "14,,2.29,after,",
+                   "15,,2.28,after,",
+                   "16,,2.27,after,",
+                   "17,,2.26,after,",
+                   "18,,2.25,after,",
+                   "19,,2.24,after,",
+                   "20,,2.23,after,",
+                   "21,,2.22,after,",
+                   "22,,2.21,after,",
+                   "23,,2.2d,after,",
+                   "24,,2.2c,after,",
+                   "25,,2.1,after,",
+                   "26,,2.1A,after,",
+                   "27,,2.11,after,",
+                   "28,,4.1,after,",
+                   "29,,4.1A,after,",
+                   "30,,4.11,after,",
+                   "31,,2.2bA,after,",
+                   "32,,2.2b1,after,",
+               },
+               "\r\n"),
+           // --changes --explain --csv
+           joined(
+               {
+                   "rin,before,after,holds,explanation",
+                   "1,,2.2,after,husband > child 2",
+                   "2,,2,after,husband",
+                   "3,,3,after,wife",
+                   "4,,4,after,husband > father",
+                   "5,,5,after,husband > mother",
+                   "6,,6,after,wife > father",
+                   "7,,7,after,wife > mother",
+                   "8,,8,after,husband > father > father",
+                   "9,,9,after,husband > father > mother",
+                   "10,,2.2A,after,husband > child 2 > spouse (marriage A)",
+                   "11,,2.2B,after,husband > child 2 > spouse (marriage B)",
+                   "12,,2.2b,after,husband > child 2 > child 11",
+                   "13,,2.2a,after,husband > child 2 > child 10",
+                   "14,,2.29,after,husband > child 2 > child 9",
+                   "15,,2.28,after,husband > child 2 > child 8",
+                   "16,,2.27,after,husband > child 2 > child 7",
+                   "17,,2.26,after,husband > child 2 > child 6",
+                   "18,,2.25,after,husband > child 2 > child 5",
+                   "19,,2.24,after,husband > child 2 > child 4",
+                   "20,,2.23,after,husband > child 2 > child 3",
+                   "21,,2.22,after,husband > child 2 > child 2",
+                   "22,,2.21,after,husband > child 2 > child 1",
+                   "23,,2.2d,after,husband > child 2 > child 13",
+                   "24,,2.2c,after,husband > child 2 > child 12",
+                   "25,,2.1,after,husband > child 1",
+                   "26,,2.1A,after,husband > child 1 > spouse (marriage A)",
+                   "27,,2.11,after,husband > child 1 > child 1",
+                   "28,,4.1,after,husband > father > child 1",
+                   "29,,4.1A,after,husband > father > child 1 > spouse "
+                   "(marriage A)",
+                   "30,,4.11,after,husband > father > child 1 > child 1",
+                   "31,,2.2bA,after,husband > child 2 > child 11 > spouse "
+                   "(marriage A)",
+                   "32,,2.2b1,after,husband > child 2 > child 11 > child 1",
+               },
+               "\r\n"),
+       }},
   };
 }
 
@@ -407,8 +1178,6 @@ TEST(Kinlist, EachOptionOnTheSampleAfterEachKinmarkRun) {
     RunResult marked = run_tool(kinmark_binary(), run.kinmark_args, dir.path());
     ASSERT_EQ(marked.status, 0) << mark;
 
-    std::vector<unsigned> rin_order;
-    for (const SampleRow& row : run.rows) rin_order.push_back(row.rin);
     // Every combination of the options.
     for (int options = 0; options < 16; ++options) {
       bool explain = options & 1, by_id = options & 2, csv = options & 4,
@@ -420,11 +1189,12 @@ TEST(Kinlist, EachOptionOnTheSampleAfterEachKinmarkRun) {
       if (csv) args.push_back("--csv");
       std::string what = mark + ", then kinlist";
       for (const std::string& arg : args) what += " " + arg;
+      const std::string& listing =
+          run.listings[(explain ? 1 : 0) | (csv ? 2 : 0) | (changes ? 4 : 0)];
       RunResult r = kinlist(dir, args);
       EXPECT_EQ(r.status, 0) << what;
       EXPECT_EQ(r.err, "") << what;
-      EXPECT_EQ(r.out, expected_listing(run, by_id ? run.id_order : rin_order,
-                                        explain, csv, changes))
+      EXPECT_EQ(r.out, by_id ? in_order(listing, run.id_order) : listing)
           << what;
     }
   }
