@@ -14,12 +14,14 @@ bool read_record_block(FILE* file, unsigned first, unsigned n,
   size_t size = static_cast<size_t>(n) * INDIV_RECORD_SIZE;
   size_t got = 0;
   // A file that ends early sets no error number: *error is then 0.
-  *error =
-      positioned_read(file, buffer, size,
-                      static_cast<long long>(first) * INDIV_RECORD_SIZE, &got);
+  *error = positioned_read(
+      file, buffer, size,
+      static_cast<long long>(first) * static_cast<long long>(INDIV_RECORD_SIZE),
+      &got);
   if (*error != 0) return false;
   if (got == size) return true;
-  long long end = static_cast<long long>(first) * INDIV_RECORD_SIZE +
+  long long end = static_cast<long long>(first) *
+                      static_cast<long long>(INDIV_RECORD_SIZE) +
                   static_cast<long long>(got);
   if (end < id_field_end(first + n - 1)) return false;
   memset(buffer + got, 0, size - got);

@@ -30,9 +30,10 @@ static_assert((1ULL << (WALK_DEPTH_LIMIT - 1)) <= LARGEST_ANCESTOR_NUMBER &&
                   LARGEST_ANCESTOR_NUMBER < (1ULL << WALK_DEPTH_LIMIT),
               "the depth limit follows from the largest number");
 
+// The number first: 16 bytes a frame instead of 24.
 struct WalkFrame {
-  uint16_t person;
   uint64_t number;
+  uint16_t person;
   bool father_done;  // the father's whole line has been walked
 };
 
@@ -64,7 +65,7 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
   if (number == 0 || number > LARGEST_ANCESTOR_NUMBER) return;
   WalkFrame stack[WALK_DEPTH_LIMIT];
   int depth = 0;
-  stack[depth++] = WalkFrame{person, number, false};
+  stack[depth++] = WalkFrame{number, person, false};
   while (depth > 0) {
     WalkFrame& top = stack[depth - 1];
     uint16_t parents = tables->individuals[top.person].parents_marriage;
@@ -77,7 +78,7 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
       top.father_done = true;
       uint64_t father_number = 2 * top.number;
       if (number_parent(tables, marriage.husband, father_number)) {
-        stack[depth++] = WalkFrame{marriage.husband, father_number, false};
+        stack[depth++] = WalkFrame{father_number, marriage.husband, false};
       }
       continue;
     }
@@ -85,7 +86,7 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
     uint64_t mother_number = 2 * top.number + 1;
     --depth;
     if (number_parent(tables, marriage.wife, mother_number)) {
-      stack[depth++] = WalkFrame{marriage.wife, mother_number, false};
+      stack[depth++] = WalkFrame{mother_number, marriage.wife, false};
     }
   }
 }
