@@ -108,7 +108,7 @@ UndoFile reversed_undo(const UndoFile& undo, long long length) {
   return reverse;
 }
 
-int kinundo_main(int argc, char** argv) {
+int kinundo_main(int argc, const char* const* argv) {
   int answered =
       answer_bare_command_line(argc, argv, "kinundo", KINUNDO_USAGE_TEXT);
   if (answered >= 0) return answered;

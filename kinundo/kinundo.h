@@ -28,7 +28,7 @@ UndoFile reversed_undo(const UndoFile& undo, long long length);
 
 // The whole run of the tool in the current directory; returns the exit
 // status, 0 or 1.
-int kinundo_main(int argc, char** argv);
+int kinundo_main(int argc, const char* const* argv);
 
 }  // namespace kin
 
