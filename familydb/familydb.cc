@@ -225,9 +225,9 @@ bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
 
 bool load_family_tables(bool overwrite_ids, FamilyTables* tables, FILE* out,
                         FILE* err) {
-  fprintf(out, "Reading %s.\n", INDIV_NAME);
+  if (out != nullptr) fprintf(out, "Reading %s.\n", INDIV_NAME);
   if (!load_individuals(overwrite_ids, tables, err)) return false;
-  fprintf(out, "Reading %s.\n", MARR_NAME);
+  if (out != nullptr) fprintf(out, "Reading %s.\n", MARR_NAME);
   return load_marriages(tables, err);
 }
 

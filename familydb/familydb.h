@@ -119,9 +119,9 @@ void set_id(unsigned char* id, const char* text);
 // Progress lines go to `out`, messages to `err`.
 
 // Reads INDIV2.DAT and MARR2.DAT from the current directory, printing a
-// progress line for each. With `overwrite_ids` off every individual with an
-// ID is locked (STATUS_CLOSED). On failure writes the message and returns
-// false; nothing has been written to either file.
+// progress line for each on `out` unless it is null. With `overwrite_ids` off
+// every individual with an ID is locked (STATUS_CLOSED). On failure writes the
+// message and returns false; nothing has been written to either file.
 bool load_family_tables(bool overwrite_ids, FamilyTables* tables,
                         FILE* out = stdout, FILE* err = stderr);
 

@@ -9,37 +9,6 @@
 #include "numbering/numbering.h"
 
 namespace kin {
-namespace {
-
-const char MSG_NO_BASE_INDIVIDUAL[] =
-    "The base individual RIN %u is not in \"%s\", which holds %u "
-    "individuals!";
-const char MSG_NO_BASE_COUPLE[] =
-    "The base couple MRIN %u is not in \"%s\", which holds %u marriages!";
-
-}  // namespace
-
-bool base_in_tables(const RunOptions& options, const FamilyTables& tables,
-                    FILE* err) {
-  unsigned base = options.base_number;
-  if (options.base_is_couple) {
-    if (base >= 1 && base <= tables.marriage_count) return true;
-    fprintf(err, MSG_NO_BASE_COUPLE, base, MARR_NAME,
-            unsigned{tables.marriage_count});
-  } else {
-    if (base >= 1 && base <= tables.individual_count) return true;
-    fprintf(err, MSG_NO_BASE_INDIVIDUAL, base, INDIV_NAME,
-            unsigned{tables.individual_count});
-  }
-  return false;
-}
-
-void assign_base_ids(const RunOptions& options, FamilyTables* tables) {
-  BasePeople base = base_people(*tables, options);
-  for (int i = 0; i < base.count; ++i) {
-    give_ancestor_number(tables, base.people[i].rin, base.people[i].number);
-  }
-}
 
 int kinmark_main(int argc, const char* const* argv) {
   RunOptions options;
@@ -61,9 +30,7 @@ int kinmark_main(int argc, const char* const* argv) {
       !build_chain_tables(&tables) || !base_in_tables(options, tables)) {
     return 1;
   }
-  assign_base_ids(options, &tables);
-  run_ancestor_phase(&tables, options);
-  if (options.number_descendants) assign_descendant_ids(&tables, options);
+  number_family(&tables, options);
   // At 65,535 individuals the store's undo record is the run's largest
   // need of memory.
   release_chain_tables(&tables);
