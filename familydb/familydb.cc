@@ -111,12 +111,7 @@ bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
                                                             : STATUS_OPEN;
       });
   if (!loaded) return false;
-  if (!overwrite_ids) {
-    for (unsigned k = 1; k <= tables->individual_count; ++k) {
-      IndividualEntry& e = tables->individuals[k];
-      if (e.id[0] != 0) e.status = STATUS_CLOSED;
-    }
-  }
+  if (!overwrite_ids) lock_existing_ids(tables);
   return true;
 }
 
@@ -216,6 +211,13 @@ void set_id(unsigned char* id, const char* text) {
     id[i] = static_cast<unsigned char>(text[i]);
   }
   for (; i < ID_LENGTH; ++i) id[i] = 0;
+}
+
+void lock_existing_ids(FamilyTables* tables) {
+  for (unsigned k = 1; k <= tables->individual_count; ++k) {
+    IndividualEntry& e = tables->individuals[k];
+    if (e.id[0] != 0) e.status = STATUS_CLOSED;
+  }
 }
 
 bool load_individual_table(bool overwrite_ids, FamilyTables* tables,

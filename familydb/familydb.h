@@ -125,6 +125,10 @@ void set_id(unsigned char* id, const char* text);
 bool load_family_tables(bool overwrite_ids, FamilyTables* tables,
                         FILE* out = stdout, FILE* err = stderr);
 
+// Locks every individual that holds an ID (STATUS_CLOSED), as loading does
+// with overwrite_ids off.
+void lock_existing_ids(FamilyTables* tables);
+
 // Reads the individual table alone from INDIV2.DAT, as loading does but
 // without its progress line: for tools that only look at the IDs.
 bool load_individual_table(bool overwrite_ids, FamilyTables* tables,

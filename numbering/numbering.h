@@ -27,8 +27,8 @@ struct BasePeople {
 };
 BasePeople base_people(const FamilyTables& tables, const RunOptions& options);
 
-// False, after writing the message, when the base names no record of the
-// tables: RIN or MRIN 0, or one above the count.
+// False, after writing the message on `err` unless it is null, when the base
+// names no record of the tables: RIN or MRIN 0, or one above the count.
 bool base_in_tables(const RunOptions& options, const FamilyTables& tables,
                     FILE* err = stderr);
 

@@ -29,6 +29,12 @@ const char kUsage[] =
     "       --order=rin  = List in RIN order (the default)\n"
     "       --csv        = Write CSV with a header line, for a spreadsheet\n"
     "       --changes    = List what the last writing run changed\n"
+    "       --relation   = Name what each individual is to the base\n"
+    "       --tree       = Draw the numbered family as a tree\n"
+    "       --preview SWITCH... = List what kinmark with these switches "
+    "would\n"
+    "                      change, writing nothing; takes the rest of the "
+    "line\n"
     "       --help       = Show this text\n"
     "       --version    = Show the version\n"
     "kinlist never writes a file. See kinlist(1) for more.";
