@@ -1,6 +1,7 @@
 #include "kinlist/kinlist.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -247,10 +248,11 @@ void list_ids(const ListOptions& options, const std::vector<std::string>& ids,
 // One ID field that the last writing run changed.
 struct ChangedId {
   unsigned rin;
-  std::string before;  // the field's text before the run
-  std::string after;   // and after it
-  const char* holds;   // what INDIV2.DAT holds now: "after", "before" or
-                       // "neither" (changed since, or no longer there)
+  std::string before;    // the field's text before the run
+  std::string after;     // and after it
+  const char* holds;     // what INDIV2.DAT holds now: "after", "before" or
+                         // "neither" (changed since, or no longer there)
+  std::string relation;  // with --relation: the term of the ID after
 };
 
 std::string shown_id(const std::string& id) {
@@ -260,7 +262,20 @@ std::string shown_id(const std::string& id) {
 // What the last writing run changed, from KINUNDO.DAT, beside what
 // INDIV2.DAT holds now. The fields are compared whole, bytes after a zero
 // byte included.
-void list_changes(const ListOptions& options, const FamilyTables& tables,
+// The ID fields of the tables as loaded, by RIN.
+using IdField = std::array<unsigned char, ID_LENGTH>;
+std::vector<IdField> loaded_fields(const FamilyTables& tables) {
+  std::vector<IdField> fields(tables.individual_count + 1u);
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    std::memcpy(fields[r].data(), tables.individuals[r].id, ID_LENGTH);
+  }
+  return fields;
+}
+
+// `now` holds the fields of INDIV2.DAT by RIN; `kinship`, when not null,
+// gives each ID after the run its term, in the tables `links`.
+void list_changes(const ListOptions& options, const std::vector<IdField>& now,
+                  const Kinship* kinship, const FamilyTables& links,
                   const UndoFile& undo, FILE* out) {
   std::vector<ChangedId> rows;
   unsigned after_count = 0, before_count = 0;
@@ -270,18 +285,22 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
     const unsigned char* before = undo.redoes_run ? entry.new_id : entry.old_id;
     const unsigned char* after = undo.redoes_run ? entry.old_id : entry.new_id;
     const char* holds = "neither";
-    if (entry.rin <= tables.individual_count) {
-      const unsigned char* now = tables.individuals[entry.rin].id;
-      if (std::memcmp(now, after, ID_LENGTH) == 0) {
+    if (entry.rin >= 1 && entry.rin < now.size()) {
+      const unsigned char* field = now[entry.rin].data();
+      if (std::memcmp(field, after, ID_LENGTH) == 0) {
         holds = "after";
         ++after_count;
-      } else if (std::memcmp(now, before, ID_LENGTH) == 0) {
+      } else if (std::memcmp(field, before, ID_LENGTH) == 0) {
         holds = "before";
         ++before_count;
       }
     }
     rows.push_back({entry.rin, changed_text(before, after),
-                    changed_text(after, before), holds});
+                    changed_text(after, before), holds, ""});
+    if (kinship != nullptr && after[0] != 0) {
+      rows.back().relation =
+          kinship_term(*kinship, links, entry.rin, id_text(after));
+    }
   }
   // The IDs after the run are the run's own, in its scheme.
   IdScheme scheme;
@@ -292,34 +311,65 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
   }
   if (options.csv) {
     set_binary_output(out);
-    fputs("rin,before,after,holds,explanation\r\n", out);
+    fputs(options.relation
+              ? "rin,before,after,holds,explanation,relationship\r\n"
+              : "rin,before,after,holds,explanation\r\n",
+          out);
   } else {
     fprintf(out, "last writing run: %s%s, as KINUNDO.DAT records it\n",
             command_line(undo).c_str(),
             undo.writer != TOOL_KINUNDO ? ""
             : undo.redoes_run           ? ", undone by kinundo"
                                         : ", redone by kinundo");
-    fprintf(out, "  RIN  %-10s  %-10s  %s\n", "before", "after",
-            options.explain ? "holds    explanation" : "holds");
+  }
+  const size_t relation_width = std::max<size_t>(
+      column_width(rows,
+                   [](const ChangedId& row) -> const std::string& {
+                     return row.relation;
+                   }),
+      std::strlen("relationship"));
+  // Each column padded to its width but the last, so that no line ends in
+  // blanks.
+  auto print_line = [&](const std::string& rin,
+                        const std::vector<std::string>& columns) {
+    const size_t widths[] = {ID_LENGTH, ID_LENGTH, 7, relation_width};
+    std::string line(rin.size() < 5 ? 5 - rin.size() : 0, ' ');
+    line += rin;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      line += "  " + columns[i];
+      if (i + 1 < columns.size() && columns[i].size() < widths[i]) {
+        line += std::string(widths[i] - columns[i].size(), ' ');
+      }
+    }
+    fprintf(out, "%s\n", line.c_str());
+  };
+  if (!options.csv) {
+    std::vector<std::string> header = {"before", "after", "holds"};
+    if (options.relation) header.push_back("relationship");
+    if (options.explain) header.push_back("explanation");
+    print_line("RIN", header);
   }
   for (const ChangedId& row : rows) {
     std::string explanation = options.explain && !row.after.empty()
                                   ? explain_id(scheme, row.after, false)
                                   : "";
     if (options.csv) {
-      fprintf(out, "%u,%s,%s,%s,%s\r\n", row.rin,
+      fprintf(out, "%u,%s,%s,%s,%s", row.rin,
               csv_field(printable_id(row.before)).c_str(),
               csv_field(printable_id(row.after)).c_str(), row.holds,
               csv_field(explanation).c_str());
-    } else if (explanation.empty()) {
-      fprintf(out, "%5u  %-10s  %-10s  %s\n", row.rin,
-              shown_id(row.before).c_str(), shown_id(row.after).c_str(),
-              row.holds);
-    } else {
-      fprintf(out, "%5u  %-10s  %-10s  %-7s  %s\n", row.rin,
-              shown_id(row.before).c_str(), shown_id(row.after).c_str(),
-              row.holds, explanation.c_str());
+      if (options.relation) {
+        fprintf(out, ",%s", csv_field(row.relation).c_str());
+      }
+      fputs("\r\n", out);
+      continue;
     }
+    std::vector<std::string> columns = {shown_id(row.before),
+                                        shown_id(row.after), row.holds};
+    if (options.relation) columns.push_back(row.relation);
+    // An empty explanation, of an ID emptied by the run, adds nothing.
+    if (!explanation.empty()) columns.push_back(explanation);
+    print_line(std::to_string(row.rin), columns);
   }
   if (options.csv) return;
   const unsigned total = static_cast<unsigned>(rows.size());
@@ -399,6 +449,23 @@ void compute_kinship_of_listing(UndoReadResult undo_state, const UndoFile& undo,
       if (entry.rin >= 1 && entry.rin <= tables->individual_count) {
         std::memcpy(tables->individuals[entry.rin].id, entry.old_id, ID_LENGTH);
       }
+    }
+  }
+  if (!run.overwrite_ids) lock_existing_ids(tables);
+  compute_run(run, tables, reached, kinship);
+}
+
+// The numbering of the run that KINUNDO.DAT records, from the fields as
+// they were before it, whether it stands or was undone since: the terms of
+// the IDs it gave. A kinclear run gave none.
+void compute_kinship_of_changes(const UndoFile& undo, FamilyTables* tables,
+                                std::vector<Reach>* reached, Kinship* kinship) {
+  RunOptions run;
+  if (!recorded_run(undo, &run)) return;
+  for (const UndoEntry& entry : undo.entries) {
+    if (entry.rin >= 1 && entry.rin <= tables->individual_count) {
+      std::memcpy(tables->individuals[entry.rin].id,
+                  undo.redoes_run ? entry.new_id : entry.old_id, ID_LENGTH);
     }
   }
   if (!run.overwrite_ids) lock_existing_ids(tables);
@@ -644,25 +711,27 @@ int kinlist_main(int argc, const char* const* argv) {
   FamilyTables tables;
   std::vector<Reach> reached;
   Kinship kinship;
-  std::vector<std::string> ids;
-  // --changes lists the tables as loaded, and so takes no terms.
-  const bool whole = options.tree || (options.relation && !options.changes);
+  const bool whole = options.tree || options.relation;
   if (whole) {
     // The terms follow the numbering, which reads the marriages too.
     if (!load_whole_family(held.get(), true, &tables)) return 1;
-    held.close();
-    ids = stored_ids(tables);
-    compute_kinship_of_listing(undo_state, undo, &tables, &reached, &kinship);
-  } else {
-    if (!load_individual_table(true, &tables)) return 1;
-    held.close();
-    ids = stored_ids(tables);
+  } else if (!load_individual_table(true, &tables)) {
+    return 1;
   }
-
+  held.close();
+  const std::vector<std::string> ids = stored_ids(tables);
+  const std::vector<IdField> fields = loaded_fields(tables);
+  if (options.changes && !options.tree) {
+    if (whole) compute_kinship_of_changes(undo, &tables, &reached, &kinship);
+    list_changes(options, fields, whole ? &kinship : nullptr, tables, undo,
+                 stdout);
+    return 0;
+  }
+  if (whole) {
+    compute_kinship_of_listing(undo_state, undo, &tables, &reached, &kinship);
+  }
   if (options.tree) {
     print_tree(kinship, reached.data(), ids, stdout);
-  } else if (options.changes) {
-    list_changes(options, tables, undo, stdout);
   } else {
     list_ids(options, ids, whole ? &kinship : nullptr, tables, undo_state, undo,
              stdout);

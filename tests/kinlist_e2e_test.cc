@@ -1146,7 +1146,23 @@ TEST(KinlistPreview, TheSampleAsItWouldChange) {
       "   12  1.b         1           base\n";
   EXPECT_EQ(plain.out.substr(0, plain_start.size()), plain_start);
 
+  RunResult previewed_csv =
+      kinlist(dir, {"--relation", "--csv", "--preview", "-m5", "-a"});
   ASSERT_EQ(run_tool(kinmark_binary(), {"-m5", "-a"}, dir.path()).status, 0);
+  // --changes names the IDs after the run as the preview did: the columns
+  // are the same but for the state column.
+  RunResult changed_csv = kinlist(dir, {"--changes", "--relation", "--csv"});
+  std::string expected_csv;
+  for (size_t start = 0; start < previewed_csv.out.size();) {
+    size_t end = previewed_csv.out.find("\r\n", start);
+    std::string line = previewed_csv.out.substr(start, end - start);
+    start = end + 2;
+    size_t third = line.find(',', line.find(',', line.find(',') + 1) + 1);
+    expected_csv += line.substr(0, third) +
+                    (start == line.size() + 2 ? ",holds" : ",after") +
+                    line.substr(third) + "\r\n";
+  }
+  EXPECT_EQ(changed_csv.out, expected_csv);
   RunResult changes = kinlist(dir, {"--changes"});
   std::string expected_changes =
       "last writing run: kinmark -m5 -a, as KINUNDO.DAT records it\n"
