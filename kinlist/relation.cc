@@ -197,8 +197,8 @@ KinState spouse_step(const Kinship& kinship, const FamilyTables& tables,
         by_sex(sex, "brother-in-law", "sister-in-law", "sibling-in-law"), 1);
   }
   if (!s.known) {
-    unsigned down = prev.blood ? prev.down : prev.anchor_down + prev.below;
-    s = derived(prev, rin, sex, "spouse of the " + bare_term(prev), down);
+    s = derived(prev, rin, sex, "spouse of the " + bare_term(prev),
+                generations_down(prev));
   }
   s.spouse_of = prev.rin;
   s.spouse_of_index = prev_index;

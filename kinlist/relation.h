@@ -24,8 +24,8 @@ namespace kin {
 enum Sex : uint8_t { SEX_UNKNOWN, SEX_MALE, SEX_FEMALE };
 
 // Where one individual stands on the path from the base, as far as the
-// terms need it. Internal to the naming, but kept here so that the tree and
-// the tests can see the generations.
+// terms need it: one per individual of a computed numbering, and one per
+// step of a walk along an ID. The tree orders its roots by ancestor_number.
 struct KinState {
   bool known = false;  // the path reaches this individual
   // Couple mode: 0 when the path starts from the husband's side, 1 from the
@@ -58,8 +58,8 @@ struct KinState {
     ANCHOR_SPOUSE,      // the base's (or partner's) spouse
     ANCHOR_STEPPARENT,  // a parent's spouse who is not the other parent
   } anchor_kind = ANCHOR_OTHER;
-  // Child steps spent since the anchor in generations, counted with the
-  // anchor's down for the generations of the whole path.
+  // The child steps of the path up to and including the anchor; `below`
+  // adds those after it.
   unsigned anchor_down = 0;
   // For a marriage step: whom it left, so that a child of both partners
   // counts as a child of the one the path came through.
@@ -70,9 +70,8 @@ struct KinState {
   Sex sex = SEX_UNKNOWN;
 };
 
-// The generations of a path that its term speaks of: up from the base to
-// the ancestor, and the child steps down from there, marriage steps left
-// out.
+// The generations down that a state's term speaks of: the child steps from
+// the ancestor, marriage steps left out. The generations up are `up`.
 unsigned generations_down(const KinState& state);
 
 // The terms of one computed numbering.
