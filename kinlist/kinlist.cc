@@ -620,6 +620,12 @@ const char KINLIST_USAGE_TEXT[] =
     "line\n"
     "       --help       = Show this text\n"
     "       --version    = Show the version\n"
+    "Examples: kinlist --relation --order=id  (what each one is to the "
+    "base)\n"
+    "          kinlist --tree                 (the numbered family as a "
+    "tree)\n"
+    "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
+    "change)\n"
     "kinlist never writes a file. See kinlist(1) for more.";
 
 bool parse_list_options(int argc, const char* const* argv,
