@@ -1,8 +1,9 @@
 // Times kinmark, kinclear and the I/O floor as whole processes, side by side,
-// on the databases that bench_make_db wrote.
+// on the databases that bench_make_db wrote; and kinlist, when given.
 //
 //   bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH
-//                --spawn PATH [--line DB] [--shared DB] SCALING_DB...
+//                --spawn PATH [--kinlist PATH] [--line DB] [--shared DB]
+//                SCALING_DB...
 //
 // Before every timed run the database is restored from its pristine copy in
 // DB/INDIV2.DAT and DB/MARR2.DAT into DB/work/, so that every run starts
@@ -21,6 +22,12 @@
 // deep line (--line) and on the shared-chain database (--shared); peak
 // memory on each of them; and the time per individual from the first
 // SCALING_DB to the last.
+//
+// kinlist lists the file that kinmark left, beside the KINUNDO.DAT that
+// kinmark wrote with it, so that the terms follow that run: --explain,
+// --relation (which loads both files and numbers the family again in
+// memory), --tree and a --preview of the same run. Its target is a ratio to
+// --explain rather than to the floor, since it writes nothing.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +51,8 @@ namespace {
 
 const char USAGE[] =
     "usage: bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH "
-    "--spawn PATH [--line DB] [--shared DB] SCALING_DB...\n";
+    "--spawn PATH [--kinlist PATH] [--line DB] [--shared DB] "
+    "SCALING_DB...\n";
 
 // Times the floor.
 const double KINMARK_TARGET = 1.3;   // on the largest family
@@ -53,6 +61,8 @@ const double DEEP_LINE_TARGET = 3.0;
 const double SHARED_CHAIN_TARGET = 3.0;
 const double MEMORY_TARGET_MB = 8.0;
 const double SCALING_TARGET = 1.5;  // time per individual, largest/smallest
+// kinlist --relation, as a ratio to kinlist --explain, on the largest family.
+const double RELATION_TARGET = 2.0;
 
 // What kintest::read_file gives for a file it cannot open.
 const char MISSING[] = "<missing>";
@@ -76,6 +86,7 @@ struct Database {
   unsigned individuals = 0;
   std::vector<std::string> kinmark_args;
   std::vector<Measure> measures;  // one per program
+  std::string undo;  // the KINUNDO.DAT that kinmark left in round 0
 };
 
 // Rewrites the file in place rather than unlinking it, so that every run
@@ -176,7 +187,12 @@ enum {
   KINMARK = 2,
   KINMARK_RERUN = 3,
   KINCLEAR = 4,
-  KINCLEAR_NUMBERED = 5
+  KINCLEAR_NUMBERED = 5,
+  // Only with --kinlist.
+  KINLIST_EXPLAIN = 6,
+  KINLIST_RELATION = 7,
+  KINLIST_TREE = 8,
+  KINLIST_PREVIEW = 9,
 };
 
 bool measure_database(const std::vector<Program>& programs, int runs,
@@ -189,11 +205,14 @@ bool measure_database(const std::vector<Program>& programs, int runs,
       // The re-run of kinmark, and kinclear on a numbered database, start
       // from what kinmark left in round 0, which comes before them in every
       // round.
-      bool after_kinmark = p == KINMARK_RERUN || p == KINCLEAR_NUMBERED;
+      bool listing = p >= KINLIST_EXPLAIN;
+      bool after_kinmark =
+          p == KINMARK_RERUN || p == KINCLEAR_NUMBERED || listing;
       const std::string& start =
           after_kinmark ? db->measures[KINMARK].result : db->indiv;
       if (!restore(work + "/INDIV2.DAT", start) ||
-          !restore(work + "/MARR2.DAT", db->marr)) {
+          !restore(work + "/MARR2.DAT", db->marr) ||
+          (listing && !restore(work + "/KINUNDO.DAT", db->undo))) {
         fprintf(stderr, "bench_driver: cannot restore %s\n", work.c_str());
         return false;
       }
@@ -209,6 +228,7 @@ bool measure_database(const std::vector<Program>& programs, int runs,
       }
       if (round == 0) {
         m.result = after;
+        if (p == KINMARK) db->undo = kintest::read_file(work + "/KINUNDO.DAT");
         continue;
       }
       if (after != m.result) {
@@ -290,6 +310,16 @@ void print_targets(const std::vector<Program>& programs,
     print_target(("kinmark on " + shared->name).c_str(), *shared, KINMARK,
                  SHARED_CHAIN_TARGET);
   }
+  if (programs.size() > KINLIST_RELATION) {
+    double ratio = median(large.measures[KINLIST_RELATION].wall_ms) /
+                   median(large.measures[KINLIST_EXPLAIN].wall_ms);
+    printf(
+        "kinlist --relation / kinlist --explain on %u: %.2fx  (target under "
+        "%.1fx)  %s; peak %.2f MB\n",
+        large.individuals, ratio, RELATION_TARGET,
+        verdict(ratio < RELATION_TARGET),
+        large.measures[KINLIST_RELATION].peak_kb / 1024.0);
+  }
   printf(
       "stdio floor / floor: %5.2f  (what one fwrite + fseek per record "
       "costs)\n",
@@ -314,7 +344,7 @@ void print_targets(const std::vector<Program>& programs,
 
 int driver_main(int argc, char** argv) {
   int runs = 0;
-  std::string kinmark, kinclear, floor;
+  std::string kinmark, kinclear, floor, kinlist;
   std::vector<std::string> scaling_dirs, other_dirs;
   std::string line_dir, shared_dir;
   for (int i = 1; i < argc; ++i) {
@@ -329,6 +359,8 @@ int driver_main(int argc, char** argv) {
       runs = atoi(argv[++i]);
     } else if (i + 1 < argc && a == "--kinmark") {
       kinmark = argv[++i];
+    } else if (i + 1 < argc && a == "--kinlist") {
+      kinlist = argv[++i];
     } else if (i + 1 < argc && a == "--kinclear") {
       kinclear = argv[++i];
     } else if (i + 1 < argc && a == "--floor") {
@@ -377,9 +409,16 @@ int driver_main(int argc, char** argv) {
           {"kinmark", {kinmark}},      {"kinmark re-run", {kinmark}},
           {"kinclear", {kinclear}},    {"kinclear numbered", {kinclear}},
       };
+      if (!kinlist.empty()) {
+        programs.push_back({"kinlist --explain", {kinlist, "--explain"}});
+        programs.push_back({"kinlist --relation", {kinlist, "--relation"}});
+        programs.push_back({"kinlist --tree", {kinlist, "--tree"}});
+        programs.push_back({"kinlist --preview", {kinlist, "--preview"}});
+      }
       for (const std::string& a : db.kinmark_args) {
         programs[KINMARK].argv.push_back(a);
         programs[KINMARK_RERUN].argv.push_back(a);
+        if (!kinlist.empty()) programs[KINLIST_PREVIEW].argv.push_back(a);
       }
       if (!measure_database(programs, runs, &db)) return 1;
       print_database(programs, db, runs);
@@ -389,6 +428,12 @@ int driver_main(int argc, char** argv) {
   std::vector<Program> names = {
       {"floor (pwrite)", {}}, {"floor (stdio)", {}}, {"kinmark", {}},
       {"kinmark re-run", {}}, {"kinclear", {}},      {"kinclear numbered", {}}};
+  if (!kinlist.empty()) {
+    for (const char* n : {"kinlist --explain", "kinlist --relation",
+                          "kinlist --tree", "kinlist --preview"}) {
+      names.push_back({n, {}});
+    }
+  }
   const Database* line = nullptr;
   const Database* shared = nullptr;
   for (const Database& db : other) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: builds Release, writes the databases, and times kinmark (a
-# first run and a re-run that changes nothing), kinclear and the I/O floor
+# first run and a re-run that changes nothing), kinclear, kinlist (--explain,
+# --relation, --tree and --preview on the numbered file) and the I/O floor
 # side by side on each of them: generated families of three sizes, a line of
 # descent 65,535 deep and the shared-chain database of 65,535 individuals
 # and marriages.
@@ -15,7 +16,7 @@ seed=${SEED:-1}
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKIN_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" \
-  --target kinmark kinclear bench_make_db bench_floor bench_driver bench_spawn >/dev/null
+  --target kinmark kinclear kinlist bench_make_db bench_floor bench_driver bench_spawn >/dev/null
 bin=$(cd "$build_dir" && pwd)
 data="$bin/bench-data"
 
@@ -44,6 +45,7 @@ mkdir -p "$shared"
 
 "$bin/bench/bench_driver" --runs "$runs" \
   --kinmark "$bin/kinmark/kinmark" --kinclear "$bin/kinclear/kinclear" \
+  --kinlist "$bin/kinlist/kinlist" \
   --floor "$bin/bench/bench_floor" --spawn "$bin/bench/bench_spawn" \
   --line "$line" --shared "$shared" "${scaling[@]}"
 

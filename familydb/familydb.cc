@@ -90,12 +90,7 @@ bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
                                                             : STATUS_OPEN;
       });
   if (!loaded) return false;
-  if (!overwrite_ids) {
-    for (unsigned k = 1; k <= tables->individual_count; ++k) {
-      IndividualEntry& e = tables->individuals[k];
-      if (e.id[0] != 0) e.status = STATUS_CLOSED;
-    }
-  }
+  if (!overwrite_ids) lock_existing_ids(tables);
   return true;
 }
 
@@ -197,6 +192,13 @@ void set_id(unsigned char* id, const char* text) {
   for (; i < ID_LENGTH; ++i) id[i] = 0;
 }
 
+void lock_existing_ids(FamilyTables* tables) {
+  for (unsigned k = 1; k <= tables->individual_count; ++k) {
+    IndividualEntry& e = tables->individuals[k];
+    if (e.id[0] != 0) e.status = STATUS_CLOSED;
+  }
+}
+
 bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
                            FILE* err) {
   return load_individuals(overwrite_ids, tables, err);
@@ -204,9 +206,9 @@ bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
 
 bool load_family_tables(bool overwrite_ids, FamilyTables* tables, FILE* out,
                         FILE* err) {
-  fprintf(out, "Reading %s.\n", INDIV_NAME);
+  if (out != nullptr) fprintf(out, "Reading %s.\n", INDIV_NAME);
   if (!load_individuals(overwrite_ids, tables, err)) return false;
-  fprintf(out, "Reading %s.\n", MARR_NAME);
+  if (out != nullptr) fprintf(out, "Reading %s.\n", MARR_NAME);
   return load_marriages(tables, err);
 }
 

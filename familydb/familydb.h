@@ -95,11 +95,15 @@ void set_id(unsigned char* id, const char* text);
 // Progress lines go to `out`, messages to `err`.
 
 // Reads INDIV2.DAT and MARR2.DAT from the current directory, printing a
-// progress line for each. With `overwrite_ids` off every individual with an
-// ID is locked (STATUS_CLOSED). On failure writes the message and returns
-// false; nothing has been written to either file.
+// progress line for each on `out` unless it is null. With `overwrite_ids` off
+// every individual with an ID is locked (STATUS_CLOSED). On failure writes the
+// message and returns false; nothing has been written to either file.
 bool load_family_tables(bool overwrite_ids, FamilyTables* tables,
                         FILE* out = stdout, FILE* err = stderr);
+
+// Locks every individual that holds an ID (STATUS_CLOSED), as loading does
+// with overwrite_ids off.
+void lock_existing_ids(FamilyTables* tables);
 
 // Reads the individual table alone from INDIV2.DAT, as loading does but
 // without its progress line: for tools that only look at the IDs.

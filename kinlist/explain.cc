@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "familydb/layout.h"
@@ -121,6 +122,22 @@ std::string explain_id(const IdScheme& scheme, const std::string& id,
     words += " (cut at 10 characters)";
   }
   return words;
+}
+
+std::string printable_id(const std::string& id) {
+  std::string text;
+  for (unsigned char c : id) {
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      text += static_cast<char>(c);
+    } else {
+      char escape[5];
+      snprintf(escape, sizeof escape, "\\x%02x", c);
+      text += escape;
+    }
+  }
+  return text;
 }
 
 bool id_order_before(const IdScheme& scheme, const std::string& a,

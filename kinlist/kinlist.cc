@@ -1,6 +1,7 @@
 #include "kinlist/kinlist.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,10 +10,15 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/id_changes.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "kinlist/explain.h"
+#include "kinlist/relation.h"
+#include "kinlist/tree.h"
+#include "numbering/chain_tables.h"
+#include "numbering/numbering.h"
 #include "numbering/switches.h"
 #include "platform/output_mode.h"
 #include "platform/scoped_file.h"
@@ -22,24 +28,12 @@ namespace {
 
 const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
 const char MSG_NO_UNDO_FILE[] = "No changes to show: there is no %s.";
-
-// The ID as printable text: bytes outside printable ASCII, and the
-// backslash that introduces an escape, are written as \xNN or \\.
-std::string printable_id(const std::string& id) {
-  std::string text;
-  for (unsigned char c : id) {
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (c >= 0x20 && c < 0x7f) {
-      text += static_cast<char>(c);
-    } else {
-      char escape[5];
-      snprintf(escape, sizeof escape, "\\x%02x", c);
-      text += escape;
-    }
-  }
-  return text;
-}
+// After the usage text, which ends without a line break.
+const char MSG_BAD_PREVIEW_SWITCH[] =
+    "\n--preview takes kinmark's switches, and kinmark refuses \"%s\".";
+const char PREVIEW_TITLE[] = "preview of kinmark%s: nothing is written\n";
+const char PREVIEW_COUNTS[] =
+    "IDs that would change: %u, of which %u replace a non-empty ID\n";
 
 // A CSV field as RFC 4180 has it: quoted, with its quotes doubled, when it
 // holds a comma, a quote or a line break. The printable text of an ID holds
@@ -80,16 +74,20 @@ std::string command_line(const UndoFile& undo) {
   return text;
 }
 
-// The scheme of the IDs that the run recorded in `undo` gave: the switches
-// of a kinmark run. False for a kinclear run.
-bool recorded_scheme(const UndoFile& undo, IdScheme* scheme) {
+// The switches of the kinmark run that `undo` records. False for a
+// kinclear run.
+bool recorded_run(const UndoFile& undo, RunOptions* run) {
   if (undo.run_tool != TOOL_KINMARK) return false;
   std::vector<const char*> args;
   for (const std::string& arg : undo.run_arguments) args.push_back(arg.c_str());
+  return parse_run_options(static_cast<int>(args.size()), args.data(), run);
+}
+
+// The scheme of the IDs that the run recorded in `undo` gave: the switches
+// of a kinmark run. False for a kinclear run.
+bool recorded_scheme(const UndoFile& undo, IdScheme* scheme) {
   RunOptions run;
-  if (!parse_run_options(static_cast<int>(args.size()), args.data(), &run)) {
-    return false;
-  }
+  if (!recorded_run(undo, &run)) return false;
   scheme->ancestors_numbered = run.number_ancestors;
   scheme->base_is_couple = run.base_is_couple;
   return true;
@@ -104,7 +102,8 @@ std::string scheme_words(const IdScheme& scheme) {
 struct ListedId {
   unsigned rin;
   std::string id;
-  bool shared;  // another individual holds the same ID
+  bool shared;           // another individual holds the same ID
+  std::string relation;  // with --relation: the kinship term
 };
 
 // The scheme the IDs of INDIV2.DAT are read in, and the first line of an
@@ -145,20 +144,39 @@ void order_by_id(const IdScheme& scheme, IdOf id_of, std::vector<Row>* rows) {
   });
 }
 
-// The IDs, one line each, and a line of counts.
+// The width of the longest text of `texts`, for a column that others
+// follow.
+template <typename Row, typename TextOf>
+size_t column_width(const std::vector<Row>& rows, TextOf text_of) {
+  size_t width = 0;
+  for (const Row& row : rows) width = std::max(width, text_of(row).size());
+  return width;
+}
+
+// The IDs, one line each, and a line of counts. The kinship term comes
+// after the ID, and the explanation after the term, padded to one column.
 void print_listing(const ListOptions& options, const IdScheme& scheme,
                    const std::string& scheme_line,
                    const std::vector<ListedId>& rows, unsigned individual_count,
                    unsigned shared_ids, FILE* out) {
   if (options.explain) fprintf(out, "%s\n", scheme_line.c_str());
+  const int relation_width = static_cast<int>(column_width(
+      rows,
+      [](const ListedId& row) -> const std::string& { return row.relation; }));
   for (const ListedId& row : rows) {
     const char* shared_mark = row.shared ? "  (shared)" : "";
-    if (options.explain) {
-      fprintf(out, "%5u  %-10s  %s%s\n", row.rin, printable_id(row.id).c_str(),
+    std::string id = printable_id(row.id);
+    if (options.explain && options.relation) {
+      fprintf(out, "%5u  %-10s  %-*s  %s%s\n", row.rin, id.c_str(),
+              relation_width, row.relation.c_str(),
               explain_id(scheme, row.id, row.shared).c_str(), shared_mark);
-    } else {
-      fprintf(out, "%5u  %s%s\n", row.rin, printable_id(row.id).c_str(),
+    } else if (options.explain || options.relation) {
+      fprintf(out, "%5u  %-10s  %s%s\n", row.rin, id.c_str(),
+              options.relation ? row.relation.c_str()
+                               : explain_id(scheme, row.id, row.shared).c_str(),
               shared_mark);
+    } else {
+      fprintf(out, "%5u  %s%s\n", row.rin, id.c_str(), shared_mark);
     }
   }
   fprintf(out, "individuals: %u, IDs: %u, shared IDs: %u\n", individual_count,
@@ -169,24 +187,44 @@ void print_listing(const ListOptions& options, const IdScheme& scheme,
 // unchanged (set_binary_output).
 void print_listing_csv(const ListOptions& options, const IdScheme& scheme,
                        const std::vector<ListedId>& rows, FILE* out) {
-  fputs("rin,id,shared,explanation\r\n", out);
+  fputs(options.relation ? "rin,id,shared,explanation,relationship\r\n"
+                         : "rin,id,shared,explanation\r\n",
+        out);
   for (const ListedId& row : rows) {
     std::string explanation =
         options.explain ? explain_id(scheme, row.id, row.shared) : "";
-    fprintf(out, "%u,%s,%s,%s\r\n", row.rin,
+    fprintf(out, "%u,%s,%s,%s", row.rin,
             csv_field(printable_id(row.id)).c_str(), row.shared ? "yes" : "no",
             csv_field(explanation).c_str());
+    if (options.relation) {
+      fprintf(out, ",%s", csv_field(row.relation).c_str());
+    }
+    fputs("\r\n", out);
   }
 }
 
-void list_ids(const ListOptions& options, const FamilyTables& tables,
+// The ID texts of the tables as loaded, by RIN.
+std::vector<std::string> stored_ids(const FamilyTables& tables) {
+  std::vector<std::string> ids(tables.individual_count + 1u);
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    ids[r] = id_text(tables.individuals[r].id);
+  }
+  return ids;
+}
+
+// `kinship`, when not null, gives each row its term; `tables` are those it
+// was computed on.
+void list_ids(const ListOptions& options, const std::vector<std::string>& ids,
+              const Kinship* kinship, const FamilyTables& tables,
               UndoReadResult undo_state, const UndoFile& undo, FILE* out) {
   std::vector<ListedId> rows;
   std::map<std::string, unsigned> holders;
-  for (unsigned r = 1; r <= tables.individual_count; ++r) {
-    const unsigned char* id = tables.individuals[r].id;
-    if (id[0] == 0) continue;
-    rows.push_back({r, id_text(id), false});
+  for (unsigned r = 1; r < ids.size(); ++r) {
+    if (ids[r].empty()) continue;
+    rows.push_back({r, ids[r], false, ""});
+    if (kinship != nullptr) {
+      rows.back().relation = kinship_term(*kinship, tables, r, ids[r]);
+    }
     ++holders[rows.back().id];
   }
   unsigned shared_ids = 0;
@@ -204,18 +242,19 @@ void list_ids(const ListOptions& options, const FamilyTables& tables,
   if (options.csv) {
     print_listing_csv(options, scheme, rows, out);
   } else {
-    print_listing(options, scheme, scheme_line, rows, tables.individual_count,
-                  shared_ids, out);
+    print_listing(options, scheme, scheme_line, rows,
+                  static_cast<unsigned>(ids.size() - 1), shared_ids, out);
   }
 }
 
 // One ID field that the last writing run changed.
 struct ChangedId {
   unsigned rin;
-  std::string before;  // the field's text before the run
-  std::string after;   // and after it
-  const char* holds;   // what INDIV2.DAT holds now: "after", "before" or
-                       // "neither" (changed since, or no longer there)
+  std::string before;    // the field's text before the run
+  std::string after;     // and after it
+  const char* holds;     // what INDIV2.DAT holds now: "after", "before" or
+                         // "neither" (changed since, or no longer there)
+  std::string relation;  // with --relation: the term of the ID after
 };
 
 std::string shown_id(const std::string& id) {
@@ -225,7 +264,20 @@ std::string shown_id(const std::string& id) {
 // What the last writing run changed, from KINUNDO.DAT, beside what
 // INDIV2.DAT holds now. The fields are compared whole, bytes after a zero
 // byte included.
-void list_changes(const ListOptions& options, const FamilyTables& tables,
+// The ID fields of the tables as loaded, by RIN.
+using IdField = std::array<unsigned char, ID_LENGTH>;
+std::vector<IdField> loaded_fields(const FamilyTables& tables) {
+  std::vector<IdField> fields(tables.individual_count + 1u);
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    std::memcpy(fields[r].data(), tables.individuals[r].id, ID_LENGTH);
+  }
+  return fields;
+}
+
+// `now` holds the fields of INDIV2.DAT by RIN; `kinship`, when not null,
+// gives each ID after the run its term, in the tables `links`.
+void list_changes(const ListOptions& options, const std::vector<IdField>& now,
+                  const Kinship* kinship, const FamilyTables& links,
                   const UndoFile& undo, FILE* out) {
   std::vector<ChangedId> rows;
   unsigned after_count = 0, before_count = 0;
@@ -235,18 +287,22 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
     const unsigned char* before = undo.redoes_run ? entry.new_id : entry.old_id;
     const unsigned char* after = undo.redoes_run ? entry.old_id : entry.new_id;
     const char* holds = "neither";
-    if (entry.rin <= tables.individual_count) {
-      const unsigned char* now = tables.individuals[entry.rin].id;
-      if (std::memcmp(now, after, ID_LENGTH) == 0) {
+    if (entry.rin >= 1 && entry.rin < now.size()) {
+      const unsigned char* field = now[entry.rin].data();
+      if (std::memcmp(field, after, ID_LENGTH) == 0) {
         holds = "after";
         ++after_count;
-      } else if (std::memcmp(now, before, ID_LENGTH) == 0) {
+      } else if (std::memcmp(field, before, ID_LENGTH) == 0) {
         holds = "before";
         ++before_count;
       }
     }
     rows.push_back({entry.rin, changed_text(before, after),
-                    changed_text(after, before), holds});
+                    changed_text(after, before), holds, ""});
+    if (kinship != nullptr && after[0] != 0) {
+      rows.back().relation =
+          kinship_term(*kinship, links, entry.rin, id_text(after));
+    }
   }
   // The IDs after the run are the run's own, in its scheme.
   IdScheme scheme;
@@ -256,34 +312,65 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
         scheme, [](const ChangedId& row) { return row.after; }, &rows);
   }
   if (options.csv) {
-    fputs("rin,before,after,holds,explanation\r\n", out);
+      fputs(options.relation
+              ? "rin,before,after,holds,explanation,relationship\r\n"
+              : "rin,before,after,holds,explanation\r\n",
+          out);
   } else {
     fprintf(out, "last writing run: %s%s, as KINUNDO.DAT records it\n",
             command_line(undo).c_str(),
             undo.writer != TOOL_KINUNDO ? ""
             : undo.redoes_run           ? ", undone by kinundo"
                                         : ", redone by kinundo");
-    fprintf(out, "  RIN  %-10s  %-10s  %s\n", "before", "after",
-            options.explain ? "holds    explanation" : "holds");
+  }
+  const size_t relation_width = std::max<size_t>(
+      column_width(rows,
+                   [](const ChangedId& row) -> const std::string& {
+                     return row.relation;
+                   }),
+      std::strlen("relationship"));
+  // Each column padded to its width but the last, so that no line ends in
+  // blanks.
+  auto print_line = [&](const std::string& rin,
+                        const std::vector<std::string>& columns) {
+    const size_t widths[] = {ID_LENGTH, ID_LENGTH, 7, relation_width};
+    std::string line(rin.size() < 5 ? 5 - rin.size() : 0, ' ');
+    line += rin;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      line += "  " + columns[i];
+      if (i + 1 < columns.size() && columns[i].size() < widths[i]) {
+        line += std::string(widths[i] - columns[i].size(), ' ');
+      }
+    }
+    fprintf(out, "%s\n", line.c_str());
+  };
+  if (!options.csv) {
+    std::vector<std::string> header = {"before", "after", "holds"};
+    if (options.relation) header.push_back("relationship");
+    if (options.explain) header.push_back("explanation");
+    print_line("RIN", header);
   }
   for (const ChangedId& row : rows) {
     std::string explanation = options.explain && !row.after.empty()
                                   ? explain_id(scheme, row.after, false)
                                   : "";
     if (options.csv) {
-      fprintf(out, "%u,%s,%s,%s,%s\r\n", row.rin,
+      fprintf(out, "%u,%s,%s,%s,%s", row.rin,
               csv_field(printable_id(row.before)).c_str(),
               csv_field(printable_id(row.after)).c_str(), row.holds,
               csv_field(explanation).c_str());
-    } else if (explanation.empty()) {
-      fprintf(out, "%5u  %-10s  %-10s  %s\n", row.rin,
-              shown_id(row.before).c_str(), shown_id(row.after).c_str(),
-              row.holds);
-    } else {
-      fprintf(out, "%5u  %-10s  %-10s  %-7s  %s\n", row.rin,
-              shown_id(row.before).c_str(), shown_id(row.after).c_str(),
-              row.holds, explanation.c_str());
+      if (options.relation) {
+        fprintf(out, ",%s", csv_field(row.relation).c_str());
+      }
+      fputs("\r\n", out);
+      continue;
     }
+    std::vector<std::string> columns = {shown_id(row.before),
+                                        shown_id(row.after), row.holds};
+    if (options.relation) columns.push_back(row.relation);
+    // An empty explanation, of an ID emptied by the run, adds nothing.
+    if (!explanation.empty()) columns.push_back(explanation);
+    print_line(std::to_string(row.rin), columns);
   }
   if (options.csv) return;
   const unsigned total = static_cast<unsigned>(rows.size());
@@ -298,6 +385,224 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
           verdict);
 }
 
+// Loads both files as kinmark loads them, with its messages and its link
+// check, and the chain tables that the numbering needs. `lock` is the file
+// that the shared lock is held on.
+bool load_whole_family(FILE* lock, bool overwrite_ids, FamilyTables* tables,
+                       ChainTables* chains) {
+  return load_family_tables(overwrite_ids, tables, nullptr) &&
+         is_loaded_file(lock, *tables) && check_family_links(*tables) &&
+         build_chain_tables(*tables, chains);
+}
+
+// The run whose numbering the terms follow: the kinmark run that
+// KINUNDO.DAT records, while it stands; else kinmark's default, or, when
+// no one holds the base's ID 1, the couple whose husband holds 2 or whose
+// wife holds 3. True when it is the recorded run.
+bool kinship_run(const FamilyTables& tables, UndoReadResult undo_state,
+                 const UndoFile& undo, RunOptions* run) {
+  *run = RunOptions();
+  if (undo_state == UNDO_READ && !undo.redoes_run && recorded_run(undo, run)) {
+    return true;
+  }
+  *run = RunOptions();
+  auto holds = [&tables](uint16_t rin, const char* id) {
+    return rin != 0 && id_text(tables.individuals[rin].id) == id;
+  };
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    if (holds(static_cast<uint16_t>(r), "1")) return false;
+  }
+  for (unsigned m = 1; m <= tables.marriage_count; ++m) {
+    if (holds(tables.marriages[m].husband, "2") ||
+        holds(tables.marriages[m].wife, "3")) {
+      run->base_is_couple = true;
+      run->base_number = static_cast<uint16_t>(m);
+      break;
+    }
+  }
+  return false;
+}
+
+// Runs the numbering of `run` in memory on `tables`, as kinmark would, and
+// names the path to everyone it reaches. Returns false, with nothing
+// computed, when the base is not in the tables.
+bool compute_run(const RunOptions& run, FamilyTables* tables, ChainTables* chains,
+                 std::vector<Reach>* reached, Kinship* kinship) {
+  reached->assign(tables->individual_count + 1u, Reach{0, 0, REACHED_NOT});
+  kinship->options = run;
+  kinship->scheme.ancestors_numbered = run.number_ancestors;
+  kinship->scheme.base_is_couple = run.base_is_couple;
+  if (!base_in_tables(run, *tables, nullptr)) return false;
+  number_family(tables, chains, run, nullptr, reached->data());
+  compute_kinship(*tables, run, reached->data(), kinship);
+  return true;
+}
+
+// The numbering that the IDs of INDIV2.DAT came from, computed again: that
+// of the recorded run from the fields as they were before it (so that the
+// IDs it locked with -o are locked again), else the default's from the
+// fields as they are.
+void compute_kinship_of_listing(UndoReadResult undo_state, const UndoFile& undo,
+                                FamilyTables* tables, ChainTables* chains,
+                                std::vector<Reach>* reached, Kinship* kinship) {
+  RunOptions run;
+  if (kinship_run(*tables, undo_state, undo, &run)) {
+    for (const UndoEntry& entry : undo.entries) {
+      if (entry.rin >= 1 && entry.rin <= tables->individual_count) {
+        std::memcpy(tables->individuals[entry.rin].id, entry.old_id, ID_LENGTH);
+      }
+    }
+  }
+  if (!run.overwrite_ids) lock_existing_ids(tables);
+  compute_run(run, tables, chains, reached, kinship);
+}
+
+// The numbering of the run that KINUNDO.DAT records, from the fields as
+// they were before it, whether it stands or was undone since: the terms of
+// the IDs it gave. A kinclear run gave none.
+void compute_kinship_of_changes(const UndoFile& undo, FamilyTables* tables,
+                                ChainTables* chains,
+                                std::vector<Reach>* reached, Kinship* kinship) {
+  RunOptions run;
+  if (!recorded_run(undo, &run)) return;
+  for (const UndoEntry& entry : undo.entries) {
+    if (entry.rin >= 1 && entry.rin <= tables->individual_count) {
+      std::memcpy(tables->individuals[entry.rin].id,
+                  undo.redoes_run ? entry.new_id : entry.old_id, ID_LENGTH);
+    }
+  }
+  if (!run.overwrite_ids) lock_existing_ids(tables);
+  compute_run(run, tables, chains, reached, kinship);
+}
+
+// One ID field that a preview finds kinmark would change.
+struct PreviewRow {
+  unsigned rin;
+  std::string before;
+  std::string after;
+  std::string relation;
+};
+
+std::string switches_text(const std::vector<std::string>& switches) {
+  std::string text;
+  for (const std::string& s : switches) text += " " + printable_id(s);
+  return text;
+}
+
+// What kinmark with `options.preview_switches` would write, computed in
+// memory and listed in the columns of --changes without its state column.
+// Returns the exit status.
+int preview_run(const ListOptions& options, FILE* lock, FILE* out) {
+  RunOptions run;
+  std::vector<const char*> args;
+  for (const std::string& a : options.preview_switches) {
+    args.push_back(a.c_str());
+  }
+  parse_run_options(static_cast<int>(args.size()), args.data(), &run);
+  FamilyTables tables;
+  ChainTables chains;
+  if (!load_whole_family(lock, run.overwrite_ids, &tables, &chains) ||
+      !base_in_tables(run, tables)) {
+    return 1;
+  }
+  const std::vector<std::string> stored = stored_ids(tables);
+  std::vector<unsigned char> fields(tables.individual_count *
+                                    size_t{ID_LENGTH});
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    std::memcpy(&fields[(r - 1) * size_t{ID_LENGTH}], tables.individuals[r].id,
+                ID_LENGTH);
+  }
+  std::vector<Reach> reached;
+  Kinship kinship;
+  compute_run(run, &tables, &chains, &reached, &kinship);
+  if (options.tree) {
+    print_tree(kinship, reached.data(), stored, out);
+    return 0;
+  }
+  // The fields that the store would write, found by the store's own rule.
+  std::vector<UndoEntry> changes;
+  unsigned char record[INDIV_RECORD_SIZE] = {};
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    std::memcpy(record + ID_OFFSET, &fields[(r - 1) * size_t{ID_LENGTH}],
+                ID_LENGTH);
+    unsigned char image[ID_LENGTH] = {};
+    const unsigned char* id = tables.individuals[r].id;
+    std::memcpy(image, id, id_length(id));
+    note_id_change(static_cast<uint16_t>(r), record, image, &changes);
+  }
+  std::vector<PreviewRow> rows;
+  unsigned replaced = 0;
+  for (const UndoEntry& entry : changes) {
+    rows.push_back({entry.rin, changed_text(entry.old_id, entry.new_id),
+                    changed_text(entry.new_id, entry.old_id), ""});
+    if (entry.old_id[0] != 0) ++replaced;
+    if (options.relation) {
+      rows.back().relation =
+          kinship_term(kinship, tables, entry.rin, id_text(entry.new_id));
+    }
+  }
+  if (options.order_by_id) {
+    order_by_id(
+        kinship.scheme, [](const PreviewRow& row) { return row.after; }, &rows);
+  }
+  auto explanation = [&](const PreviewRow& row) {
+    return options.explain && !row.after.empty()
+               ? explain_id(kinship.scheme, row.after, false)
+               : std::string();
+  };
+  if (options.csv) {
+    fputs(options.relation ? "rin,before,after,explanation,relationship\r\n"
+                           : "rin,before,after,explanation\r\n",
+          out);
+    for (const PreviewRow& row : rows) {
+      fprintf(out, "%u,%s,%s,%s", row.rin,
+              csv_field(printable_id(row.before)).c_str(),
+              csv_field(printable_id(row.after)).c_str(),
+              csv_field(explanation(row)).c_str());
+      if (options.relation) {
+        fprintf(out, ",%s", csv_field(row.relation).c_str());
+      }
+      fputs("\r\n", out);
+    }
+    return 0;
+  }
+  fprintf(out, PREVIEW_TITLE, switches_text(options.preview_switches).c_str());
+  const size_t relation_width = std::max<size_t>(
+      column_width(rows,
+                   [](const PreviewRow& row) -> const std::string& {
+                     return row.relation;
+                   }),
+      std::strlen("relationship"));
+  // The RIN right-aligned, then each column padded to its width but the
+  // last, so that no line ends in blanks.
+  auto print_line = [&](const std::string& rin,
+                        std::vector<std::string> columns) {
+    const size_t widths[] = {ID_LENGTH, ID_LENGTH, relation_width};
+    std::string line = std::string(rin.size() < 5 ? 5 - rin.size() : 0, ' ');
+    line += rin;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      line += "  " + columns[i];
+      if (i + 1 < columns.size() && i < 3 && columns[i].size() < widths[i]) {
+        line += std::string(widths[i] - columns[i].size(), ' ');
+      }
+    }
+    fprintf(out, "%s\n", line.c_str());
+  };
+  std::vector<std::string> header = {"before", "after"};
+  if (options.relation) header.push_back("relationship");
+  if (options.explain) header.push_back("explanation");
+  print_line("RIN", header);
+  for (const PreviewRow& row : rows) {
+    std::vector<std::string> columns = {shown_id(row.before),
+                                        shown_id(row.after)};
+    if (options.relation) columns.push_back(row.relation);
+    if (options.explain) columns.push_back(explanation(row));
+    print_line(std::to_string(row.rin), columns);
+  }
+  fprintf(out, PREVIEW_COUNTS, static_cast<unsigned>(rows.size()), replaced);
+  return 0;
+}
+
 }  // namespace
 
 const char KINLIST_USAGE_TEXT[] =
@@ -310,8 +615,20 @@ const char KINLIST_USAGE_TEXT[] =
     "       --order=rin  = List in RIN order (the default)\n"
     "       --csv        = Write CSV with a header line, for a spreadsheet\n"
     "       --changes    = List what the last writing run changed\n"
+    "       --relation   = Name what each individual is to the base\n"
+    "       --tree       = Draw the numbered family as a tree\n"
+    "       --preview SWITCH... = List what kinmark with these switches "
+    "would\n"
+    "                      change, writing nothing; takes the rest of the "
+    "line\n"
     "       --help       = Show this text\n"
     "       --version    = Show the version\n"
+    "Examples: kinlist --relation --order=id  (what each one is to the "
+    "base)\n"
+    "          kinlist --tree                 (the numbered family as a "
+    "tree)\n"
+    "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
+    "change)\n"
     "kinlist never writes a file. See kinlist(1) for more.";
 
 bool parse_list_options(int argc, const char* const* argv,
@@ -328,6 +645,23 @@ bool parse_list_options(int argc, const char* const* argv,
       options->csv = true;
     } else if (std::strcmp(arg, "--changes") == 0) {
       options->changes = true;
+    } else if (std::strcmp(arg, "--relation") == 0) {
+      options->relation = true;
+    } else if (std::strcmp(arg, "--tree") == 0) {
+      options->tree = true;
+    } else if (std::strcmp(arg, "--preview") == 0) {
+      options->preview = true;
+      // Each switch of kinmark's stands alone, so the one it refuses is
+      // the first that fails alone.
+      for (int j = i + 1; j < argc; ++j) {
+        RunOptions run;
+        if (!parse_run_options(1, &argv[j], &run)) {
+          options->refused_switch = argv[j];
+          return false;
+        }
+        options->preview_switches.push_back(argv[j]);
+      }
+      return true;
     } else if (std::strcmp(arg, "--help") == 0) {
       options->help = true;
     } else if (std::strcmp(arg, "--version") == 0) {
@@ -345,6 +679,10 @@ int kinlist_main(int argc, const char* const* argv) {
   ListOptions options;
   if (!parse_list_options(argc, argv, &options)) {
     fputs(KINLIST_USAGE_TEXT, stderr);
+    if (!options.refused_switch.empty()) {
+      fprintf(stderr, MSG_BAD_PREVIEW_SWITCH,
+              printable_id(options.refused_switch).c_str());
+    }
     return 1;
   }
   if (options.help) {
@@ -361,22 +699,6 @@ int kinlist_main(int argc, const char* const* argv) {
   FILE* lock = nullptr;
   if (!lock_individual_file(false, &lock)) return 1;
   ScopedFile held(lock);
-  // The undo file says how the IDs read, and what the last run changed; a
-  // plain listing does without it.
-  UndoFile undo;
-  UndoReadResult undo_state = UNDO_MISSING;
-  if (options.explain || options.order_by_id || options.changes) {
-    undo_state = read_undo_file(&undo);
-    if (undo_state == UNDO_UNREADABLE) return 1;
-  }
-  if (options.changes && undo_state == UNDO_MISSING) {
-    fprintf(stderr, MSG_NO_UNDO_FILE, UNDO_FILE_NAME);
-    return 1;
-  }
-  FamilyTables tables;
-  if (!load_individual_table(true, &tables)) return 1;
-  // Only read: a failed close loses nothing.
-  held.close();
   // CSV's line ends are CR LF on every platform, so the stream must not
   // translate them; a listing with other line ends would be no CSV.
   if (options.csv) {
@@ -386,11 +708,54 @@ int kinlist_main(int argc, const char* const* argv) {
       return 1;
     }
   }
-
-  if (options.changes) {
-    list_changes(options, tables, undo, stdout);
+  if (options.preview) {
+    int status = preview_run(options, held.get(), stdout);
+    held.close();
+    return status;
+  }
+  // The undo file says how the IDs read, and what the last run changed; a
+  // plain listing does without it.
+  UndoFile undo;
+  UndoReadResult undo_state = UNDO_MISSING;
+  if (options.explain || options.order_by_id || options.changes ||
+      options.relation || options.tree) {
+    undo_state = read_undo_file(&undo);
+    if (undo_state == UNDO_UNREADABLE) return 1;
+  }
+  if (options.changes && undo_state == UNDO_MISSING) {
+    fprintf(stderr, MSG_NO_UNDO_FILE, UNDO_FILE_NAME);
+    return 1;
+  }
+  FamilyTables tables;
+  ChainTables chains;
+  std::vector<Reach> reached;
+  Kinship kinship;
+  const bool whole = options.tree || options.relation;
+  if (whole) {
+    // The terms follow the numbering, which reads the marriages too.
+    if (!load_whole_family(held.get(), true, &tables, &chains)) return 1;
+  } else if (!load_individual_table(true, &tables)) {
+    return 1;
+  }
+  // Only read: a failed close loses nothing.
+  held.close();
+  const std::vector<std::string> ids = stored_ids(tables);
+  const std::vector<IdField> fields = loaded_fields(tables);
+  if (options.changes && !options.tree) {
+    if (whole) compute_kinship_of_changes(undo, &tables, &chains, &reached, &kinship);
+    list_changes(options, fields, whole ? &kinship : nullptr, tables, undo,
+                 stdout);
+    return 0;
+  }
+  if (whole) {
+    compute_kinship_of_listing(undo_state, undo, &tables, &chains, &reached,
+                               &kinship);
+  }
+  if (options.tree) {
+    print_tree(kinship, reached.data(), ids, stdout);
   } else {
-    list_ids(options, tables, undo_state, undo, stdout);
+    list_ids(options, ids, whole ? &kinship : nullptr, tables, undo_state, undo,
+             stdout);
   }
   return 0;
 }

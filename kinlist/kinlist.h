@@ -1,6 +1,9 @@
 #ifndef KINLIST_KINLIST_H_
 #define KINLIST_KINLIST_H_
 
+#include <string>
+#include <vector>
+
 namespace kin {
 
 extern const char KINLIST_USAGE_TEXT[];
@@ -14,11 +17,20 @@ struct ListOptions {
   bool changes = false;      // --changes: what the last writing run changed
   bool help = false;         // --help: the usage text on standard output
   bool version = false;      // --version
+  bool relation = false;     // --relation: a column with each kinship term
+  bool tree = false;         // --tree: the numbered family as a tree
+  // --preview SWITCH...: what kinmark with these switches would write. Takes
+  // the rest of the command line.
+  bool preview = false;
+  std::vector<std::string> preview_switches;
+  // The argument of --preview that kinmark would refuse, when one is.
+  std::string refused_switch;
 };
 
 // Reads the arguments after the program's name. Returns false at the first
-// one that is not an option of kinlist, or is one in a malformed form; prints
-// nothing.
+// one that is not an option of kinlist, or is one in a malformed form, or at
+// a switch after --preview that kinmark refuses (then named in
+// refused_switch); prints nothing.
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options);
 

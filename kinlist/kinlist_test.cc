@@ -38,6 +38,41 @@ TEST(ParseListOptions, OptionsCombineAndLaterOrderWins) {
   }
 }
 
+// --preview takes the rest of the line as kinmark's switches, each checked
+// as kinmark checks it; the first that kinmark refuses is named.
+TEST(ParseListOptions, PreviewTakesTheRestAsKinmarkSwitches) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    std::vector<std::string> switches;
+    std::string refused;
+  } cases[] = {
+      {{"--preview"}, true, {}, ""},
+      {{"--relation", "--preview", "-r12", "-a", "+O"},
+       true,
+       {"-r12", "-a", "+O"},
+       ""},
+      // kinlist's own options after it are switches kinmark refuses.
+      {{"--preview", "-m3", "--csv"}, false, {}, "--csv"},
+      {{"--preview", "-x", "-y"}, false, {}, "-x"},
+      {{"--preview", "a"}, false, {}, "a"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"kinlist"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ListOptions got;
+    EXPECT_EQ(
+        parse_list_options(static_cast<int>(argv.size()), argv.data(), &got),
+        c.ok)
+        << c.args.back();
+    EXPECT_TRUE(got.preview);
+    if (c.ok) {
+      EXPECT_EQ(got.preview_switches, c.switches);
+    }
+    EXPECT_EQ(got.refused_switch, c.refused);
+  }
+}
+
 TEST(ParseListOptions, RefusesUnknownAndMalformedOptions) {
   const char* bad[] = {
       "INDIV2.DAT",  // a file name

@@ -36,11 +36,7 @@ int kinmark_main(int argc, const char* const* argv) {
       !base_in_tables(options, tables)) {
     return 1;
   }
-  assign_base_ids(options, &tables);
-  run_ancestor_phase(&tables, options);
-  if (options.number_descendants) {
-    assign_descendant_ids(&tables, &chains, options);
-  }
+  number_family(&tables, &chains, options);
   // At 65,535 individuals the store's undo record is the run's largest
   // need of memory.
   release_chain_tables(&chains);

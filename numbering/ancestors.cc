@@ -6,10 +6,17 @@
 #include <cstdio>
 
 #include "familydb/familydb.h"
+#include "familydb/messages.h"
 #include "numbering/numbering.h"
 
 namespace kin {
 namespace {
+
+const char MSG_NO_BASE_INDIVIDUAL[] =
+    "The base individual RIN %u is not in \"%s\", which holds %u "
+    "individuals!";
+const char MSG_NO_BASE_COUPLE[] =
+    "The base couple MRIN %u is not in \"%s\", which holds %u marriages!";
 
 // The largest number whose decimal text fits the ID field. An ancestor whose
 // number would be larger stays unnumbered, so the walk never climbs above
@@ -39,10 +46,14 @@ struct WalkFrame {
 
 // Numbers `parent` with `number` if the number fits the ID field and the
 // parent is still open; returns whether it did.
-bool number_parent(FamilyTables* tables, uint16_t parent, uint64_t number) {
+bool number_parent(FamilyTables* tables, uint16_t parent, uint64_t number,
+                   uint16_t child, uint16_t parents, Reach* reached) {
   if (parent == 0 || number > LARGEST_ANCESTOR_NUMBER) return false;
   if (tables->individuals[parent].status != STATUS_OPEN) return false;
   give_ancestor_number(tables, parent, number);
+  if (reached != nullptr) {
+    reached[parent] = Reach{child, parents, REACHED_AS_PARENT};
+  }
   return true;
 }
 
@@ -58,8 +69,8 @@ void give_ancestor_number(FamilyTables* tables, uint16_t person,
   entry.status = STATUS_FRONTIER;
 }
 
-void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
-                         uint64_t number) {
+void assign_ancestor_ids(FamilyTables* tables, uint16_t person, uint64_t number,
+                         Reach* reached) {
   // Number 0 is no ancestor number: it would double to itself and break the
   // depth bound.
   if (number == 0 || number > LARGEST_ANCESTOR_NUMBER) return;
@@ -77,28 +88,32 @@ void assign_ancestor_ids(FamilyTables* tables, uint16_t person,
     if (!top.father_done) {
       top.father_done = true;
       uint64_t father_number = 2 * top.number;
-      if (number_parent(tables, marriage.husband, father_number)) {
+      if (number_parent(tables, marriage.husband, father_number, top.person,
+                        parents, reached)) {
         stack[depth++] = WalkFrame{father_number, marriage.husband, false};
       }
       continue;
     }
     // The mother is looked at only now, after her husband's whole line.
     uint64_t mother_number = 2 * top.number + 1;
+    uint16_t child = top.person;
     --depth;
-    if (number_parent(tables, marriage.wife, mother_number)) {
+    if (number_parent(tables, marriage.wife, mother_number, child, parents,
+                      reached)) {
       stack[depth++] = WalkFrame{mother_number, marriage.wife, false};
     }
   }
 }
 
 void run_ancestor_phase(FamilyTables* tables, const RunOptions& options,
-                        FILE* out) {
+                        FILE* out, Reach* reached) {
   if (!options.number_ancestors) return;
-  std::fputs("Setting ancestor IDs.\n", out);
+  if (out != nullptr) std::fputs("Setting ancestor IDs.\n", out);
   // The husband's whole ancestry is numbered before any of the wife's.
   BasePeople base = base_people(*tables, options);
   for (int i = 0; i < base.count; ++i) {
-    assign_ancestor_ids(tables, base.people[i].rin, base.people[i].number);
+    assign_ancestor_ids(tables, base.people[i].rin, base.people[i].number,
+                        reached);
   }
 }
 

@@ -68,7 +68,8 @@ static_assert(LAST_CHILD_POSITION <= CHAIN_TAIL_LENGTH,
 // offer, at most 168 in all. One expansion therefore visits at most
 // 359 marriages and 168 + 256 children, and makes at most 191 + 168 offers.
 int16_t expand(FamilyTables* tables, const ChainTables& chains,
-               const RunOptions& options, uint16_t person, WorkList* taken) {
+               const RunOptions& options, uint16_t person, WorkList* taken,
+               Reach* reached) {
   const IndividualEntry& self = tables->individuals[person];
   uint16_t marriage = self.first_marriage;
   if (marriage == 0) return 0;
@@ -96,7 +97,12 @@ int16_t expand(FamilyTables* tables, const ChainTables& chains,
       if (spouse != 0) {
         candidate[prefix_length] =
             static_cast<char>(marriage_letter(letters_used));
-        if (offer(tables, options, spouse, candidate, taken)) result = 1;
+        if (offer(tables, options, spouse, candidate, taken)) {
+          result = 1;
+          if (reached != nullptr) {
+            reached[spouse] = Reach{person, marriage, REACHED_AS_SPOUSE};
+          }
+        }
       }
     }
 
@@ -116,7 +122,12 @@ int16_t expand(FamilyTables* tables, const ChainTables& chains,
       for (; child != 0; child = tables->individuals[child].next_sibling) {
         uint64_t position = children_before + chains.chain_length[child];
         candidate[prefix_length] = static_cast<char>(child_symbol(position));
-        if (offer(tables, options, child, candidate, taken)) result = 1;
+        if (offer(tables, options, child, candidate, taken)) {
+          result = 1;
+          if (reached != nullptr) {
+            reached[child] = Reach{person, marriage, REACHED_AS_CHILD};
+          }
+        }
       }
       children_before += count;
     }
@@ -144,12 +155,13 @@ int16_t better_candidate(const RunOptions& options, const char* candidate,
 
 int16_t expand_person(FamilyTables* tables, const ChainTables& chains,
                       const RunOptions& options, uint16_t person) {
-  return expand(tables, chains, options, person, nullptr);
+  return expand(tables, chains, options, person, nullptr, nullptr);
 }
 
 void assign_descendant_ids(FamilyTables* tables, ChainTables* chains,
-                           const RunOptions& options, FILE* out) {
-  std::fputs("Setting descendant IDs.", out);
+                           const RunOptions& options, FILE* out,
+                           Reach* reached) {
+  if (out != nullptr) std::fputs("Setting descendant IDs.", out);
   // Wider than a RIN, so that a table of 65,535 individuals ends the loop.
   unsigned count = tables->individual_count;
   WorkList list{chains->work_list.get(), 0};
@@ -169,15 +181,15 @@ void assign_descendant_ids(FamilyTables* tables, ChainTables* chains,
   }
   int16_t gave_ids;
   do {
-    std::fputc('.', out);
-    // The dots are the only sign of progress on a large database, and a
-    // terminal would hold them back until the line ends.
-    std::fflush(out);
+    if (out != nullptr) {
+      std::fputc('.', out);
+      // The dots are the only sign of progress on a large database, and a
+      // terminal would hold them back until the line ends.
+      std::fflush(out);
+    }
     gave_ids = 0;
     for (unsigned i = frontier_begin; i < frontier_end; ++i) {
-      if (expand(tables, *chains, options, list.rins[i], &list) != 0) {
-        gave_ids = 1;
-      }
+      gave_ids |= expand(tables, *chains, options, list.rins[i], &list, reached);
     }
     // The statuses move on as if every RIN were swept: the frontier closes,
     // and those who took an ID in this pass become the next frontier,
@@ -192,6 +204,15 @@ void assign_descendant_ids(FamilyTables* tables, ChainTables* chains,
     frontier_begin = frontier_end;
     frontier_end = list.length;
   } while (gave_ids != 0);
+}
+
+void number_family(FamilyTables* tables, ChainTables* chains,
+                   const RunOptions& options, FILE* out, Reach* reached) {
+  assign_base_ids(options, tables);
+  run_ancestor_phase(tables, options, out, reached);
+  if (options.number_descendants) {
+    assign_descendant_ids(tables, chains, options, out, reached);
+  }
 }
 
 }  // namespace kin

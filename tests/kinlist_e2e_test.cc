@@ -30,8 +30,20 @@ const char kUsage[] =
     "       --order=rin  = List in RIN order (the default)\n"
     "       --csv        = Write CSV with a header line, for a spreadsheet\n"
     "       --changes    = List what the last writing run changed\n"
+    "       --relation   = Name what each individual is to the base\n"
+    "       --tree       = Draw the numbered family as a tree\n"
+    "       --preview SWITCH... = List what kinmark with these switches "
+    "would\n"
+    "                      change, writing nothing; takes the rest of the "
+    "line\n"
     "       --help       = Show this text\n"
     "       --version    = Show the version\n"
+    "Examples: kinlist --relation --order=id  (what each one is to the "
+    "base)\n"
+    "          kinlist --tree                 (the numbered family as a "
+    "tree)\n"
+    "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
+    "change)\n"
     "kinlist never writes a file. See kinlist(1) for more.";
 
 std::set<std::string> names_in(const std::string& dir) {
@@ -1727,6 +1739,310 @@ TEST(KinlistChanges, AChangeAfterTheEndOfAnIdShows) {
   EXPECT_NE(r.out.find("\n    1  1\\x00junk   1           after\n"),
             std::string::npos)
       << r.out;
+}
+
+// The sample after a default kinmark run, as a tree: every individual the
+// run numbered, under the one they were reached from.
+const char kSampleTree[] =
+    "1  1  base\n"
+    "|-- 1.A  10  wife\n"
+    "|-- 1.B  11  wife\n"
+    "|-- 1.1  22  child\n"
+    "|-- 1.2  21  child\n"
+    "|-- 1.3  20  child\n"
+    "|-- 1.4  19  child\n"
+    "|-- 1.5  18  child\n"
+    "|-- 1.6  17  child\n"
+    "|-- 1.7  16  child\n"
+    "|-- 1.8  15  child\n"
+    "|-- 1.9  14  child\n"
+    "|-- 1.a  13  child\n"
+    "|-- 1.b  12  daughter\n"
+    "|   |-- 1.bA  31  son-in-law\n"
+    "|   `-- 1.b1  32  grandchild\n"
+    "|-- 1.c  24  child\n"
+    "`-- 1.d  23  child\n"
+    "2  2  father\n"
+    "`-- 2.1  25  sister\n"
+    "    |-- 2.1A  26  brother-in-law\n"
+    "    `-- 2.11  27  nephew or niece\n"
+    "3  3  mother\n"
+    "4  4  grandfather\n"
+    "`-- 4.1  28  uncle\n"
+    "    |-- 4.1A  29  spouse of the uncle\n"
+    "    `-- 4.11  30  first cousin\n"
+    "5  5  grandmother\n"
+    "6  6  grandfather\n"
+    "7  7  grandmother\n"
+    "8  8  great-grandfather\n"
+    "9  9  great-grandmother\n";
+
+TEST(KinlistTree, TheSampleAfterADefaultRun) {
+  ScratchDir dir;
+  dir.write_database(sample_family());
+  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
+  RunResult r = kinlist(dir, {"--tree"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, kSampleTree);
+
+  // Each line below another holds that line's ID and one character more,
+  // and the "." after an ancestor number.
+  std::vector<std::string> ids_by_depth;
+  size_t lines = 0;
+  for (size_t start = 0; start < r.out.size(); ++lines) {
+    size_t end = r.out.find('\n', start);
+    std::string line = r.out.substr(start, end - start);
+    start = end + 1;
+    size_t depth = 0;
+    while (line.compare(depth * 4, 4, "|-- ") != 0 &&
+           line.compare(depth * 4, 4, "`-- ") != 0 &&
+           (line.compare(depth * 4, 4, "|   ") == 0 ||
+            line.compare(depth * 4, 4, "    ") == 0)) {
+      ++depth;
+    }
+    size_t id_start =
+        line[0] == '|' || line[0] == '`' || line[0] == ' ' ? depth * 4 + 4 : 0;
+    if (id_start != 0) ++depth;
+    std::string id =
+        line.substr(id_start, line.find("  ", id_start) - id_start);
+    ids_by_depth.resize(depth);
+    if (depth > 0) {
+      std::string above = ids_by_depth[depth - 1];
+      if (above.find('.') == std::string::npos) above += ".";
+      EXPECT_EQ(id.substr(0, id.size() - 1), above) << line;
+    }
+    ids_by_depth.push_back(id);
+  }
+  EXPECT_EQ(lines, 32u);
+}
+
+TEST(KinlistRelation, TheSampleAfterADefaultRun) {
+  ScratchDir dir;
+  dir.write_database(sample_family());
+  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
+  RunResult r = kinlist(dir, {"--relation", "--explain", "--order=id"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(
+      r.out,
+      "scheme: ancestors numbered, with \".\" (the default); base individual; "
+      "as KINUNDO.DAT records: kinmark\n"
+      "    1  1           base                 base\n"
+      "   10  1.A         wife                 base > spouse (marriage A)\n"
+      "   11  1.B         wife                 base > spouse (marriage B)\n"
+      "   22  1.1         child                base > child 1\n"
+      "   21  1.2         child                base > child 2\n"
+      "   20  1.3         child                base > child 3\n"
+      "   19  1.4         child                base > child 4\n"
+      "   18  1.5         child                base > child 5\n"
+      "   17  1.6         child                base > child 6\n"
+      "   16  1.7         child                base > child 7\n"
+      "   15  1.8         child                base > child 8\n"
+      "   14  1.9         child                base > child 9\n"
+      "   13  1.a         child                base > child 10\n"
+      "   12  1.b         daughter             base > child 11\n"
+      "   31  1.bA        son-in-law           base > child 11 > spouse "
+      "(marriage A)\n"
+      "   32  1.b1        grandchild           base > child 11 > child 1\n"
+      "   24  1.c         child                base > child 12\n"
+      "   23  1.d         child                base > child 13\n"
+      "    2  2           father               father\n"
+      "   25  2.1         sister               father > child 1\n"
+      "   26  2.1A        brother-in-law       father > child 1 > spouse "
+      "(marriage A)\n"
+      "   27  2.11        nephew or niece      father > child 1 > child 1\n"
+      "    3  3           mother               mother\n"
+      "    4  4           grandfather          father > father\n"
+      "   28  4.1         uncle                father > father > child 1\n"
+      "   29  4.1A        spouse of the uncle  father > father > child 1 > "
+      "spouse (marriage A)\n"
+      "   30  4.11        first cousin         father > father > child 1 > "
+      "child 1\n"
+      "    5  5           grandmother          father > mother\n"
+      "    6  6           grandfather          mother > father\n"
+      "    7  7           grandmother          mother > mother\n"
+      "    8  8           great-grandfather    father > father > father\n"
+      "    9  9           great-grandmother    father > father > mother\n"
+      "   33  OLD         -                    -\n"
+      "   34  X7          -                    -\n"
+      "individuals: 34, IDs: 34, shared IDs: 0\n");
+
+  RunResult csv = kinlist(dir, {"--relation", "--csv"});
+  EXPECT_EQ(csv.status, 0);
+  const std::string csv_start =
+      "rin,id,shared,explanation,relationship\r\n"
+      "1,1,no,,base\r\n"
+      "2,2,no,,father\r\n"
+      "3,3,no,,mother\r\n"
+      "4,4,no,,grandfather\r\n";
+  EXPECT_EQ(csv.out.substr(0, csv_start.size()), csv_start);
+}
+
+// The preview of a run on the sample as kinmark -m5 -a would change it,
+// after a default run: nothing is written, and the real run then changes
+// just these fields.
+TEST(KinlistPreview, TheSampleAsItWouldChange) {
+  ScratchDir dir;
+  dir.write_database(sample_family());
+  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
+  const std::string preview_text =
+      "preview of kinmark -m5 -a: nothing is written\n"
+      "  RIN  before      after       relationship\n"
+      "    1  1           2           husband of the base couple\n"
+      "   10  1.A         3           wife of the base couple\n"
+      "   11  1.B         2B          husband's wife\n"
+      "   12  1.b         2b          daughter of the couple\n"
+      "   13  1.a         2a          child of the couple\n"
+      "   14  1.9         29          child of the couple\n"
+      "   15  1.8         28          child of the couple\n"
+      "   16  1.7         27          child of the couple\n"
+      "   17  1.6         26          child of the couple\n"
+      "   18  1.5         25          child of the couple\n"
+      "   19  1.4         24          child of the couple\n"
+      "   20  1.3         23          child of the couple\n"
+      "   21  1.2         22          child of the couple\n"
+      "   22  1.1         21          child of the couple\n"
+      "   23  1.d         2d          husband's child\n"
+      "   24  1.c         2c          husband's child\n"
+      "   31  1.bA        2bA         son-in-law of the couple\n"
+      "   32  1.b1        2b1         grandchild of the couple\n"
+      "IDs that would change: 18, of which 18 replace a non-empty ID\n";
+  RunResult r = kinlist(dir, {"--relation", "--preview", "-m5", "-a"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, preview_text);
+
+  RunResult plain =
+      kinlist(dir, {"--explain", "--order=id", "--preview", "+A", "-r12"});
+  EXPECT_EQ(plain.status, 0);
+  const std::string plain_start =
+      "preview of kinmark +A -r12: nothing is written\n"
+      "  RIN  before      after       explanation\n"
+      "   12  1.b         1           base\n";
+  EXPECT_EQ(plain.out.substr(0, plain_start.size()), plain_start);
+
+  RunResult previewed_csv =
+      kinlist(dir, {"--relation", "--csv", "--preview", "-m5", "-a"});
+  ASSERT_EQ(run_tool(kinmark_binary(), {"-m5", "-a"}, dir.path()).status, 0);
+  // --changes names the IDs after the run as the preview did: the columns
+  // are the same but for the state column.
+  RunResult changed_csv = kinlist(dir, {"--changes", "--relation", "--csv"});
+  std::string expected_csv;
+  for (size_t start = 0; start < previewed_csv.out.size();) {
+    size_t end = previewed_csv.out.find("\r\n", start);
+    std::string line = previewed_csv.out.substr(start, end - start);
+    start = end + 2;
+    size_t third = line.find(',', line.find(',', line.find(',') + 1) + 1);
+    expected_csv += line.substr(0, third) +
+                    (start == line.size() + 2 ? ",holds" : ",after") +
+                    line.substr(third) + "\r\n";
+  }
+  EXPECT_EQ(changed_csv.out, expected_csv);
+  RunResult changes = kinlist(dir, {"--changes"});
+  std::string expected_changes =
+      "last writing run: kinmark -m5 -a, as KINUNDO.DAT records it\n"
+      "  RIN  before      after       holds\n";
+  for (size_t start = preview_text.find("\n    1  ");
+       start + 1 < preview_text.rfind("IDs that");) {
+    size_t end = preview_text.find('\n', start + 1);
+    // The row without its relationship column, with the state column.
+    expected_changes += preview_text.substr(start + 1, 29) + "  after\n";
+    start = end;
+  }
+  expected_changes +=
+      "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 neither: "
+      "the run stands\n";
+  EXPECT_EQ(changes.out, expected_changes);
+
+  // Once the run is made, its preview finds nothing more to change.
+  RunResult again = kinlist(dir, {"--preview", "-m5", "-a"});
+  EXPECT_EQ(again.out,
+            "preview of kinmark -m5 -a: nothing is written\n"
+            "  RIN  before      after\n"
+            "IDs that would change: 0, of which 0 replace a non-empty ID\n");
+}
+
+// What kinmark refuses, --preview refuses with kinmark's message; and
+// --relation and --tree load the files as kinmark does.
+TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
+  const std::string refused =
+      "\n--preview takes kinmark's switches, and kinmark refuses ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } bad_switches[] = {
+      {{"--preview", "-x"}, refused + "\"-x\"."},
+      {{"--preview", "-r1", "--csv"}, refused + "\"--csv\"."},
+      {{"--preview", "r1"}, refused + "\"r1\"."},
+      {{"--preview", "-"}, refused + "\"-\"."},
+  };
+  for (const Case& c : bad_switches) {
+    ScratchDir dir;
+    RunResult r = kinlist(dir, c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kUsage + c.err);
+  }
+
+  // A database that kinmark refuses: kinmark's message, exit 1, for every
+  // option that loads both files.
+  Database looping = sample_family();
+  looping.people[12].next_sibling = 12;  // RIN 13's chain comes back to 12
+  struct Refused {
+    const char* what;
+    Database db;
+    bool marr;
+    std::vector<std::string> kinmark_args;
+  } refusals[] = {
+      {"no such base", sample_family(), true, {"-r35"}},
+      {"no such couple", sample_family(), true, {"-m10"}},
+      {"no MARR2.DAT", sample_family(), false, {}},
+      {"a chain of children that never ends", looping, true, {}},
+  };
+  for (const Refused& c : refusals) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(c.db);
+    if (!c.marr) std::remove(dir.file("MARR2.DAT").c_str());
+    // kinmark, in a copy, for its message.
+    ScratchDir copy;
+    copy.write_database(c.db);
+    if (!c.marr) std::remove(copy.file("MARR2.DAT").c_str());
+    RunResult marked = run_tool(kinmark_binary(), c.kinmark_args, copy.path());
+    ASSERT_EQ(marked.status, 1);
+    ASSERT_NE(marked.err, "");
+    std::vector<std::string> preview = {"--preview"};
+    preview.insert(preview.end(), c.kinmark_args.begin(), c.kinmark_args.end());
+    RunResult r = kinlist(dir, preview);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, marked.err);
+    if (c.kinmark_args.empty()) {
+      for (const char* option : {"--relation", "--tree"}) {
+        RunResult loaded = kinlist(dir, {option});
+        EXPECT_EQ(loaded.status, 1) << option;
+        EXPECT_EQ(loaded.out, "") << option;
+        EXPECT_EQ(loaded.err, marked.err) << option;
+      }
+    }
+  }
+
+  // The lock is shared: another reader does not stop a preview, a writer
+  // does.
+  for (bool exclusive : {true, false}) {
+    ScratchDir dir;
+    dir.write_database(sample_family());
+    HeldLock held(dir.file("INDIV2.DAT"), exclusive);
+    ASSERT_TRUE(held.taken());
+    for (const char* option : {"--preview", "--relation", "--tree"}) {
+      RunResult r = kinlist(dir, {option});
+      EXPECT_EQ(r.status, exclusive ? 1 : 0) << option;
+      EXPECT_EQ(r.err,
+                exclusive ? "\"INDIV2.DAT\" is in use by another run!" : "")
+          << option;
+    }
+  }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "familydb/familydb.h"
@@ -318,6 +320,253 @@ void check_explanations(const Scenario& s, const ScratchDir& dir) {
   EXPECT_GT(followed, 0u);
 }
 
+// The generations (up to the common ancestor, down from it) that a kinship
+// term speaks of. A removed cousin may be either way round, so a term
+// gives a set.
+using Generations = std::set<std::pair<unsigned, unsigned>>;
+
+// "" is 1, "grand" 2, "great-grand" 3, "2nd great-grand" 4, and so on;
+// `first` is what "" counts.
+bool line_generations(const std::string& prefix, unsigned first,
+                      unsigned* generations) {
+  if (prefix.empty()) {
+    *generations = first;
+  } else if (prefix == "grand") {
+    *generations = first + 1;
+  } else if (prefix == "great-grand") {
+    *generations = first + 2;
+  } else if (prefix.size() > 14 &&
+             prefix.compare(prefix.size() - 12, 12, " great-grand") == 0) {
+    *generations = first + 1 + static_cast<unsigned>(std::stoul(prefix));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ends_with(const std::string& text, const std::string& end,
+               std::string* rest) {
+  if (text.size() < end.size() ||
+      text.compare(text.size() - end.size(), end.size(), end) != 0) {
+    return false;
+  }
+  *rest = text.substr(0, text.size() - end.size());
+  return true;
+}
+
+// A direct descendant's word ("son", "2nd great-grandchild"): its
+// generations down.
+bool descendant_generations(const std::string& word, unsigned* down) {
+  std::string prefix;
+  return (ends_with(word, "son", &prefix) ||
+          ends_with(word, "daughter", &prefix) ||
+          ends_with(word, "child", &prefix)) &&
+         line_generations(prefix, 1, down);
+}
+
+// One term without "of the" in it.
+Generations named_generations(std::string term) {
+  static const std::map<std::string, std::pair<unsigned, unsigned>> kFixed = {
+      {"base", {0, 0}},          {"husband", {0, 0}},
+      {"wife", {0, 0}},          {"spouse", {0, 0}},
+      {"son-in-law", {0, 1}},    {"daughter-in-law", {0, 1}},
+      {"child-in-law", {0, 1}},  {"brother-in-law", {1, 1}},
+      {"sister-in-law", {1, 1}}, {"sibling-in-law", {1, 1}},
+      {"stepfather", {1, 0}},    {"stepmother", {1, 0}},
+      {"stepparent", {1, 0}},    {"stepson", {0, 1}},
+      {"stepdaughter", {0, 1}},  {"stepchild", {0, 1}},
+      {"stepbrother", {1, 1}},   {"stepsister", {1, 1}},
+      {"stepsibling", {1, 1}},   {"brother", {1, 1}},
+      {"sister", {1, 1}},        {"sibling", {1, 1}},
+  };
+  // Where the sex is unknown, the first of the two words counts.
+  size_t either = term.find(" or ");
+  if (either != std::string::npos) term = term.substr(0, either);
+  if (term.rfind("half-", 0) == 0) term = term.substr(5);
+  if (term.rfind("half ", 0) == 0) term = term.substr(5);
+  auto fixed = kFixed.find(term);
+  if (fixed != kFixed.end()) return {fixed->second};
+  std::string prefix;
+  unsigned n = 0;
+  if ((ends_with(term, "father", &prefix) ||
+       ends_with(term, "mother", &prefix) ||
+       ends_with(term, "parent", &prefix)) &&
+      line_generations(prefix, 1, &n)) {
+    return {{n, 0}};
+  }
+  if (descendant_generations(term, &n)) return {{0, n}};
+  if (ends_with(term, "uncle", &prefix) || ends_with(term, "aunt", &prefix)) {
+    if (prefix.empty()) return {{2, 1}};
+    if (prefix == "great-") return {{3, 1}};
+    std::string number;
+    if (ends_with(prefix, " great-", &number)) {
+      return {{2 + std::stoul(number), 1}};
+    }
+    return {};
+  }
+  if ((ends_with(term, "nephew", &prefix) ||
+       ends_with(term, "niece", &prefix)) &&
+      line_generations(prefix, 2, &n)) {
+    return {{1, n}};
+  }
+  static const char* const kDegrees[] = {"first", "second", "third",   "fourth",
+                                         "fifth", "sixth",  "seventh", "eighth",
+                                         "ninth", "tenth"};
+  size_t cousin = term.find(" cousin");
+  if (cousin == std::string::npos) return {};
+  std::string degree_word = term.substr(0, cousin);
+  unsigned degree = 0;
+  for (unsigned k = 0; k < 10; ++k) {
+    if (degree_word == kDegrees[k]) degree = k + 1;
+  }
+  if (degree == 0) degree = static_cast<unsigned>(std::stoul(degree_word));
+  std::string removed = term.substr(cousin + 7);
+  unsigned times = 0;
+  if (removed == " once removed") {
+    times = 1;
+  } else if (removed == " twice removed") {
+    times = 2;
+  } else if (!removed.empty()) {
+    times = static_cast<unsigned>(std::stoul(removed.substr(1)));
+  }
+  return {{degree + 1, degree + 1 + times}, {degree + 1 + times, degree + 1}};
+}
+
+// Any term: a named one, and before it "spouse of the" or a descendant's
+// word and "of the" for each step further, and in couple mode a partner's
+// name or "of the couple".
+Generations term_generations(std::string term) {
+  if (term == "husband of the base couple" ||
+      term == "wife of the base couple") {
+    return {{0, 0}};
+  }
+  std::string rest;
+  if (ends_with(term, " of the couple", &rest)) term = rest;
+  if (term.rfind("husband's ", 0) == 0) term = term.substr(10);
+  if (term.rfind("wife's ", 0) == 0) term = term.substr(7);
+  unsigned down = 0;
+  for (size_t of = term.find(" of the "); of != std::string::npos;
+       of = term.find(" of the ")) {
+    std::string step = term.substr(0, of);
+    unsigned n = 0;
+    if (step == "spouse") {
+      n = 0;
+    } else if (!descendant_generations(step, &n)) {
+      return {};
+    }
+    down += n;
+    term = term.substr(of + 8);
+  }
+  Generations named = named_generations(term);
+  Generations all;
+  for (const auto& g : named) all.insert({g.first, g.second + down});
+  return all;
+}
+
+// kinlist names the relation of everyone the run numbered, and the term's
+// generations agree with the ID: up, the steps to the ancestor that the ID
+// names, found by walking the family there; down, its child steps. An ID of
+// ten characters may be cut and so tell fewer steps down than the term.
+void check_relations(const Scenario& s, const ScratchDir& dir) {
+  RunResult r =
+      kintest::run_tool(kintest::kinlist_binary(),
+                        {"--relation", "--explain", "--csv"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string indiv = dir.indiv();
+  std::vector<std::vector<std::string>> records = parse_csv(r.out);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records[0],
+            std::vector<std::string>(
+                {"rin", "id", "shared", "explanation", "relationship"}));
+  unsigned named = 0;
+  for (size_t k = 1; k < records.size(); ++k) {
+    const std::vector<std::string>& record = records[k];
+    ASSERT_EQ(record.size(), 5u);
+    const std::string id = kintest::id_of(indiv, std::stoul(record[0]));
+    std::string words = record[3];
+    const std::string& term = record[4];
+    ends_with(words, " (cut at 10 characters)", &words);
+    SCOPED_TRACE("RIN " + record[0] + " ID " + record[1] + " " + words + ": " +
+                 term);
+    if (!is_digit(id[0])) {
+      EXPECT_EQ(term, "-");
+      continue;
+    }
+    // The ancestor part of the path, and the walk there.
+    unsigned up = 0, down = 0;
+    std::string ancestor_words;
+    size_t start = 0;
+    for (bool more = true; more;) {
+      size_t end = words.find(" > ", start);
+      more = end != std::string::npos;
+      std::string step = words.substr(start, more ? end - start : end);
+      start = end + 3;
+      if (step == "father" || step == "mother") ++up;
+      if (step.rfind("child ", 0) == 0) ++down;
+      if (step.rfind("child ", 0) != 0 && step.rfind("spouse ", 0) != 0) {
+        ancestor_words += (ancestor_words.empty() ? "" : " > ") + step;
+      }
+    }
+    unsigned ancestor = follow_path(s, ancestor_words);
+    ASSERT_NE(ancestor, 0u) << ancestor_words;
+    // Without ancestor numbers the ID begins with the base's 1 or a
+    // partner's 2 or 3.
+    EXPECT_EQ(kintest::id_of(indiv, ancestor),
+              s.ancestors ? leading_digits(id) : id.substr(0, 1));
+    Generations generations = term_generations(term);
+    ASSERT_FALSE(generations.empty()) << "a term that names no generations";
+    bool agrees = false;
+    for (const auto& g : generations) {
+      agrees = agrees || (g.first == up &&
+                          (g.second == down ||
+                           (id.size() == kin::ID_LENGTH && g.second > down)));
+    }
+    EXPECT_TRUE(agrees) << "the ID goes up " << up << " and down " << down;
+    ++named;
+  }
+  EXPECT_GT(named, 0u);
+}
+
+// The fields and names of every entry of the directory.
+std::map<std::string, std::string> directory_bytes(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.entries()) {
+    files[name] = kintest::read_file(dir.file(name));
+  }
+  return files;
+}
+
+// The rows (RIN, before, after) of a CSV of --preview or --changes.
+std::vector<std::vector<std::string>> change_rows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows = parse_csv(csv);
+  EXPECT_FALSE(rows.empty());
+  if (!rows.empty()) rows.erase(rows.begin());
+  for (std::vector<std::string>& row : rows) row.resize(3);
+  return rows;
+}
+
+// kinlist --preview with the run's switches writes nothing and lists, as
+// CSV, the rows to compare with those of --changes after the run.
+std::vector<std::vector<std::string>> preview(
+    const ScratchDir& dir, const std::vector<std::string>& switches) {
+  std::map<std::string, std::string> before = directory_bytes(dir);
+  std::vector<std::string> args = {"--csv", "--preview"};
+  args.insert(args.end(), switches.begin(), switches.end());
+  RunResult r = kintest::run_tool(kintest::kinlist_binary(), args, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(directory_bytes(dir) == before)
+      << "the preview changed the directory";
+  return change_rows(r.out);
+}
+
+std::vector<std::vector<std::string>> changes(const ScratchDir& dir) {
+  RunResult r = kintest::run_tool(kintest::kinlist_binary(),
+                                  {"--changes", "--csv"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return change_rows(r.out);
+}
+
 // kinundo takes the directory from `after`, the result of one writing run
 // on `before`, back to `before`, and a second kinundo to `after` again,
 // byte for byte.
@@ -343,8 +592,13 @@ void check_scenario(const Scenario& s) {
     SCOPED_TRACE(o);
     ScratchDir dir;
     dir.write_database(s.db);
+    // What the preview lists is what the run then writes.
+    std::vector<std::vector<std::string>> previewed =
+        preview(dir, plus(s.base_args, o));
     RunResult first = kinmark(dir, plus(s.base_args, o));
     ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(previewed, changes(dir));
+    EXPECT_FALSE(previewed.empty());
     const std::string once = dir.indiv();
     EXPECT_TRUE(kintest::same_outside_ids(original, once, count));
     // A second identical run changes nothing.
@@ -356,6 +610,7 @@ void check_scenario(const Scenario& s) {
     check_given_ids(s, once, o[0] == '+');
     // KINUNDO.DAT tells kinlist the switches of the run.
     check_explanations(s, dir);
+    check_relations(s, dir);
     // The second run wrote nothing, so the first one's undo file stands.
     check_undo_and_redo(dir, original, once);
     if (o[0] == '+') overwritten = once;
