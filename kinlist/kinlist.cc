@@ -312,7 +312,8 @@ const char KINLIST_USAGE_TEXT[] =
     "       --changes    = List what the last writing run changed\n"
     "       --help       = Show this text\n"
     "       --version    = Show the version\n"
-    "kinlist never writes a file. See kinlist(1) for more.";
+    "kinlist never writes a file.\n"
+    "Manual: man kinlist, or man\\kinlist.txt in the Windows zip.";
 
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options) {

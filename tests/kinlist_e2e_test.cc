@@ -31,7 +31,8 @@ const char kUsage[] =
     "       --changes    = List what the last writing run changed\n"
     "       --help       = Show this text\n"
     "       --version    = Show the version\n"
-    "kinlist never writes a file. See kinlist(1) for more.";
+    "kinlist never writes a file.\n"
+    "Manual: man kinlist, or man\\kinlist.txt in the Windows zip.";
 
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;

@@ -38,7 +38,7 @@ const char KINCLEAR_USAGE[] =
     "Usage: kinclear, in the directory of the database.  It takes no "
     "arguments:\n"
     "it clears every ID of INDIV2.DAT in the current directory.\n"
-    "See the manual page, man kinclear, for what it refuses and why.";
+    "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
 
 std::string not_regular(const std::string& name) {
   return "\"" + name + "\" is not a regular file!";
