@@ -6,8 +6,8 @@
 # the prompt "$ ", or a line of README.txt that begins, after its
 # indentation, with "> ". Each file's commands run in the order of the
 # file, in one scratch copy of examples/ per file, with the TOOL_DIRs first
-# on the PATH; each must exit with status 0. cmd's `copy` stands for
-# itself. A command with an option that its tool does not list in its
+# on the PATH; each must exit with status 0. `cp` does the work of cmd's
+# `copy`. A command with an option that its tool does not list in its
 # --help (a feature this build lacks) is reported as not run.
 set -uo pipefail
 readme=$1
