@@ -196,9 +196,20 @@ step "lintian"
 # Every tag that lintian reports is shown, down to the pedantic ones, and
 # an error or a warning fails the run. None is suppressed: lintian 2.116
 # reports no tag at all for this package. A warning that must stay would be
-# named here, with its reason, in a --suppress-tags list. (Run as root,
-# lintian says that it would rather not be; that line is its only output.)
-lintian --fail-on error,warning --display-info --pedantic "$out/$deb"
+# named here, with its reason, in a --suppress-tags list. As root it runs
+# as the unprivileged user nobody (lintian would rather not run as root),
+# on a copy that nobody can read.
+lintian_args=(--fail-on error,warning --display-info --pedantic)
+if ((EUID == 0)); then
+  chmod 755 "$work"
+  cp "$out/$deb" "$work/$deb"
+  chmod 644 "$work/$deb"
+  (cd / && setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env HOME="$work" lintian "${lintian_args[@]}" "$work/$deb")
+  rm "$work/$deb"
+else
+  lintian "${lintian_args[@]}" "$out/$deb"
+fi
 echo "lintian: no error, no warning, no other tag"
 
 step "building the Windows tools (MinGW-w64, statically linked)"
