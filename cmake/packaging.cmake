@@ -1,6 +1,7 @@
 # What the release packages hold, installed by `cmake --install`;
 # scripts/package.sh builds both packages from it:
-#   Linux:   the tools, the manual pages, the README and the license.
+#   Linux:   the tools, the manual pages, the README with its picture and
+#            the license.
 #   Windows: in a cross build (cmake/mingw-w64-x86_64.cmake), the .exe
 #            files, a README.txt written for Windows users, the license and
 #            the manual pages as plain text with the Windows passages, all
@@ -39,4 +40,7 @@ if(WIN32)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README's picture, where its link leads.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/sample-family.svg
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 endif()

@@ -187,6 +187,7 @@ dpkg-deb -c "$out/$deb" | awk '$1 !~ /^d/ { print $6 }' | check_contents "$deb" 
 ./usr/share/doc/kinmark/README.md
 ./usr/share/doc/kinmark/changelog.gz
 ./usr/share/doc/kinmark/copyright
+./usr/share/doc/kinmark/doc/sample-family.svg
 ./usr/share/man/man1/kinclear.1.gz
 ./usr/share/man/man1/kinlist.1.gz
 ./usr/share/man/man1/kinmark.1.gz
