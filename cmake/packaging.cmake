@@ -1,22 +1,12 @@
-# Release packages, made with cpack in a configured build directory:
-#   Linux:   cpack -G DEB  (the tools, manual pages, license and README)
-#   Windows: cpack -G ZIP  in a cross build (cmake/mingw-w64-x86_64.cmake):
-#            the .exe files, the README, the license and the manual pages
-#            as plain text, all with CR LF line ends.
-set(CPACK_PACKAGE_NAME kinmark)
-set(CPACK_PACKAGE_VENDOR "the kinmark authors")
-set(CPACK_PACKAGE_CONTACT "the kinmark authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Set, clear and list the ID fields of a VELDRA family database")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES ON)
-
+# What the release packages hold, installed by `cmake --install`;
+# scripts/package.sh builds both packages from it:
+#   Linux:   the tools, the manual pages, the README with its picture and
+#            the license.
+#   Windows: in a cross build (cmake/mingw-w64-x86_64.cmake), the .exe
+#            files, a README.txt written for Windows users, the license and
+#            the manual pages as plain text with the Windows passages, all
+#            with CR LF line ends.
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME
-      ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
-
   set(text_dir ${PROJECT_BINARY_DIR}/windows-text)
   set(texts)
   macro(kin_windows_text input output)
@@ -28,14 +18,17 @@ if(WIN32)
       VERBATIM)
     list(APPEND texts ${text_dir}/${output})
   endmacro()
-  kin_windows_text(${PROJECT_SOURCE_DIR}/README.md README.txt)
+  # The README names the version.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/packaging/README.txt
+                 ${PROJECT_BINARY_DIR}/README-windows.txt @ONLY)
+  kin_windows_text(${PROJECT_BINARY_DIR}/README-windows.txt README.txt)
   kin_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
   install(FILES ${text_dir}/README.txt ${text_dir}/LICENSE.txt DESTINATION .)
 
   find_program(KIN_GROFF groff)
   if(KIN_GROFF)
     foreach(page kinmark kinclear kinlist kinundo)
-      kin_windows_text(${PROJECT_BINARY_DIR}/man/${page}.1 man/${page}.txt
+      kin_windows_text(${PROJECT_SOURCE_DIR}/man/${page}.1 man/${page}.txt
                        -DGROFF=${KIN_GROFF})
       install(FILES ${text_dir}/man/${page}.txt DESTINATION man)
     endforeach()
@@ -45,12 +38,9 @@ if(WIN32)
   endif()
   add_custom_target(windows_texts ALL DEPENDS ${texts})
 else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The README's picture, where its link leads.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/sample-family.svg
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 endif()
-
-include(CPack)

@@ -64,7 +64,7 @@ const char KINCLEAR_USAGE_TEXT[] =
     "Usage: kinclear, in the directory of the database.  It takes no "
     "arguments:\n"
     "it clears every ID of INDIV2.DAT in the current directory.\n"
-    "See the manual page, man kinclear, for what it refuses and why.";
+    "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
 
 uint16_t count_field_value(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

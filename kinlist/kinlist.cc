@@ -629,7 +629,8 @@ const char KINLIST_USAGE_TEXT[] =
     "tree)\n"
     "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
     "change)\n"
-    "kinlist never writes a file. See kinlist(1) for more.";
+    "kinlist never writes a file.\n"
+    "Manual: man kinlist, or man\\kinlist.txt in the Windows zip.";
 
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options) {

@@ -41,7 +41,8 @@ const char KINUNDO_USAGE_TEXT[] =
     "       current directory changed, as KINUNDO.DAT lists them.  Run it\n"
     "       again to redo that run.\n"
     "       --help    = Show this text.\n"
-    "       --version = Show the version.";
+    "       --version = Show the version.\n"
+    "Manual: man kinundo, or man\\kinundo.txt in the Windows zip.";
 
 bool check_undo(FILE* file, long long length, const UndoFile& undo,
                 std::vector<UndoEntry>* to_write, FILE* err) {

@@ -1,11 +1,34 @@
 #!/usr/bin/env bash
 # Numbers the sample family of examples/ in a scratch copy (the tracked
 # files are never touched) and lists the IDs before and after.
+#   BUILD_DIR  where to build the tools (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target kinmark kinclear kinlist >/dev/null
+started=$SECONDS
+step() {
+  echo "-- demo.sh: $1 ($((SECONDS - started)) s)"
+}
+
+mkdir -p "$build_dir"
+step "configuring $build_dir (cmake; its output in $build_dir/configure.log)"
+cmake -S . -B "$build_dir" >"$build_dir/configure.log" 2>&1 || {
+  cat "$build_dir/configure.log" >&2
+  exit 1
+}
+step "building kinmark, kinclear and kinlist (a first build takes about 10 s)"
+# One line per target that is done, with the build's own percentage; the
+# whole output in build.log, and shown when the build fails.
+set +e +o pipefail
+cmake --build "$build_dir" -j "$(nproc)" --target kinmark kinclear kinlist 2>&1 |
+  tee "$build_dir/build.log" |
+  grep --line-buffered -E '^\[ *[0-9]+%\] Built target |^\[[0-9]+/[0-9]+\] Linking '
+build_status=${PIPESTATUS[0]}
+set -e -o pipefail
+if ((build_status != 0)); then
+  cat "$build_dir/build.log" >&2
+  exit 1
+fi
 bin=$(cd "$build_dir" && pwd)
 
 work=$(mktemp -d)
@@ -13,10 +36,11 @@ trap 'rm -rf "$work"' EXIT
 cp examples/INDIV2.DAT examples/MARR2.DAT "$work"
 cd "$work"
 
+echo
 echo "== IDs in the sample database before the run (kinlist)"
 "$bin/kinlist/kinlist"
 echo
-echo "== kinmark"
+echo "== kinmark $*"
 "$bin/kinmark/kinmark" "$@"
 echo
 echo "== IDs after the run (kinlist)"

@@ -44,7 +44,8 @@ const char kUsage[] =
     "tree)\n"
     "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
     "change)\n"
-    "kinlist never writes a file. See kinlist(1) for more.";
+    "kinlist never writes a file.\n"
+    "Manual: man kinlist, or man\\kinlist.txt in the Windows zip.";
 
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;

@@ -162,7 +162,7 @@ RunResult run_as(const std::string& binary,
   }
   start.hStdInput = given[0];
   start.hStdOutput = given[1];
-  start.hStdError = given[2];
+  start.hStdError = setup.stderr_to_stdout ? given[1] : given[2];
   std::string line = command_line(binary, args);
   PROCESS_INFORMATION process = {};
   bool started =
@@ -271,7 +271,7 @@ const char* held_runs_unavailable() {
 // The system does not show which call a process waits in, so a run is
 // never held; the tests that hold one ask held_runs_unavailable() first.
 HeldRun::HeldRun(const std::string&, const std::vector<std::string>&,
-                 const std::string&) {}
+                 const std::string&, size_t) {}
 HeldRun::~HeldRun() {}
 bool HeldRun::wait_until_held() { return false; }
 RunResult HeldRun::finish() { return RunResult(); }
@@ -335,7 +335,7 @@ RunResult run_as(const std::string& binary,
     }
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(setup.stderr_to_stdout ? out : err, 2);
     close(in);
     close(out);
     close(err);
@@ -382,7 +382,8 @@ RunResult run_tool_unprivileged(const std::string& binary,
 }
 
 HeldRun::HeldRun(const std::string& binary,
-                 const std::vector<std::string>& args, const std::string& dir)
+                 const std::vector<std::string>& args, const std::string& dir,
+                 size_t let_through)
     : err_path_(dir + ".stderr") {
   int ends[2];
   if (pipe(ends) != 0) abort();
@@ -392,6 +393,16 @@ HeldRun::HeldRun(const std::string& binary,
   for (size_t size : {block.size(), size_t{1}}) {
     ssize_t n;
     while ((n = write(ends[1], block.data(), size)) > 0) filler_ += n;
+  }
+  // One page read back and all but `let_through` bytes of it written
+  // again: a pipe adds a small write to its last page while it fits, so
+  // the tool's writes of that many bytes go through, and the next waits.
+  if (let_through > 0) {
+    char page[4096];
+    if (read(ends[0], page, sizeof page) != sizeof page) abort();
+    ssize_t n = write(ends[1], block.data(), block.size() - let_through);
+    if (n != static_cast<ssize_t>(block.size() - let_through)) abort();
+    filler_ = filler_ - sizeof page + static_cast<size_t>(n);
   }
   fcntl(ends[1], F_SETFL, 0);
   pid_ = fork();

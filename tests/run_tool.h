@@ -48,6 +48,8 @@ RunResult run_tool(const std::string& binary,
 struct RunSetup {
   int closed_descriptor = -1;      // 0, 1 or 2: started with it closed
   std::string stdout_path;         // standard output goes here, not to `out`
+  bool stderr_to_stdout = false;   // standard error goes where standard
+                                   // output goes, as with 2>&1; `err` empty
   long long file_size_limit = -1;  // bytes a file may grow to; -1 no limit
   int time_limit_seconds = 0;      // killed after this long; 0 no limit
 };
@@ -67,12 +69,14 @@ int missing_stream_write_error();
 const char* held_runs_unavailable();
 
 // A tool started in the background with its standard output on a pipe that
-// is already full, so that it stops at its first write there (kinmark's
-// first progress dot, after loading and before the store) until finish().
+// is full but for `let_through` bytes, so that it stops at the first write
+// beyond them (kinmark's first progress dot, after loading and before the
+// store, when they are the progress lines before it) until finish().
+// REQUIRES: let_through < 4096, the tool's writes up to there are whole.
 class HeldRun {
  public:
   HeldRun(const std::string& binary, const std::vector<std::string>& args,
-          const std::string& dir);
+          const std::string& dir, size_t let_through = 0);
   ~HeldRun();
   HeldRun(const HeldRun&) = delete;
   HeldRun& operator=(const HeldRun&) = delete;

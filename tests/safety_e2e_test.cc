@@ -38,7 +38,7 @@ const char KINCLEAR_USAGE[] =
     "Usage: kinclear, in the directory of the database.  It takes no "
     "arguments:\n"
     "it clears every ID of INDIV2.DAT in the current directory.\n"
-    "See the manual page, man kinclear, for what it refuses and why.";
+    "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
 
 std::string not_regular(const std::string& name) {
   return "\"" + name + "\" is not a regular file!";
@@ -65,6 +65,13 @@ struct Reference {
   std::string out;
   std::string indiv;
 };
+
+// The bytes that kinmark prints before the line of its descendant phase:
+// the lines of the load and of the ancestor phase. Held at that line, it
+// has read both files and stored nothing yet.
+size_t before_descendant_phase(const std::string& out) {
+  return out.find("Setting descendant IDs.");
+}
 
 Reference plain_run(const char* tool, const Files& files) {
   ScratchDir dir;
@@ -430,7 +437,8 @@ TEST(ChangedWhileComputed, TheStoreWritesNothingIntoAnotherFile) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     write_files(dir, files);
-    HeldRun run(kinmark(), {}, dir.path());
+    HeldRun run(kinmark(), {}, dir.path(),
+                before_descendant_phase(numbered.out));
     ASSERT_TRUE(run.wait_until_held());
     c.change(dir, c.after);
     RunResult r = run.finish();
@@ -449,7 +457,7 @@ TEST(TwoRunsAtOnce, ARunThatWouldWriteAlongsideIsRefused) {
   const Reference numbered = plain_run(kinmark(), files);
   ScratchDir dir;
   write_files(dir, files);
-  HeldRun run(kinmark(), {}, dir.path());
+  HeldRun run(kinmark(), {}, dir.path(), before_descendant_phase(numbered.out));
   ASSERT_TRUE(run.wait_until_held());
   const struct {
     const char* tool;

@@ -35,7 +35,8 @@ const char USAGE[] =
     "       current directory changed, as KINUNDO.DAT lists them.  Run it\n"
     "       again to redo that run.\n"
     "       --help    = Show this text.\n"
-    "       --version = Show the version.";
+    "       --version = Show the version.\n"
+    "Manual: man kinundo, or man\\kinundo.txt in the Windows zip.";
 
 // The sample family, everyone with an ID typed by hand: most of them plain
 // ones, one empty, one that fills the field, one with bytes after its end.

@@ -1,0 +1,123 @@
+// A log of both streams (tool > log 2>&1) reads in the order of events:
+// whatever a tool printed on standard output before a message on standard
+// error comes before it in the log. Each case runs the real tool twice in a
+// scratch copy of the sample, once with the streams apart and once with
+// both on one file, and the one file must hold exactly the two streams'
+// bytes, standard output first.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/run_tool.h"
+#include "tests/sample_family.h"
+#include "tests/testdb.h"
+
+namespace {
+
+using kintest::read_file;
+using kintest::run_tool;
+using kintest::RunResult;
+using kintest::RunSetup;
+using kintest::ScratchDir;
+
+const char READING[] = "Reading INDIV2.DAT.\nReading MARR2.DAT.\n";
+
+struct OrderCase {
+  const char* what;
+  const char* (*binary)();
+  std::vector<std::string> args;
+  bool without_marr;  // MARR2.DAT removed from the scratch copy
+  int status;
+  std::string out;
+  std::string err;
+};
+
+void prepare(const ScratchDir& dir, const OrderCase& c) {
+  dir.write_database(kintest::sample_family());
+  if (c.without_marr) std::remove(dir.file("MARR2.DAT").c_str());
+}
+
+TEST(OutputOrder, MessagesFollowWhatWasPrintedBefore) {
+  const OrderCase cases[] = {
+      // The error comes after both progress lines.
+      {"a base that is not there",
+       kintest::kinmark_binary,
+       {"-r99"},
+       false,
+       1,
+       READING,
+       "The base individual RIN 99 is not in \"INDIV2.DAT\", which holds 34 "
+       "individuals!"},
+      {"no MARR2.DAT",
+       kintest::kinmark_binary,
+       {},
+       true,
+       1,
+       READING,
+       "Error #2 trying to open \"MARR2.DAT\"!"},
+      // Standard output alone, every byte of it.
+      {"a whole run",
+       kintest::kinmark_binary,
+       {},
+       false,
+       0,
+       std::string(READING) +
+           "Setting ancestor IDs.\nSetting descendant IDs....\n"
+           "Writing INDIV2.DAT.\n",
+       ""},
+      // kinlist prints all its messages before its first line, and the
+      // listing's own failure after flushing it.
+      {"kinlist --changes without an undo file",
+       kintest::kinlist_binary,
+       {"--changes"},
+       false,
+       1,
+       "",
+       "No changes to show: there is no KINUNDO.DAT."},
+      {"kinundo without an undo file",
+       kintest::kinundo_binary,
+       {},
+       false,
+       1,
+       "",
+       "Nothing to undo: there is no KINUNDO.DAT."},
+      {"kinclear refusing an argument",
+       kintest::kinclear_binary,
+       {"-r5"},
+       false,
+       1,
+       "",
+       "KINCLEAR - empty the ID field of every individual in a VELDRA "
+       "database.\n"
+       "Usage: kinclear, in the directory of the database.  It takes no "
+       "arguments:\n"
+       "it clears every ID of INDIV2.DAT in the current directory.\n"
+       "Manual: man kinclear, or man\\kinclear.txt in the Windows zip."},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir apart;
+    prepare(apart, c);
+    RunResult separate = run_tool(c.binary(), c.args, apart.path());
+    EXPECT_EQ(separate.status, c.status);
+    EXPECT_EQ(separate.out, c.out);
+    EXPECT_EQ(separate.err, c.err);
+
+    ScratchDir together;
+    prepare(together, c);
+    RunSetup setup;
+    // Beside the directory, so that the tool sees only the database.
+    setup.stdout_path = together.path() + ".log";
+    setup.stderr_to_stdout = true;
+    RunResult joined = run_tool(c.binary(), c.args, together.path(), setup);
+    EXPECT_EQ(joined.status, c.status);
+    EXPECT_EQ(read_file(setup.stdout_path), c.out + c.err);
+    EXPECT_EQ(joined.err, "");
+    std::remove(setup.stdout_path.c_str());
+  }
+}
+
+}  // namespace
