@@ -1,6 +1,5 @@
 #include "kinclear/kinclear.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
