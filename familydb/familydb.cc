@@ -1,7 +1,6 @@
 #include "familydb/familydb.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>

@@ -1,6 +1,5 @@
 #include "kinclear/kinclear.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,11 +22,13 @@ namespace {
 constexpr char OPEN_FAILED[] = "Error #%d trying to open \"%s\" for writing!";
 constexpr char CLEAR_FAILED[] =
     "Error #%d trying to clear ID of RIN %d of \"%s\"!";
-// kinclear learns the file's size twice, to check the header's count against
-// it and to record it in KINUNDO.DAT, and says so in words of its own both
-// times. kinmark has no such step of its own: its store reports a failure
-// to learn the size as a failed read of INDIV2.DAT, the one message its
-// users know for the store's reading, and keeps that message.
+// Why a failure to learn INDIV2.DAT's size reads differently in the two
+// tools: kinclear learns the size before its first write, to check the
+// header's count against it, and has these words for that step, which the
+// size that its store records in KINUNDO.DAT shares. kinmark learns the size
+// only inside its store, whose failures it words as opening, reading and
+// writing INDIV2.DAT alone, so there the size is part of the store's
+// reading. Each tool keeps the bytes it has always printed.
 constexpr char SIZE_UNKNOWN[] = "Error #%d trying to find the size of \"%s\"!";
 constexpr char FILE_TOO_SHORT[] =
     "\"%s\" is damaged: its header counts %u individuals, but the file "
