@@ -189,7 +189,9 @@ void assign_descendant_ids(FamilyTables* tables, ChainTables* chains,
     }
     gave_ids = 0;
     for (unsigned i = frontier_begin; i < frontier_end; ++i) {
-      gave_ids |= expand(tables, *chains, options, list.rins[i], &list, reached);
+      if (expand(tables, *chains, options, list.rins[i], &list, reached) != 0) {
+        gave_ids = 1;
+      }
     }
     // The statuses move on as if every RIN were swept: the frontier closes,
     // and those who took an ID in this pass become the next frontier,
