@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/messages.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "kinlist/explain.h"
@@ -21,6 +23,8 @@ namespace {
 
 const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
 const char MSG_NO_UNDO_FILE[] = "No changes to show: there is no %s.";
+const char MSG_REPLACED[] =
+    "\"%s\" was replaced while it was read; nothing was listed!";
 
 // The ID as printable text: bytes outside printable ASCII, and the
 // backslash that introduces an escape, are written as \xNN or \\.
@@ -106,16 +110,34 @@ struct ListedId {
   bool shared;  // another individual holds the same ID
 };
 
+// What INDIV2.DAT holds in the field of `entry`, as the tables were
+// loaded; FIELD_OTHER for a RIN no longer in the file.
+FieldState state_now(const FamilyTables& tables, const UndoEntry& entry) {
+  if (entry.rin > tables.individual_count) return FIELD_OTHER;
+  return field_state(tables.individuals[entry.rin].id, entry);
+}
+
+// Whether the run that `undo` records has been undone, as INDIV2.DAT alone
+// shows it: every field it changed holds the ID from before it again.
+bool run_undone(const FamilyTables& tables, const UndoFile& undo) {
+  return !undo.entries.empty() &&
+         std::all_of(undo.entries.begin(), undo.entries.end(),
+                     [&tables](const UndoEntry& entry) {
+                       return state_now(tables, entry) == FIELD_BEFORE;
+                     });
+}
+
 // The scheme the IDs of INDIV2.DAT are read in, and the first line of an
 // explained listing, which says where it comes from: the kinmark run that
-// KINUNDO.DAT records, while that run stands (not undone by kinundo, or
-// redone since); else kinmark's default, from a base couple when no one
-// holds the base individual's ID 1.
-IdScheme listing_scheme(const std::vector<ListedId>& rows,
+// KINUNDO.DAT records, while that run stands (not undone by kinundo);
+// else kinmark's default, from a base couple when no one holds the base
+// individual's ID 1.
+IdScheme listing_scheme(const FamilyTables& tables,
+                        const std::vector<ListedId>& rows,
                         UndoReadResult undo_state, const UndoFile& undo,
                         std::string* line) {
   IdScheme scheme;
-  if (undo_state == UNDO_READ && !undo.redoes_run &&
+  if (undo_state == UNDO_READ && !run_undone(tables, undo) &&
       recorded_scheme(undo, &scheme)) {
     *line = "scheme: " + scheme_words(scheme) +
             (scheme.base_is_couple ? "; base couple" : "; base individual") +
@@ -195,7 +217,8 @@ void list_ids(const ListOptions& options, const FamilyTables& tables,
   for (ListedId& row : rows) row.shared = holders[row.id] > 1;
 
   std::string scheme_line;
-  IdScheme scheme = listing_scheme(rows, undo_state, undo, &scheme_line);
+  IdScheme scheme =
+      listing_scheme(tables, rows, undo_state, undo, &scheme_line);
   if (options.order_by_id) {
     order_by_id(
         scheme, [](const ListedId& row) { return row.id; }, &rows);
@@ -213,8 +236,10 @@ struct ChangedId {
   unsigned rin;
   std::string before;  // the field's text before the run
   std::string after;   // and after it
-  const char* holds;   // what INDIV2.DAT holds now: "after", "before" or
-                       // "neither" (changed since, or no longer there)
+  const char* holds;   // what INDIV2.DAT holds now: "after", "before",
+                       // "partly written" (a write cut off inside the
+                       // field) or "neither" (changed since, or no longer
+                       // there)
 };
 
 std::string shown_id(const std::string& id) {
@@ -222,30 +247,33 @@ std::string shown_id(const std::string& id) {
 }
 
 // What the last writing run changed, from KINUNDO.DAT, beside what
-// INDIV2.DAT holds now. The fields are compared whole, bytes after a zero
-// byte included.
+// INDIV2.DAT holds now, which alone says whether the run stands, was
+// undone or stands in part. The fields are compared whole, bytes after a
+// zero byte included.
 void list_changes(const ListOptions& options, const FamilyTables& tables,
                   const UndoFile& undo, FILE* out) {
   std::vector<ChangedId> rows;
-  unsigned after_count = 0, before_count = 0;
+  unsigned after_count = 0, before_count = 0, torn_count = 0;
   for (const UndoEntry& entry : undo.entries) {
-    // After kinundo, the file holds the run's result as the field to
-    // restore.
-    const unsigned char* before = undo.redoes_run ? entry.new_id : entry.old_id;
-    const unsigned char* after = undo.redoes_run ? entry.old_id : entry.new_id;
     const char* holds = "neither";
-    if (entry.rin <= tables.individual_count) {
-      const unsigned char* now = tables.individuals[entry.rin].id;
-      if (std::memcmp(now, after, ID_LENGTH) == 0) {
+    switch (state_now(tables, entry)) {
+      case FIELD_AFTER:
         holds = "after";
         ++after_count;
-      } else if (std::memcmp(now, before, ID_LENGTH) == 0) {
+        break;
+      case FIELD_BEFORE:
         holds = "before";
         ++before_count;
-      }
+        break;
+      case FIELD_TORN:
+        holds = "partly written";
+        ++torn_count;
+        break;
+      case FIELD_OTHER:
+        break;
     }
-    rows.push_back({entry.rin, changed_text(before, after),
-                    changed_text(after, before), holds});
+    rows.push_back({entry.rin, changed_text(entry.old_id, entry.new_id),
+                    changed_text(entry.new_id, entry.old_id), holds});
   }
   // The IDs after the run are the run's own, in its scheme.
   IdScheme scheme;
@@ -258,11 +286,8 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
     set_binary_output(out);
     fputs("rin,before,after,holds,explanation\r\n", out);
   } else {
-    fprintf(out, "last writing run: %s%s, as KINUNDO.DAT records it\n",
-            command_line(undo).c_str(),
-            undo.writer != TOOL_KINUNDO ? ""
-            : undo.redoes_run           ? ", undone by kinundo"
-                                        : ", redone by kinundo");
+    fprintf(out, "last writing run: %s, as KINUNDO.DAT records it\n",
+            command_line(undo).c_str());
     fprintf(out, "  RIN  %-10s  %-10s  %s\n", "before", "after",
             options.explain ? "holds    explanation" : "holds");
   }
@@ -292,10 +317,10 @@ void list_changes(const ListOptions& options, const FamilyTables& tables,
                         : before_count == total ? "the run was undone"
                                                 : "the run stands in part";
   fprintf(out,
-          "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u "
-          "neither: %s\n",
-          total, after_count, before_count, total - after_count - before_count,
-          verdict);
+          "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u partly "
+          "written, %u neither: %s\n",
+          total, after_count, before_count, torn_count,
+          total - after_count - before_count - torn_count, verdict);
 }
 
 }  // namespace
@@ -366,7 +391,7 @@ int kinlist_main(int argc, const char* const* argv) {
   UndoFile undo;
   UndoReadResult undo_state = UNDO_MISSING;
   if (options.explain || options.order_by_id || options.changes) {
-    undo_state = read_undo_file(&undo);
+    undo_state = read_undo_file(&undo, stderr, MSG_NO_MEMORY);
     if (undo_state == UNDO_UNREADABLE) return 1;
   }
   if (options.changes && undo_state == UNDO_MISSING) {
@@ -375,12 +400,25 @@ int kinlist_main(int argc, const char* const* argv) {
   }
   FamilyTables tables;
   if (!load_individual_table(true, &tables)) return 1;
+  // The lock keeps writers of these tools away only from the file it is
+  // on: one put in place of it by a rename in between may be mid-write.
+  if (!same_loaded_file(held.get(), tables)) {
+    fprintf(stderr, MSG_REPLACED, INDIV_NAME);
+    return 1;
+  }
   held.close();
 
-  if (options.changes) {
-    list_changes(options, tables, undo, stdout);
-  } else {
-    list_ids(options, tables, undo_state, undo, stdout);
+  try {
+    if (options.changes) {
+      list_changes(options, tables, undo, stdout);
+    } else {
+      list_ids(options, tables, undo_state, undo, stdout);
+    }
+  } catch (const std::bad_alloc&) {
+    // A listing cut short by it ends in the message and exit status 1, as
+    // one whose write failed.
+    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
+    return 1;
   }
   return 0;
 }

@@ -160,9 +160,9 @@ FILE* open_database_file(const char* name, const char* mode, int* open_error,
   if (!database_file_name(name, &path, err)) return nullptr;
   ScopedFile file(open_regular_file(name, path, mode, open_error, err));
   if (file && identity != nullptr) {
-    int error = file_identity(file.get(), identity);
-    if (error != 0) {
-      *open_error = error;
+    SystemResult known = file_identity(file.get(), identity);
+    if (known.failed()) {
+      *open_error = known.error;
       return nullptr;
     }
   }

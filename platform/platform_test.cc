@@ -21,20 +21,25 @@
 namespace kin {
 namespace {
 
+// The error number of a failed step, 0 when it succeeded.
+int error_of(const SystemResult& result) {
+  return result.failed() ? result.error : 0;
+}
+
 TEST(FileSyncTest, SyncsFilesAndDirectories) {
   InScratchDir dir;
   FILE* file = fopen("A", "wb");
   ASSERT_NE(file, nullptr);
   fputs("bytes still in the buffer", file);
-  EXPECT_EQ(sync_file(file), 0);
+  EXPECT_EQ(error_of(sync_file(file)), 0);
   EXPECT_EQ(read_bytes("A"), "bytes still in the buffer");
   fclose(file);
-  EXPECT_EQ(sync_directory("."), 0);
+  EXPECT_EQ(error_of(sync_directory(".")), 0);
 #ifdef _WIN32
   // The file system keeps its directories itself: nothing is opened.
-  EXPECT_EQ(sync_directory("no such directory"), 0);
+  EXPECT_EQ(error_of(sync_directory("no such directory")), 0);
 #else
-  EXPECT_EQ(sync_directory("no such directory"), ENOENT);
+  EXPECT_EQ(error_of(sync_directory("no such directory")), ENOENT);
 #endif
 }
 
@@ -42,10 +47,10 @@ TEST(FileSyncTest, ReplaceFileReplaces) {
   InScratchDir dir;
   write_bytes("NEW", "new");
   write_bytes("OLD", "old");
-  EXPECT_EQ(replace_file("NEW", "OLD"), 0);
+  EXPECT_EQ(error_of(replace_file("NEW", "OLD")), 0);
   EXPECT_EQ(read_bytes("OLD"), "new");
   EXPECT_EQ(read_bytes("NEW"), "<missing>");
-  EXPECT_EQ(replace_file("NEW", "OLD"), ENOENT);
+  EXPECT_EQ(error_of(replace_file("NEW", "OLD")), ENOENT);
   EXPECT_EQ(read_bytes("OLD"), "new");
 }
 
@@ -54,18 +59,19 @@ TEST(PositionedWriteTest, WritesAtTheOffsetAndLeavesTheRest) {
   write_bytes("F", "0123456789");
   FILE* file = fopen("F", "r+b");
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(positioned_write(file, "ab", 2, 3), 0);
+  EXPECT_EQ(error_of(positioned_write(file, "ab", 2, 3)), 0);
   char buffer[16];
   size_t got = 0;
-  EXPECT_EQ(positioned_read(file, buffer, sizeof buffer, 2, &got), 0);
+  EXPECT_EQ(error_of(positioned_read(file, buffer, sizeof buffer, 2, &got)), 0);
   EXPECT_EQ(std::string(buffer, got), "2ab56789");
-  EXPECT_EQ(positioned_read(file, buffer, 4, 20, &got), 0);
+  EXPECT_EQ(error_of(positioned_read(file, buffer, 4, 20, &got)), 0);
   EXPECT_EQ(got, 0u);
   fclose(file);
 
   file = fopen("F", "rb");
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(positioned_write(file, "ab", 2, 0), READ_ONLY_WRITE_ERROR);
+  EXPECT_EQ(error_of(positioned_write(file, "ab", 2, 0)),
+            READ_ONLY_WRITE_ERROR);
   fclose(file);
   EXPECT_EQ(read_bytes("F"), "012ab56789");
 }
@@ -96,7 +102,7 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
   if (!AllocConsole()) GTEST_SKIP() << "no console can be made here";
   ASSERT_TRUE(SetConsoleCtrlHandler(count_arrival, TRUE));
   arrived = 0;
-  hold_stop_signals();
+  ASSERT_FALSE(hold_stop_signals().failed());
   if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
     release_stop_signals();
     SetConsoleCtrlHandler(count_arrival, FALSE);
@@ -124,7 +130,7 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
     counting.sa_handler = count_arrival;
     sigaction(sig, &counting, &before);
     arrived = 0;
-    hold_stop_signals();
+    ASSERT_FALSE(hold_stop_signals().failed());
     raise(sig);
     EXPECT_EQ(arrived, 0);
     release_stop_signals();

@@ -92,8 +92,8 @@ void ScratchDir::write_database(const Database& db) const {
 
 HeldLock::HeldLock(const std::string& path, bool exclusive)
     : file_(fopen(path.c_str(), "rb")) {
-  taken_ =
-      file_ != nullptr && kin::lock_file(file_, exclusive) == kin::LOCK_TAKEN;
+  taken_ = file_ != nullptr &&
+           !kin::lock_file(file_, exclusive, &taken_).failed() && taken_;
 }
 
 HeldLock::~HeldLock() {

@@ -595,9 +595,11 @@ TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
     std::string err;
   } cases[] = {
       {kinmark(), without_ids(numbered.indiv, 11, count), 1024, false,
-       numbered.out, "Error #27 trying to write \"INDIV2.DAT\"!"},
+       numbered.out,
+       "Error #27 trying to write \"INDIV2.DAT\"! INDIV2.DAT is as it was."},
       {kinclear(), without_ids(numbered.indiv, 1, 10), 1024, false, "",
-       "Error #27 trying to clear ID of RIN 11 of \"INDIV2.DAT\"!"},
+       "Error #27 trying to clear ID of RIN 11 of \"INDIV2.DAT\"! INDIV2.DAT "
+       "is as it was."},
       {kinlist(), numbered.indiv, 100, true, "",
        "Error #27 trying to write the listing!"},
   };
