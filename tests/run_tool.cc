@@ -147,9 +147,10 @@ RunResult run_as(const std::string& binary,
   // made.
   std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
   if (!setup.stdout_path.empty()) out_path = setup.stdout_path;
-  // No file-size limit can be set on a process here; tests that need one
-  // ask file_size_limit_unavailable() first.
-  if (setup.file_size_limit >= 0) abort();
+  // No file-size or address-space limit can be set on a process here;
+  // tests that need one ask file_size_limit_unavailable() or
+  // address_space_limit_unavailable() first.
+  if (setup.file_size_limit >= 0 || setup.address_space_limit >= 0) abort();
   HANDLE handles[3] = {inheritable("NUL", false), inheritable(out_path, true),
                        inheritable(err_path, true)};
   STARTUPINFOA start = {};
@@ -227,6 +228,10 @@ RunResult run_tool_unprivileged(const std::string& binary,
 
 const char* file_size_limit_unavailable() {
   return "Windows has no file-size limit for a process";
+}
+
+const char* address_space_limit_unavailable() {
+  return "Windows has no address-space limit for a process";
 }
 
 HeldOpen::HeldOpen(const std::string& path) {
@@ -346,6 +351,12 @@ RunResult run_as(const std::string& binary,
           static_cast<rlim_t>(setup.file_size_limit);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    if (setup.address_space_limit >= 0) {
+      rlimit limit;
+      limit.rlim_cur = limit.rlim_max =
+          static_cast<rlim_t>(setup.address_space_limit);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv = argv_of(binary, args);
     fexecve(exe, argv.data(), environ);
     _exit(127);
@@ -456,6 +467,22 @@ RunResult HeldRun::finish() {
 }
 
 const char* file_size_limit_unavailable() { return nullptr; }
+
+const char* address_space_limit_unavailable() {
+  // The sanitizers reserve far more address space than any limit that a
+  // tool's own needs could be measured against.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "the sanitizers reserve address space beyond any useful limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return "the sanitizers reserve address space beyond any useful limit";
+#else
+  return nullptr;
+#endif
+#else
+  return nullptr;
+#endif
+}
 
 HeldOpen::HeldOpen(const std::string&) {}
 HeldOpen::~HeldOpen() {}

@@ -49,7 +49,9 @@ struct RunSetup {
   int closed_descriptor = -1;      // 0, 1 or 2: started with it closed
   std::string stdout_path;         // standard output goes here, not to `out`
   long long file_size_limit = -1;  // bytes a file may grow to; -1 no limit
-  int time_limit_seconds = 0;      // killed after this long; 0 no limit
+  // Bytes of address space the process may map; -1 no limit.
+  long long address_space_limit = -1;
+  int time_limit_seconds = 0;  // killed after this long; 0 no limit
 };
 
 RunResult run_tool(const std::string& binary,
@@ -126,6 +128,8 @@ class HeldOpen {
 
 // Null when a RunSetup may set file_size_limit here, else why it may not.
 const char* file_size_limit_unavailable();
+// The same for address_space_limit: not on Windows, nor under sanitizers.
+const char* address_space_limit_unavailable();
 
 // The same, but as a user without the right to write read-only files: when
 // the tests run as root, the tool runs as the unprivileged user 65534, and
