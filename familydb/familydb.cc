@@ -49,7 +49,13 @@ FILE* open_database(const char* name, const char* mode, FILE* err,
                     FileIdentity* identity = nullptr) {
   int error = 0;
   FILE* file = open_database_file(name, mode, &error, identity, err);
-  if (file == nullptr && error != 0) fprintf(err, MSG_OPEN, error, name);
+  // The C library allocates the stream: no memory for it is reported as
+  // the memory of the file it was for.
+  if (file == nullptr && error == ENOMEM) {
+    fprintf(err, MSG_NO_MEMORY, name);
+  } else if (file == nullptr && error != 0) {
+    fprintf(err, MSG_OPEN, error, name);
+  }
   return file;
 }
 

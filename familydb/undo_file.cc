@@ -290,9 +290,16 @@ UndoReadResult read_undo_file(UndoFile* undo, FILE* err,
   int open_error = 0;
   ScopedFile file(open_regular_file(UNDO_FILE_NAME, UNDO_FILE_NAME, "rb",
                                     &open_error, err));
+  const char* memory_message =
+      no_memory != nullptr ? no_memory : MSG_UNDO_NO_MEMORY;
   if (!file) {
     if (open_error == ENOENT) return UNDO_MISSING;
-    if (open_error != 0) fprintf(err, MSG_OPEN, open_error, UNDO_FILE_NAME);
+    // The C library allocates the stream.
+    if (open_error == ENOMEM) {
+      fprintf(err, memory_message, UNDO_FILE_NAME);
+    } else if (open_error != 0) {
+      fprintf(err, MSG_OPEN, open_error, UNDO_FILE_NAME);
+    }
     return UNDO_UNREADABLE;
   }
   try {
@@ -318,8 +325,7 @@ UndoReadResult read_undo_file(UndoFile* undo, FILE* err,
       return UNDO_UNREADABLE;
     }
   } catch (const std::bad_alloc&) {
-    fprintf(err, no_memory != nullptr ? no_memory : MSG_UNDO_NO_MEMORY,
-            UNDO_FILE_NAME);
+    fprintf(err, memory_message, UNDO_FILE_NAME);
     return UNDO_UNREADABLE;
   }
   return UNDO_READ;

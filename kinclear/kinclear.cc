@@ -107,7 +107,9 @@ bool clear_ids(FILE* file, uint16_t count,
   return store_id_changes(file, count, empty, &undo, texts, err);
 }
 
-int kinclear_main(int argc, char** argv) {
+namespace {
+
+int run_kinclear(int argc, char** argv) {
   // The tool destroys every ID, so an argument is never taken for consent:
   // a user asking for help, or naming another database, gets the usage
   // text and nothing is opened.
@@ -121,7 +123,13 @@ int kinclear_main(int argc, char** argv) {
   ScopedFile file(
       open_locked_database_file(INDIV_NAME, "r+b", true, &open_error));
   if (!file) {
-    if (open_error != 0) fprintf(stderr, OPEN_FAILED, open_error, INDIV_NAME);
+    // The C library allocates the stream: no memory for it is a failed
+    // allocation like any other.
+    if (open_error == ENOMEM) {
+      fprintf(stderr, NO_MEMORY, INDIV_NAME);
+    } else if (open_error != 0) {
+      fprintf(stderr, OPEN_FAILED, open_error, INDIV_NAME);
+    }
     return 1;
   }
   // Twelve bytes so that the text ends right after the count field.
@@ -142,6 +150,19 @@ int kinclear_main(int argc, char** argv) {
   // message already given, so the owner closes it unchecked. The run had no
   // arguments to record.
   return clear_ids(file.get(), count, {}) ? 0 : 1;
+}
+
+}  // namespace
+
+int kinclear_main(int argc, char** argv) {
+  // Each step that allocates answers its own failure; this catches what
+  // none of them foresaw, such as the name of the file, before any write.
+  try {
+    return run_kinclear(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, NO_MEMORY, INDIV_NAME);
+    return 1;
+  }
 }
 
 }  // namespace kin

@@ -364,7 +364,9 @@ bool parse_list_options(int argc, const char* const* argv,
   return true;
 }
 
-int kinlist_main(int argc, const char* const* argv) {
+namespace {
+
+int run_kinlist(int argc, const char* const* argv) {
   // An unknown argument is refused rather than ignored: a user who passes a
   // file name must not think it was listed.
   ListOptions options;
@@ -421,6 +423,19 @@ int kinlist_main(int argc, const char* const* argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int kinlist_main(int argc, const char* const* argv) {
+  // What no step foresaw, such as a file's name: kinlist's one message
+  // about memory.
+  try {
+    return run_kinlist(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
+    return 1;
+  }
 }
 
 bool finish_listing() {

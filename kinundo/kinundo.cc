@@ -116,7 +116,9 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo, bool redo,
   return true;
 }
 
-int kinundo_main(int argc, char** argv) {
+namespace {
+
+int run_kinundo(int argc, char** argv) {
   const bool redo = argc == 2 && strcmp(argv[1], REDO_SWITCH) == 0;
   if (!redo) {
     int answered =
@@ -139,7 +141,12 @@ int kinundo_main(int argc, char** argv) {
   ScopedFile file(
       open_locked_database_file(INDIV_NAME, "r+b", true, &open_error));
   if (!file) {
-    if (open_error != 0) fprintf(stderr, MSG_OPEN, open_error, INDIV_NAME);
+    // The C library allocates the stream.
+    if (open_error == ENOMEM) {
+      fprintf(stderr, MSG_NO_MEMORY_CHECK, INDIV_NAME);
+    } else if (open_error != 0) {
+      fprintf(stderr, MSG_OPEN, open_error, INDIV_NAME);
+    }
     return 1;
   }
   UndoFile undo;
@@ -185,6 +192,19 @@ int kinundo_main(int argc, char** argv) {
     printf(redo ? MSG_REDID : MSG_UNDID, run.c_str(), n);
   }
   return 0;
+}
+
+}  // namespace
+
+int kinundo_main(int argc, char** argv) {
+  // Each step that allocates answers its own failure; this catches what
+  // none of them foresaw, such as a file's name, before any write.
+  try {
+    return run_kinundo(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, MSG_NO_MEMORY_CHECK, INDIV_NAME);
+    return 1;
+  }
 }
 
 }  // namespace kin

@@ -65,6 +65,17 @@ void assign_descendant_ids(FamilyTables* tables, const RunOptions& options,
 int16_t expand_person(FamilyTables* tables, const RunOptions& options,
                       uint16_t person);
 
+// What one expansion visited, for the tests of its bound: the marriages of
+// the chain it looked at, and the children whose positions it took.
+struct ExpansionVisits {
+  unsigned marriages = 0;
+  unsigned children = 0;
+};
+
+// expand_person, counting into *visits what the expansion visits.
+int16_t expand_person_counted(FamilyTables* tables, const RunOptions& options,
+                              uint16_t person, ExpansionVisits* visits);
+
 // 1 when `candidate` (zero-terminated, at most 12 characters) is to replace
 // the provisional `id` (10 bytes, zero-filled): only with number_ancestors
 // on, and only when the candidate's first run of digits among positions 0 to

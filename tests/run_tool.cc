@@ -150,7 +150,10 @@ RunResult run_as(const std::string& binary,
   // No file-size or address-space limit can be set on a process here;
   // tests that need one ask file_size_limit_unavailable() or
   // address_space_limit_unavailable() first.
-  if (setup.file_size_limit >= 0 || setup.address_space_limit >= 0) abort();
+  if (setup.file_size_limit >= 0 || setup.address_space_limit >= 0 ||
+      setup.stdout_to_closed_pipe) {
+    abort();
+  }
   HANDLE handles[3] = {inheritable("NUL", false), inheritable(out_path, true),
                        inheritable(err_path, true)};
   STARTUPINFOA start = {};
@@ -232,6 +235,10 @@ const char* file_size_limit_unavailable() {
 
 const char* address_space_limit_unavailable() {
   return "Windows has no address-space limit for a process";
+}
+
+const char* closed_pipes_unavailable() {
+  return "Windows has no signal for a pipe whose reader has gone";
 }
 
 HeldOpen::HeldOpen(const std::string& path) {
@@ -345,6 +352,13 @@ RunResult run_as(const std::string& binary,
     close(out);
     close(err);
     if (setup.closed_descriptor >= 0) close(setup.closed_descriptor);
+    if (setup.stdout_to_closed_pipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(127);
+      close(ends[0]);
+      if (dup2(ends[1], 1) != 1) _exit(127);
+      close(ends[1]);
+    }
     if (setup.file_size_limit >= 0) {
       rlimit limit;
       limit.rlim_cur = limit.rlim_max =
@@ -467,6 +481,8 @@ RunResult HeldRun::finish() {
 }
 
 const char* file_size_limit_unavailable() { return nullptr; }
+
+const char* closed_pipes_unavailable() { return nullptr; }
 
 const char* address_space_limit_unavailable() {
   // The sanitizers reserve far more address space than any limit that a

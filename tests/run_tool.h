@@ -51,6 +51,8 @@ struct RunSetup {
   long long file_size_limit = -1;  // bytes a file may grow to; -1 no limit
   // Bytes of address space the process may map; -1 no limit.
   long long address_space_limit = -1;
+  // Standard output goes to a pipe whose reading end is closed already.
+  bool stdout_to_closed_pipe = false;
   int time_limit_seconds = 0;  // killed after this long; 0 no limit
 };
 
@@ -130,6 +132,8 @@ class HeldOpen {
 const char* file_size_limit_unavailable();
 // The same for address_space_limit: not on Windows, nor under sanitizers.
 const char* address_space_limit_unavailable();
+// The same for stdout_to_closed_pipe: not on Windows, which has no SIGPIPE.
+const char* closed_pipes_unavailable();
 
 // The same, but as a user without the right to write read-only files: when
 // the tests run as root, the tool runs as the unprivileged user 65534, and
