@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +43,8 @@ ScratchDir::ScratchDir() {
   namespace fs = std::filesystem;
   // The process's own number and a count keep directories of tests that run
   // side by side apart.
-  static unsigned made = 0;
+  // Atomic, for tests that make directories from several threads.
+  static std::atomic<unsigned> made{0};
   fs::path base = fs::temp_directory_path();
   for (;;) {
     fs::path candidate = base / ("kintest." + std::to_string(process_number()) +
