@@ -54,6 +54,46 @@ TEST(FileSyncTest, ReplaceFileReplaces) {
   EXPECT_EQ(read_bytes("OLD"), "new");
 }
 
+// A second name keeps a file when the first is replaced; the name must be
+// free. Removing a name that is not there says so.
+TEST(FileSyncTest, LinkKeepsTheFileAndRemoveTakesTheName) {
+  InScratchDir dir;
+  write_bytes("A", "first");
+  EXPECT_EQ(error_of(link_file("A", "B")), 0);
+  write_bytes("C", "second");
+  EXPECT_EQ(error_of(replace_file("C", "A")), 0);
+  EXPECT_EQ(read_bytes("A"), "second");
+  EXPECT_EQ(read_bytes("B"), "first");
+  SystemResult taken = link_file("A", "B");
+  EXPECT_EQ(taken.step, STEP_RENAME);
+  EXPECT_EQ(taken.error, EEXIST);
+  EXPECT_EQ(error_of(link_file("none", "D")), ENOENT);
+  EXPECT_EQ(error_of(remove_file("B")), 0);
+  EXPECT_EQ(read_bytes("B"), "<missing>");
+  SystemResult gone = remove_file("B");
+  EXPECT_EQ(gone.step, STEP_REMOVE);
+  EXPECT_EQ(gone.error, ENOENT);
+}
+
+// A write cut off by the device is reported with the bytes that reached
+// the file, so that a caller can put back exactly those.
+TEST(PositionedWriteTest, AFailedWriteSaysHowFarItGot) {
+  InScratchDir dir;
+  write_bytes("F", "0123456789");
+  FILE* file = fopen("F", "r+b");
+  ASSERT_NE(file, nullptr);
+  size_t written = 99;
+  {
+    WriteLimit limit(6);
+    SystemResult r = positioned_write(file, "abcdef", 6, 2, &written);
+    EXPECT_EQ(r.step, STEP_WRITE);
+    EXPECT_EQ(r.error, EFBIG);
+  }
+  EXPECT_EQ(written, 4u);
+  fclose(file);
+  EXPECT_EQ(read_bytes("F"), "01abcd6789");
+}
+
 TEST(PositionedWriteTest, WritesAtTheOffsetAndLeavesTheRest) {
   InScratchDir dir;
   write_bytes("F", "0123456789");
@@ -138,6 +178,27 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
     // Outside a hold they act at once.
     raise(sig);
     EXPECT_EQ(arrived, 2);
+    sigaction(sig, &before, nullptr);
+  }
+}
+
+// A signal that came during the hold is seen waiting, and dropped at the
+// end of the hold instead of taking effect: with its default action it
+// would end this test.
+TEST(StopSignalsTest, ASignalThatWaitsIsSeenAndCanBeDropped) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    struct sigaction by_default = {}, before = {};
+    by_default.sa_handler = SIG_DFL;
+    sigaction(sig, &by_default, &before);
+    ASSERT_FALSE(hold_stop_signals().failed());
+    EXPECT_FALSE(stop_signal_waiting());
+    raise(sig);
+    EXPECT_TRUE(stop_signal_waiting());
+    drop_stop_signals();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, sig), 0);
     sigaction(sig, &before, nullptr);
   }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "familydb/layout.h"
+#include "familydb/undo_file.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/strace_run.h"
@@ -171,6 +172,55 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndRedoTheResult) {
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{
                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+  }
+}
+
+// The undo files of version 1.0.0: as kinmark left them, and as its
+// kinundo left them after undoing the run, reversed, with the direction
+// byte that says so. Both still undo and redo the run they record.
+TEST(UndoTest, ReadsTheUndoFilesOfVersion1) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  ScratchDir ref;
+  ref.write_database(db);
+  ASSERT_EQ(run(kintest::kinmark_binary(), ref, {"-m5", "-a"}).status, 0);
+  const std::string result = ref.indiv();
+  const std::string bytes = kintest::read_file(ref.file("KINUNDO.DAT"));
+  kin::UndoFile undo;
+  ASSERT_EQ(kin::decode_undo_file(
+                reinterpret_cast<const unsigned char*>(bytes.data()),
+                bytes.size(), &undo),
+            nullptr);
+  const unsigned n = changed_fields(original, result);
+  kin::UndoFile reversed = undo;
+  reversed.writer = kin::TOOL_KINUNDO;
+  const struct {
+    const char* what;
+    std::string undo_file;
+    const std::string* indiv;  // what the directory holds
+  } cases[] = {
+      {"as kinmark wrote it", kin::encode_undo_file_version1(undo, false),
+       &result},
+      {"reversed by kinundo", kin::encode_undo_file_version1(reversed, true),
+       &original},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(db);
+    kintest::write_file(dir.file("INDIV2.DAT"), *c.indiv);
+    kintest::write_file(dir.file("KINUNDO.DAT"), c.undo_file);
+    const bool undone = c.indiv == &original;
+    RunResult u = kinundo(dir);
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(u.out, undone ? nothing_to_undo("kinmark -m5 -a")
+                            : undid("kinmark -m5 -a", n));
+    EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
+    u = redo(dir);
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(u.out, redid("kinmark -m5 -a", n));
+    EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
+    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")), c.undo_file);
   }
 }
 
