@@ -223,6 +223,9 @@ TEST(OutOfMemory, EveryToolSaysSoAndWritesNothing) {
 // 65,536 arguments, one more than 16 bits count: the undo file records
 // them all, and kinundo reads it.
 TEST(ManyArguments, TheUndoFileRecordsThemAll) {
+  if (const char* why = kintest::huge_command_lines_unavailable()) {
+    GTEST_SKIP() << why;
+  }
   const Database db = hand_typed();
   ScratchDir dir;
   dir.write_database(db);

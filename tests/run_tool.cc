@@ -243,6 +243,10 @@ const char* closed_pipes_unavailable() {
   return "Windows has no signal for a pipe whose reader has gone";
 }
 
+const char* huge_command_lines_unavailable() {
+  return "a Windows command line holds at most 32,767 characters";
+}
+
 HeldOpen::HeldOpen(const std::string& path) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -485,6 +489,8 @@ RunResult HeldRun::finish() {
 const char* file_size_limit_unavailable() { return nullptr; }
 
 const char* closed_pipes_unavailable() { return nullptr; }
+
+const char* huge_command_lines_unavailable() { return nullptr; }
 
 const char* address_space_limit_unavailable() {
   // The sanitizers reserve far more address space than any limit that a

@@ -134,6 +134,8 @@ const char* file_size_limit_unavailable();
 const char* address_space_limit_unavailable();
 // The same for stdout_to_closed_pipe: not on Windows, which has no SIGPIPE.
 const char* closed_pipes_unavailable();
+// Null where a tool can be given 65,536 arguments, else why not.
+const char* huge_command_lines_unavailable();
 
 // The same, but as a user without the right to write read-only files: when
 // the tests run as root, the tool runs as the unprivileged user 65534, and
