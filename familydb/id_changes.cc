@@ -24,9 +24,12 @@ const char MSG_STOPPED[] =
 
 // Writes back the old bytes of changes[0] to changes[last - 1] and the
 // first `partial` bytes of changes[last] (when last is within them), then
-// syncs. True when all of it reached the device.
+// syncs. True when all of it reached the device, and at once when the
+// writes reached no field at all: then nothing is to be put back, and a
+// stream that could not write may not be able to sync either.
 bool put_back_fields(FILE* file, const std::vector<UndoEntry>& changes,
                      size_t last, size_t partial) {
+  if (last == 0 && partial == 0) return true;
   bool whole = true;
   for (size_t i = 0; i <= last && i < changes.size(); ++i) {
     size_t size = i < last ? ID_LENGTH : partial;
