@@ -59,8 +59,13 @@ bool load_table(const char* name, size_t record_size, FILE* err,
   }
   table->reset(entries);
   *count = records;
-  std::vector<unsigned char> block(std::min<size_t>(records, RECORD_BLOCK) *
-                                   record_size);
+  std::vector<unsigned char> block;
+  try {
+    block.resize(std::min<size_t>(records, RECORD_BLOCK) * record_size);
+  } catch (const std::bad_alloc&) {
+    fprintf(err, MSG_NO_MEMORY, name);
+    return false;
+  }
   for (unsigned first = 1; first <= records; first += RECORD_BLOCK) {
     unsigned n = std::min<unsigned>(RECORD_BLOCK, records - first + 1);
     read = read_fully(file.get(), block.data(), n * record_size);
@@ -239,7 +244,21 @@ bool check_family_links(const FamilyTables& t, FILE* err) {
   }
 
   unsigned looping_to = 0;
-  std::vector<unsigned char> sibling_marks(t.individual_count + 1u, UNSEEN);
+  // The marks are indexed like the tables, and so take the memory message
+  // of the file whose records they mark.
+  std::vector<unsigned char> sibling_marks;
+  std::vector<unsigned char> side_marks[2];
+  const char* marking = INDIV_NAME;
+  try {
+    sibling_marks.assign(t.individual_count + 1u, UNSEEN);
+    marking = MARR_NAME;
+    for (std::vector<unsigned char>& marks : side_marks) {
+      marks.assign(t.marriage_count + 1u, UNSEEN);
+    }
+  } catch (const std::bad_alloc&) {
+    fprintf(err, MSG_NO_MEMORY, marking);
+    return false;
+  }
   auto next_sibling = [&t](unsigned r) {
     return t.individuals[r].next_sibling;
   };
@@ -252,11 +271,8 @@ bool check_family_links(const FamilyTables& t, FILE* err) {
     }
   }
 
-  // One set of marks per side: a marriage may lie on one person's chain as
-  // the husband's and on another's as the wife's.
-  std::vector<unsigned char> side_marks[2] = {
-      std::vector<unsigned char>(t.marriage_count + 1u, UNSEEN),
-      std::vector<unsigned char>(t.marriage_count + 1u, UNSEEN)};
+  // One set of marks per side (side_marks): a marriage may lie on one
+  // person's chain as the husband's and on another's as the wife's.
   for (unsigned k = 1; k <= t.individual_count; ++k) {
     unsigned first = t.individuals[k].first_marriage;
     if (first == 0) continue;
@@ -275,12 +291,14 @@ bool check_family_links(const FamilyTables& t, FILE* err) {
   return true;
 }
 
-bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err) {
+bool same_loaded_file(FILE* file, const FamilyTables& tables) {
   FileIdentity now;
-  if (file != nullptr && file_identity(file, &now) == 0 &&
-      same_file_and_length(now, tables.indiv_file)) {
-    return true;
-  }
+  return file != nullptr && !file_identity(file, &now).failed() &&
+         same_unchanged_file(now, tables.indiv_file);
+}
+
+bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err) {
+  if (same_loaded_file(file, tables)) return true;
   fprintf(err, MSG_CHANGED, INDIV_NAME);
   return false;
 }
@@ -296,37 +314,25 @@ bool store_ids(const FamilyTables& tables,
   UndoFile undo;
   undo.writer = TOOL_KINMARK;
   undo.run_tool = TOOL_KINMARK;
-  undo.run_arguments = arguments;
   // The ID's bytes up to its first zero byte, then zero bytes.
   auto image = [&tables](uint16_t rin, unsigned char* field) {
     const unsigned char* id = tables.individuals[rin].id;
     memset(field, 0, ID_LENGTH);
     memcpy(field, id, id_length(id));
   };
-  int error = 0;
-  IdWriteFailure failure;
-  switch (store_id_changes(file.get(), tables.individual_count, image, &undo,
-                           err, &error, &failure)) {
-    case STORE_DONE:
-      break;
-    case STORE_READ_FAILED:
-    case STORE_LENGTH_FAILED:
-      fprintf(err, MSG_READ, error, INDIV_NAME);
-      return false;
-    case STORE_UNDO_FAILED:
-      return false;
-    case STORE_WRITE_FAILED:
-      fprintf(err, MSG_WRITE, error, INDIV_NAME);
-      return false;
-  }
-  // Nothing written: the close has nothing to lose.
-  if (undo.entries.empty()) return true;
-  error = file.close().error;
-  if (error != 0) {
-    fprintf(err, MSG_WRITE, error, INDIV_NAME);
+  // kinmark words every failure to learn about INDIV2.DAT as a read, as
+  // loading does, and a memory failure as that of the file whose records
+  // the undo record is indexed by.
+  const StoreTexts texts = {MSG_READ, nullptr, MSG_NO_MEMORY};
+  try {
+    undo.run_arguments = arguments;
+  } catch (const std::bad_alloc&) {
+    fprintf(err, MSG_NO_MEMORY, INDIV_NAME);
     return false;
   }
-  return true;
+  // Synced already, or put back and synced: the close has nothing to lose.
+  return store_id_changes(file.get(), tables.individual_count, image, &undo,
+                          texts, err);
 }
 
 }  // namespace kin

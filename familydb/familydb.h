@@ -117,17 +117,21 @@ bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
 bool check_family_links(const FamilyTables& tables, FILE* err = stderr);
 
 // True when `file` is open on the INDIV2.DAT that the tables were loaded
-// from, and that file still has the length it had then. Otherwise writes
-// the message that nothing was written and returns false.
+// from, and that file still has the length and the change time it had
+// then; prints nothing.
+bool same_loaded_file(FILE* file, const FamilyTables& tables);
+
+// The same, but otherwise writes the message that nothing was written and
+// returns false.
 bool is_loaded_file(FILE* file, const FamilyTables& tables, FILE* err = stderr);
 
 // Writes the ID of every individual whose ID field changes into INDIV2.DAT,
 // after saving what those fields held in KINUNDO.DAT with the run's
 // `arguments` (kinmark's, its name left out), and syncs and closes the file.
 // A store that changes no field writes neither file. On failure writes the
-// message and returns false; INDIV2.DAT is unchanged unless a write or the
-// sync failed, and then it may hold part of the new IDs, which KINUNDO.DAT
-// can undo. The file must still be the one loaded (is_loaded_file), or
+// message and returns false; INDIV2.DAT and KINUNDO.DAT are as they were,
+// unless the message says to run kinundo because written fields could not
+// be put back. The file must still be the one loaded (is_loaded_file), or
 // nothing is written.
 bool store_ids(const FamilyTables& tables,
                const std::vector<std::string>& arguments, FILE* out = stdout,

@@ -1,6 +1,7 @@
 // The ID fields that a run changes, found from the records as the file
 // holds them, and written in place: one positioned write per changed field,
-// with the stop signals held until the file is synced.
+// with the stop signals held from the moment the new undo file is in place
+// until the file is synced, and every field put back when a write fails.
 
 #ifndef FAMILYDB_ID_CHANGES_H_
 #define FAMILYDB_ID_CHANGES_H_
@@ -8,10 +9,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "familydb/layout.h"
+#include "familydb/messages.h"
 #include "familydb/undo_file.h"
+#include "platform/system_result.h"
 
 namespace kin {
 
@@ -20,14 +24,14 @@ constexpr unsigned RECORD_BLOCK = 2048;
 
 // Reads records `first` to `first + n - 1` of an INDIV2.DAT into `buffer`
 // (n records of INDIV_RECORD_SIZE bytes) in one read. The last record may
-// end after its ID field; its missing bytes read as zero bytes. False when
-// less is there, with the error number in *error (0 when the file simply
-// ends early).
-bool read_record_block(FILE* file, unsigned first, unsigned n,
-                       unsigned char* buffer, int* error);
+// end after its ID field; its missing bytes read as zero bytes. Fails with
+// STEP_READ when less is there, with error 0 when the file simply ends
+// early.
+SystemResult read_record_block(FILE* file, unsigned first, unsigned n,
+                               unsigned char* buffer);
 
-// The bytes of `file`, or -1 with the error number in *error.
-long long file_length(FILE* file, int* error);
+// Puts the bytes of `file` into *length. Fails with STEP_SIZE.
+SystemResult file_length(FILE* file, long long* length);
 
 // Adds RIN `rin` to `changes` when `new_id` differs from the ID field of
 // `record`, the whole record as the file holds it.
@@ -36,16 +40,19 @@ void note_id_change(uint16_t rin, const unsigned char* record,
                     std::vector<UndoEntry>* changes);
 
 // Reads records 1 to `count` and notes the change of each; new_id(rin,
-// field) puts into `field` the 10 bytes that the ID field is to hold. False
-// when a read fails, as read_record_block says.
+// field) puts into `field` the 10 bytes that the ID field is to hold. Fails
+// as read_record_block does.
+// REQUIRES: `changes` has room to grow; an allocation that fails throws
+// std::bad_alloc, which store_id_changes answers.
 template <typename NewId>
-bool collect_id_changes(FILE* file, unsigned count, NewId new_id,
-                        std::vector<UndoEntry>* changes, int* error) {
+SystemResult collect_id_changes(FILE* file, unsigned count, NewId new_id,
+                                std::vector<UndoEntry>* changes) {
   std::vector<unsigned char> block(std::min<unsigned>(count, RECORD_BLOCK) *
                                    INDIV_RECORD_SIZE);
   for (unsigned first = 1; first <= count; first += RECORD_BLOCK) {
     unsigned n = std::min(RECORD_BLOCK, count - first + 1);
-    if (!read_record_block(file, first, n, block.data(), error)) return false;
+    SystemResult read = read_record_block(file, first, n, block.data());
+    if (read.failed()) return read;
     for (unsigned i = 0; i < n; ++i) {
       uint16_t rin = static_cast<uint16_t>(first + i);
       unsigned char field[ID_LENGTH];
@@ -53,60 +60,80 @@ bool collect_id_changes(FILE* file, unsigned count, NewId new_id,
       note_id_change(rin, &block[i * INDIV_RECORD_SIZE], field, changes);
     }
   }
-  return true;
+  return system_ok();
 }
 
-struct IdWriteFailure {
-  int error = 0;      // the error number of the failed write or sync
-  uint16_t rin = 0;   // the RIN whose write failed; for a failed sync, the
-                      // last one written, 0 when none was
-  bool sync = false;  // the writes went through, the sync failed
+// Where a failed write_id_changes stopped.
+struct IdWriteReport {
+  // The RIN whose write failed; for a failed sync, the last one written, 0
+  // when none was.
+  uint16_t rin = 0;
+  // Every field that the writes reached holds its old bytes again, and the
+  // file is synced: the file is as it was before the call.
+  bool put_back = false;
 };
 
-// Writes the new_id of every change into its ID field and syncs the file,
-// with the stop signals held from the first write until the sync is done.
-// On failure fills *failure and returns false; the fields before the
-// failed one are written.
+// Writes the new_id of every change into its ID field, in order, and syncs
+// the file. When a write or the sync fails, writes back the old_id bytes of
+// every field that the writes reached (the failed one as far as it got) and
+// syncs again, and fills *report. Fails with the step and error of the
+// first failure.
 // REQUIRES: `file` is open for update and nothing waits in its buffer; it is
-// only closed afterwards.
-bool write_id_changes(FILE* file, const std::vector<UndoEntry>& changes,
-                      IdWriteFailure* failure);
+// only closed afterwards. The caller holds the stop signals.
+SystemResult write_id_changes(FILE* file, const std::vector<UndoEntry>& changes,
+                              IdWriteReport* report);
 
-// Where a store of ID fields stopped. The caller words the message, except
-// after STORE_UNDO_FAILED, whose message save_undo_file has written.
-enum StoreResult {
-  STORE_DONE,
-  STORE_READ_FAILED,    // reading the records; the error number in *error
-  STORE_LENGTH_FAILED,  // finding the file's length; likewise
-  STORE_UNDO_FAILED,    // saving KINUNDO.DAT
-  STORE_WRITE_FAILED,   // writing a field or syncing: see *failure
+// Writes the message of a failed write_id_changes on `err`: `field_failed`
+// (the error number, the RIN, the file's name) when it is not null and a RIN
+// is concerned, else the message of a failed write of INDIV2.DAT; then
+// where the file stands, as it was or to be put back by kinundo.
+void report_id_write_failure(const SystemResult& failure,
+                             const IdWriteReport& report,
+                             const char* field_failed, FILE* err);
+
+// Holds the stop signals for a store. On failure writes its message and
+// returns false: nothing is held, and the run stops before any write.
+bool hold_signals_for_store(FILE* err);
+
+// The texts in which a tool's store reports its failures: kinmark's and
+// kinclear's differ where their own messages differ.
+struct StoreTexts {
+  // The file's length cannot be found (the error number, the file's name).
+  const char* length_failed;
+  // A field's write or the sync failed (the error number, the RIN, the
+  // file's name); null for the message of a failed write of the file.
+  const char* field_failed;
+  // An allocation failed (the file's name).
+  const char* no_memory;
 };
+
+// The rest of store_id_changes, once the changes are known in `undo`.
+bool store_collected_changes(FILE* file, UndoFile* undo,
+                             const StoreTexts& texts, FILE* err);
 
 // The one safe order of a store through `file`, INDIV2.DAT open for update:
 // reads records 1 to `count` and notes each ID field whose bytes new_id
 // changes; when any does, saves what those fields held in KINUNDO.DAT
-// (`undo` gives the writer and the run) and only then writes them and syncs
-// (write_id_changes). A store that changes no field writes neither file, and
-// only syncs.
+// (`undo` gives the writer and the run), holds the stop signals, puts the
+// undo file in place, and only then writes the fields and syncs. A store
+// that changes no field writes neither file, and only syncs. On failure
+// writes the message and returns false; INDIV2.DAT and KINUNDO.DAT are then
+// as they were, unless the message says to run kinundo.
 template <typename NewId>
-StoreResult store_id_changes(FILE* file, unsigned count, NewId new_id,
-                             UndoFile* undo, FILE* err, int* error,
-                             IdWriteFailure* failure) {
-  if (!collect_id_changes(file, count, new_id, &undo->entries, error)) {
-    return STORE_READ_FAILED;
+bool store_id_changes(FILE* file, unsigned count, NewId new_id, UndoFile* undo,
+                      const StoreTexts& texts, FILE* err) {
+  SystemResult read;
+  try {
+    read = collect_id_changes(file, count, new_id, &undo->entries);
+  } catch (const std::bad_alloc&) {
+    fprintf(err, texts.no_memory, INDIV_NAME);
+    return false;
   }
-  // Nothing to change: no undo file and no write, only the sync.
-  if (!undo->entries.empty()) {
-    long long length = file_length(file, error);
-    if (length < 0) return STORE_LENGTH_FAILED;
-    undo->indiv_length = static_cast<uint64_t>(length);
-    if (!save_undo_file(*undo, err)) return STORE_UNDO_FAILED;
+  if (read.failed()) {
+    fprintf(err, MSG_READ, read.error, INDIV_NAME);
+    return false;
   }
-  if (!write_id_changes(file, undo->entries, failure)) {
-    *error = failure->error;
-    return STORE_WRITE_FAILED;
-  }
-  return STORE_DONE;
+  return store_collected_changes(file, undo, texts, err);
 }
 
 }  // namespace kin

@@ -58,8 +58,7 @@ TEST(IdChangesTest, CollectsOnlyTheFieldsThatChange) {
     memcpy(f, id.data(), id.size());
   };
   std::vector<UndoEntry> changes;
-  int error = -1;
-  ASSERT_TRUE(collect_id_changes(file, count, new_id, &changes, &error));
+  ASSERT_FALSE(collect_id_changes(file, count, new_id, &changes).failed());
   fclose(file);
   ASSERT_EQ(changes.size(), count / 3);
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -89,9 +88,9 @@ TEST(IdChangesTest, ReadsAFileThatEndsAfterTheLastIdField) {
     FILE* file = fopen("INDIV2.DAT", "rb");
     ASSERT_NE(file, nullptr);
     unsigned char block[3 * INDIV_RECORD_SIZE];
-    int error = -1;
-    EXPECT_EQ(read_record_block(file, 1, 3, block, &error), c.whole) << c.cut;
-    EXPECT_EQ(error, c.error);
+    SystemResult read = read_record_block(file, 1, 3, block);
+    EXPECT_EQ(!read.failed(), c.whole) << c.cut;
+    EXPECT_EQ(read.error, c.error);
     if (c.whole) {
       EXPECT_EQ(
           std::string(reinterpret_cast<char*>(block) + 2 * INDIV_RECORD_SIZE,
@@ -104,8 +103,9 @@ TEST(IdChangesTest, ReadsAFileThatEndsAfterTheLastIdField) {
 
 // The writes go to a real file on a device that fails from a chosen byte
 // on, so that each field's write is its own call and the one that fails is
-// the one reported.
-TEST(IdChangesTest, WritesEachChangeAndStopsAtTheFailedOne) {
+// the one reported; every field that the writes reached, the failed one as
+// far as it got, is put back.
+TEST(IdChangesTest, WritesEachChangeOrPutsBackWhatItWrote) {
   const std::vector<UndoEntry> changes = {change(1, "1"), change(3, "2"),
                                           change(4, "3.1A"),
                                           change(6, "ABCDEFGHIJ")};
@@ -113,43 +113,51 @@ TEST(IdChangesTest, WritesEachChangeAndStopsAtTheFailedOne) {
     const char* what;
     long long fail_from;  // writes at this byte or beyond fail; -1: none
     bool read_only;
-    bool ok;
-    int error;
+    int error;  // 0: all written and synced
     uint16_t rin;
-    unsigned written;  // the leading changes that reach the file
   } cases[] = {
-      {"all written and synced", -1, false, true, 0, 0, 4},
-      {"the third change fails", id_field_position(4), false, false, EFBIG, 4,
-       2},
-      {"a device full from the start", id_field_position(1), false, false,
-       EFBIG, 1, 0},
-      {"a stream that cannot write", -1, true, false, READ_ONLY_WRITE_ERROR, 1,
-       0},
+      {"all written and synced", -1, false, 0, 0},
+      {"the third change fails", id_field_position(4), false, EFBIG, 4},
+      {"the third change is cut off inside its field", id_field_position(4) + 3,
+       false, EFBIG, 4},
+      {"the last change is cut off after its first byte",
+       id_field_position(6) + 1, false, EFBIG, 6},
+      {"a device full from the start", id_field_position(1), false, EFBIG, 1},
+      {"a stream that cannot write", -1, true, READ_ONLY_WRITE_ERROR, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     InScratchDir dir;
-    const std::string before = indiv(7);
+    std::string before = indiv(7);
+    // RIN 4's old ID shares its first byte with the new one, so that a cut
+    // after it still shows.
+    before.replace(id_field_position(4), 4, "3.XY");
+    std::vector<UndoEntry> with_old = changes;
+    for (UndoEntry& e : with_old) {
+      memcpy(e.old_id, before.data() + id_field_position(e.rin), ID_LENGTH);
+    }
     write_bytes("INDIV2.DAT", before);
     FILE* file = fopen("INDIV2.DAT", c.read_only ? "rb" : "r+b");
     ASSERT_NE(file, nullptr);
-    IdWriteFailure failure;
-    bool ok;
+    IdWriteReport report;
+    SystemResult written;
     {
       WriteLimit limit(c.fail_from >= 0 ? c.fail_from : (1ll << 40));
-      ok = write_id_changes(file, changes, &failure);
+      written = write_id_changes(file, with_old, &report);
     }
     fclose(file);
-    EXPECT_EQ(ok, c.ok);
-    EXPECT_EQ(failure.error, c.error);
-    EXPECT_EQ(failure.rin, c.rin);
-    EXPECT_FALSE(failure.sync);
-
+    EXPECT_EQ(written.failed() ? written.error : 0, c.error);
+    EXPECT_EQ(report.rin, c.rin);
     std::string expected = before;
-    for (unsigned i = 0; i < c.written; ++i) {
-      expected.replace(id_field_position(changes[i].rin), ID_LENGTH,
-                       reinterpret_cast<const char*>(changes[i].new_id),
-                       ID_LENGTH);
+    if (c.error == 0) {
+      EXPECT_EQ(written.step, STEP_NONE);
+      for (const UndoEntry& e : changes) {
+        expected.replace(id_field_position(e.rin), ID_LENGTH,
+                         reinterpret_cast<const char*>(e.new_id), ID_LENGTH);
+      }
+    } else {
+      EXPECT_EQ(written.step, STEP_WRITE);
+      EXPECT_TRUE(report.put_back);
     }
     EXPECT_EQ(kintest::indiv_difference(expected, read_bytes("INDIV2.DAT")),
               "");
@@ -161,8 +169,8 @@ TEST(IdChangesTest, NoChangeWritesNothingButSyncs) {
   write_bytes("INDIV2.DAT", indiv(2));
   FILE* file = fopen("INDIV2.DAT", "r+b");
   ASSERT_NE(file, nullptr);
-  IdWriteFailure failure;
-  EXPECT_TRUE(write_id_changes(file, {}, &failure));
+  IdWriteReport report;
+  EXPECT_FALSE(write_id_changes(file, {}, &report).failed());
   fclose(file);
   EXPECT_EQ(read_bytes("INDIV2.DAT"), indiv(2));
 }
@@ -185,12 +193,12 @@ TEST(IdChangesTest, AFailedSyncIsAFailedStore) {
   const int sync_error = EINVAL;
 #endif
   ASSERT_NE(file, nullptr);
-  IdWriteFailure failure;
-  EXPECT_FALSE(write_id_changes(file, {}, &failure));
+  IdWriteReport report;
+  SystemResult synced = write_id_changes(file, {}, &report);
   fclose(file);
-  EXPECT_EQ(failure.error, sync_error);
-  EXPECT_EQ(failure.rin, 0);
-  EXPECT_TRUE(failure.sync);
+  EXPECT_EQ(synced.step, STEP_SYNC);
+  EXPECT_EQ(synced.error, sync_error);
+  EXPECT_EQ(report.rin, 0);
 }
 
 }  // namespace

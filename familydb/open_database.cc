@@ -1,5 +1,7 @@
 #include "familydb/open_database.h"
 
+#include <cerrno>
+
 #include "platform/file_lock.h"
 #include "platform/file_name.h"
 #include "platform/scoped_file.h"
@@ -10,6 +12,7 @@ namespace {
 const char MSG_AMBIGUOUS[] = "\"%s\" is ambiguous: %s!";
 const char MSG_NOT_REGULAR[] = "\"%s\" is not a regular file!";
 const char MSG_IN_USE[] = "\"%s\" is in use by another run!";
+const char MSG_LOCK_FAILED[] = "Error #%d trying to lock \"%s\"!";
 
 // Everything of open_database but the message; *matches is filled for
 // STEP_FIND_NAME.
@@ -23,14 +26,13 @@ SystemResult open_and_lock(const char* name, const char* mode,
   SystemResult open = open_regular_file(path, mode, &opened);
   if (open.failed()) return open;
   if (identity != nullptr) {
-    if (int error = file_identity(opened.get(), identity)) {
-      return system_failure(STEP_SIZE, error);
-    }
+    SystemResult known = file_identity(opened.get(), identity);
+    if (known.failed()) return known;
   }
-  if (lock != UNLOCKED &&
-      lock_file(opened.get(), lock == EXCLUSIVE_LOCK) == LOCK_HELD_ELSEWHERE) {
-    // Only a lock held by another run stops the open.
-    return system_failure(STEP_LOCK, 0);
+  if (lock != UNLOCKED) {
+    // Only a file system without locks lets the open go on unlocked.
+    SystemResult locked = lock_file(opened.get(), lock == EXCLUSIVE_LOCK);
+    if (locked.failed()) return locked;
   }
   file->reset(opened.release());
   return system_ok();
@@ -40,7 +42,8 @@ SystemResult open_and_lock(const char* name, const char* mode,
 
 void print_open_failure(const SystemResult& failure, const char* name,
                         const char* open_message, FILE* err,
-                        const std::string& matches) {
+                        const std::string& matches,
+                        const char* memory_message) {
   switch (failure.step) {
     case STEP_FIND_NAME:
       fprintf(err, MSG_AMBIGUOUS, name, matches.c_str());
@@ -49,9 +52,19 @@ void print_open_failure(const SystemResult& failure, const char* name,
       fprintf(err, MSG_NOT_REGULAR, name);
       return;
     case STEP_LOCK:
-      fprintf(err, MSG_IN_USE, name);
+      if (lock_held_elsewhere(failure)) {
+        fprintf(err, MSG_IN_USE, name);
+      } else {
+        fprintf(err, MSG_LOCK_FAILED, failure.error, name);
+      }
       return;
     default:
+      // The C library allocates the stream: no memory for it is a failed
+      // allocation like any other.
+      if (failure.step == STEP_OPEN && failure.error == ENOMEM) {
+        fprintf(err, memory_message, name);
+        return;
+      }
       // The open itself, or learning the identity of what it opened.
       fprintf(err, open_message, failure.error, name);
       return;
@@ -60,13 +73,14 @@ void print_open_failure(const SystemResult& failure, const char* name,
 
 FILE* open_database(const char* name, const char* mode, FILE* err,
                     FileIdentity* identity, DatabaseLock lock,
-                    const char* open_message) {
+                    const char* open_message, const char* memory_message) {
   ScopedFile file;
   std::string matches;
   SystemResult opened =
       open_and_lock(name, mode, identity, lock, &file, &matches);
   if (opened.failed()) {
-    print_open_failure(opened, name, open_message, err, matches);
+    print_open_failure(opened, name, open_message, err, matches,
+                       memory_message);
     return nullptr;
   }
   return file.release();

@@ -30,28 +30,32 @@ enum DatabaseLock : unsigned char {
 // null: `open_message`, which takes the error number and then the name, for
 // an open that failed or a file whose identity cannot be learnt; the same
 // words for every tool when the name is ambiguous or no regular file, or
-// another run holds the lock.
+// another run holds the lock or the lock fails; `memory_message`, which
+// takes the name, when the C library has no memory for the stream.
 FILE* open_database(const char* name, const char* mode, FILE* err = stderr,
                     FileIdentity* identity = nullptr,
                     DatabaseLock lock = UNLOCKED,
-                    const char* open_message = MSG_OPEN);
+                    const char* open_message = MSG_OPEN,
+                    const char* memory_message = MSG_NO_MEMORY);
 
 // Opens INDIV2.DAT as open_database does, with the lock of a tool that
 // writes (`exclusive`) or only reads, into *lock; the lock lasts until *lock
 // is closed. Returns false, after writing the message, when the name is
-// refused or another run holds the lock. When INDIV2.DAT cannot be opened at
+// refused, another run holds the lock or the lock fails. When INDIV2.DAT cannot be opened at
 // all, returns true with *lock null: loading then fails with its own
 // message.
 bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr);
 
 // Writes the message for `failure`, a failed open of the file `name` as
 // open_regular_file or open_database reports it: `open_message` with the
-// error number and the name for a failed open, or the words for a name that
-// holds no regular file, or for one that `matches` (the names found)
-// make ambiguous.
+// error number and the name for a failed open, `memory_message` with the
+// name for an open that had no memory for its stream, or the words for a
+// name that holds no regular file, for one that `matches` (the names found)
+// make ambiguous, or for a lock in the way or failed.
 void print_open_failure(const SystemResult& failure, const char* name,
                         const char* open_message, FILE* err,
-                        const std::string& matches = std::string());
+                        const std::string& matches = std::string(),
+                        const char* memory_message = MSG_NO_MEMORY);
 
 }  // namespace kin
 

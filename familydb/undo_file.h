@@ -22,24 +22,36 @@ constexpr char UNDO_FILE_NAME[] = "KINUNDO.DAT";
 // Written whole and synced under this name first, then renamed into place.
 constexpr char UNDO_TEMP_NAME[] = "KINUNDO.TMP";
 
+// Names used only while a run puts the new undo file in place: the earlier
+// KINUNDO.DAT is kept under this second name (a link, or a rename where the
+// file system has no links) until the run has written its IDs, so that a
+// run that fails before or while writing them can put it back.
+constexpr char UNDO_EARLIER_NAME[] = "KINUNDO.OLD";
+
 // The header.
 constexpr size_t UNDO_MAGIC_OFFSET = 0;  // the 8 bytes of UNDO_MAGIC
 constexpr size_t UNDO_MAGIC_LENGTH = 8;
-constexpr size_t UNDO_VERSION_OFFSET = 8;     // 1 byte: UNDO_VERSION
+constexpr size_t UNDO_VERSION_OFFSET = 8;     // 1 byte: the layout's version
 constexpr size_t UNDO_WRITER_OFFSET = 9;      // 1 byte: UndoTool that wrote it
 constexpr size_t UNDO_RUN_TOOL_OFFSET = 10;   // 1 byte: UndoTool of the run
-constexpr size_t UNDO_DIRECTION_OFFSET = 11;  // 1 byte: 0 undoes the run,
-                                              // 1 redoes it
+constexpr size_t UNDO_DIRECTION_OFFSET = 11;  // 1 byte: 0, the entries' old
+                                              // IDs are those before the run;
+                                              // 1 (version 1, written by
+                                              // kinundo) the other way round
 constexpr size_t UNDO_INDIV_LENGTH_OFFSET = 12;  // 8 bytes: INDIV2.DAT's length
 constexpr size_t UNDO_ENTRY_COUNT_OFFSET = 20;   // 4 bytes: entries
-constexpr size_t UNDO_ARGUMENT_COUNT_OFFSET = 24;    // 2 bytes: arguments
-constexpr size_t UNDO_ARGUMENTS_LENGTH_OFFSET = 26;  // 4 bytes: their block
-constexpr size_t UNDO_HEADER_SIZE = 30;
+constexpr size_t UNDO_ARGUMENT_COUNT_OFFSET = 24;    // 4 bytes: arguments
+constexpr size_t UNDO_ARGUMENTS_LENGTH_OFFSET = 28;  // 4 bytes: their block
+constexpr size_t UNDO_HEADER_SIZE = 32;
+// Version 1, of kinundo 1.0.0 and the tools beside it, counted the
+// arguments in 2 bytes; the rest of its header is the same.
+constexpr size_t UNDO_V1_ARGUMENTS_LENGTH_OFFSET = 26;  // 4 bytes
+constexpr size_t UNDO_V1_HEADER_SIZE = 30;
 // Then the arguments of the run, the program's name left out: each one's
 // bytes and a zero byte. Then the entries, in ascending RIN order, each RIN
 // once, each of UNDO_ENTRY_SIZE bytes:
 constexpr size_t UNDO_ENTRY_RIN_OFFSET = 0;   // 2 bytes: the RIN
-constexpr size_t UNDO_ENTRY_OLD_OFFSET = 2;   // 10 bytes: the field to restore
+constexpr size_t UNDO_ENTRY_OLD_OFFSET = 2;   // 10 bytes: the field before
 constexpr size_t UNDO_ENTRY_NEW_OFFSET = 12;  // 10 bytes: the field the run
                                               // wrote
 constexpr size_t UNDO_ENTRY_CHECKSUM_OFFSET = 22;  // 4 bytes: CRC-32 of the
@@ -49,7 +61,8 @@ constexpr size_t UNDO_ENTRY_SIZE = 26;
 constexpr size_t UNDO_TRAILER_SIZE = 4;
 
 constexpr char UNDO_MAGIC[UNDO_MAGIC_LENGTH + 1] = "KINUNDO\x1a";
-constexpr unsigned char UNDO_VERSION = 1;
+// The version that the tools write. Version 1 is still read.
+constexpr unsigned char UNDO_VERSION = 2;
 
 static_assert(UNDO_MAGIC_OFFSET + UNDO_MAGIC_LENGTH == UNDO_VERSION_OFFSET,
               "version follows the magic");
@@ -57,10 +70,14 @@ static_assert(UNDO_DIRECTION_OFFSET + 1 == UNDO_INDIV_LENGTH_OFFSET,
               "the length follows the one-byte fields");
 static_assert(UNDO_INDIV_LENGTH_OFFSET + 8 == UNDO_ENTRY_COUNT_OFFSET,
               "a 64-bit length");
-static_assert(UNDO_ARGUMENT_COUNT_OFFSET + 2 == UNDO_ARGUMENTS_LENGTH_OFFSET,
-              "a 16-bit argument count");
+static_assert(UNDO_ARGUMENT_COUNT_OFFSET + 4 == UNDO_ARGUMENTS_LENGTH_OFFSET,
+              "a 32-bit argument count");
 static_assert(UNDO_ARGUMENTS_LENGTH_OFFSET + 4 == UNDO_HEADER_SIZE,
               "the header ends with the block length");
+static_assert(UNDO_ARGUMENT_COUNT_OFFSET + 2 ==
+                      UNDO_V1_ARGUMENTS_LENGTH_OFFSET &&
+                  UNDO_V1_ARGUMENTS_LENGTH_OFFSET + 4 == UNDO_V1_HEADER_SIZE,
+              "version 1: a 16-bit argument count");
 static_assert(UNDO_ENTRY_OLD_OFFSET + ID_LENGTH == UNDO_ENTRY_NEW_OFFSET &&
                   UNDO_ENTRY_NEW_OFFSET + ID_LENGTH ==
                       UNDO_ENTRY_CHECKSUM_OFFSET &&
@@ -71,27 +88,24 @@ static_assert(UNDO_ENTRY_OLD_OFFSET + ID_LENGTH == UNDO_ENTRY_NEW_OFFSET &&
 enum UndoTool : uint8_t {
   TOOL_KINMARK = 1,
   TOOL_KINCLEAR = 2,
-  TOOL_KINUNDO = 3,  // as a writer only: it records the run it reversed
+  TOOL_KINUNDO = 3,  // as a writer only, of version 1: kinundo 1.0.0 left
+                     // the reverse of the file it applied
 };
 
 // One ID field that the run changed.
 struct UndoEntry {
   uint16_t rin = 0;
-  unsigned char old_id[ID_LENGTH] = {};  // what applying the file writes
-  unsigned char new_id[ID_LENGTH] = {};  // what the field held afterwards
+  unsigned char old_id[ID_LENGTH] = {};  // what the field held before
+  unsigned char new_id[ID_LENGTH] = {};  // what the run wrote there
   uint32_t rest_checksum = 0;            // record_rest_checksum of the record
 };
 
 struct UndoFile {
   UndoTool writer = TOOL_KINMARK;
   // kinmark or kinclear, and the arguments it was given: the run whose IDs
-  // the entries hold. kinundo keeps both when it reverses the file.
+  // the entries hold.
   UndoTool run_tool = TOOL_KINMARK;
   std::vector<std::string> run_arguments;
-  // False: old_id is the field before the run, so applying the file undoes
-  // it. True: kinundo has undone the run, old_id is the run's result, and
-  // applying the file redoes it.
-  bool redoes_run = false;
   uint64_t indiv_length = 0;  // bytes of INDIV2.DAT when the file was written
   std::vector<UndoEntry> entries;  // ascending RIN, each RIN once
 };
@@ -103,12 +117,36 @@ uint32_t crc32(const unsigned char* data, size_t size, uint32_t crc = 0);
 // and 90 to 91.
 uint32_t record_rest_checksum(const unsigned char* record);
 
-// The bytes of the file.
+// The run's command line as a user typed it: the tool's name and its
+// arguments, each after a blank.
+std::string run_command_line(const UndoFile& undo);
+
+// What an ID field holds, measured against the two values of its entry.
+enum FieldState {
+  FIELD_BEFORE,  // the ID from before the run
+  FIELD_AFTER,   // the run's ID
+  // A write cut off inside the field: a prefix of one of the two followed
+  // by the rest of the other.
+  FIELD_TORN,
+  FIELD_OTHER,  // edited since
+};
+FieldState field_state(const unsigned char* field, const UndoEntry& entry);
+
+// The bytes of the file, in the layout of UNDO_VERSION.
 std::string encode_undo_file(const UndoFile& undo);
+// The bytes that kinundo 1.0.0 left: version 1, and when `reversed`, the
+// file it wrote after undoing the run, with old and new swapped and
+// direction 1. For the tests that the tools still read them.
+std::string encode_undo_file_version1(const UndoFile& undo, bool reversed);
+
+// What decode_undo_file returns for a file that is whole but of a layout
+// version these tools do not know (its byte UNDO_VERSION_OFFSET).
+extern const char UNDO_UNKNOWN_VERSION[];
 
 // Parses and checks the bytes of an undo file. Returns nullptr when they are
-// whole, else the part that is damaged, as it stands in the message
-// "\"KINUNDO.DAT\" is damaged: %s!".
+// whole, UNDO_UNKNOWN_VERSION for another version, else the part that is
+// damaged, as it stands in the message "\"KINUNDO.DAT\" is damaged: %s!".
+// A reversed file of version 1 is read the right way round.
 const char* decode_undo_file(const unsigned char* data, size_t size,
                              UndoFile* undo);
 
@@ -119,25 +157,43 @@ enum UndoReadResult {
 };
 
 // Reads and checks KINUNDO.DAT in the current directory; messages go to
-// `err`.
-UndoReadResult read_undo_file(UndoFile* undo, FILE* err = stderr);
+// `err`. An allocation that fails writes `no_memory` (with the undo file's
+// name) and gives UNDO_UNREADABLE.
+UndoReadResult read_undo_file(UndoFile* undo, FILE* err = stderr,
+                              const char* no_memory = nullptr);
 
-// Writes `undo` as KINUNDO.DAT in the current directory, replacing any
-// earlier one: under UNDO_TEMP_NAME, synced, renamed into place, and the
-// directory synced, so that once this returns true the file survives a
-// crash, and until then any earlier KINUNDO.DAT stays whole. On failure
-// writes the message on `err`, removes the temporary file and returns false.
-bool save_undo_file(const UndoFile& undo, FILE* err = stderr);
+// Writes `undo` under UNDO_TEMP_NAME and syncs it, for a run that must know
+// before its first write that the undo file can be saved. On failure
+// writes the message on `err` (`no_memory`, with INDIV2.DAT's name, when
+// an allocation failed), removes the temporary file and returns false.
+bool prepare_undo_file(const UndoFile& undo, const char* no_memory,
+                       FILE* err = stderr);
 
-// The two halves of save_undo_file, for a run that must know before its
-// first write that the undo file can be saved, and save it only after the
-// writes: prepare writes and syncs the temporary file (removing it again on
-// failure), commit renames it into place and syncs the directory. Each
-// writes its message on `err` when it fails.
-bool prepare_undo_file(const UndoFile& undo, FILE* err = stderr);
-bool commit_undo_file(FILE* err = stderr);
+// Where commit_undo_file kept the earlier KINUNDO.DAT.
+struct EarlierUndoFile {
+  bool exists = false;  // kept under UNDO_EARLIER_NAME; else there was none
+};
+
+// Keeps any earlier KINUNDO.DAT aside, renames the prepared file into its
+// place and syncs the directory, so that once this returns true the new
+// file survives a crash. On failure writes the message on `err`, puts the
+// earlier file back and returns false.
+bool commit_undo_file(EarlierUndoFile* earlier, FILE* err = stderr);
+
+// Puts the earlier undo file back in place of the committed one, or
+// removes the committed one when there was none, and syncs the directory:
+// for a run that ends with nothing written. False when that fails.
+bool put_back_earlier_undo_file(const EarlierUndoFile& earlier);
+
+// Removes the earlier undo file once the run's IDs are written.
+void forget_earlier_undo_file(const EarlierUndoFile& earlier);
+
 // Removes a prepared temporary file that is not to be committed.
 void abandon_undo_file();
+
+// Prepares and commits `undo`, and forgets the earlier file: the whole save,
+// for tests of the undo file alone.
+bool save_undo_file(const UndoFile& undo, FILE* err = stderr);
 
 }  // namespace kin
 

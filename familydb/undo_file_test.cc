@@ -38,8 +38,8 @@ UndoFile sample_undo() {
 
 bool same(const UndoFile& a, const UndoFile& b) {
   if (a.writer != b.writer || a.run_tool != b.run_tool ||
-      a.run_arguments != b.run_arguments || a.redoes_run != b.redoes_run ||
-      a.indiv_length != b.indiv_length || a.entries.size() != b.entries.size())
+      a.run_arguments != b.run_arguments || a.indiv_length != b.indiv_length ||
+      a.entries.size() != b.entries.size())
     return false;
   for (size_t i = 0; i < a.entries.size(); ++i) {
     const UndoEntry& x = a.entries[i];
@@ -95,13 +95,13 @@ TEST(UndoFileTest, EncodesTheLayoutLittleEndian) {
   ASSERT_EQ(bytes.size(), UNDO_HEADER_SIZE + arguments + 3 * UNDO_ENTRY_SIZE +
                               UNDO_TRAILER_SIZE);
   EXPECT_EQ(bytes.substr(0, 8), std::string("KINUNDO\x1a", 8));
-  EXPECT_EQ(bytes.substr(8, 22),
-            std::string("\x01\x01\x01\x00"  // version, tools, undoes
+  EXPECT_EQ(bytes.substr(8, 24),
+            std::string("\x02\x01\x01\x00"  // version, tools, direction
                         "\x9a\x78\x56\x34\x12\x00\x00\x00"  // INDIV2.DAT length
                         "\x03\x00\x00\x00"                  // entries
-                        "\x03\x00"                          // arguments
+                        "\x03\x00\x00\x00"                  // arguments
                         "\x08\x00\x00\x00",                 // their bytes
-                        22));
+                        24));
   EXPECT_EQ(bytes.substr(UNDO_HEADER_SIZE, arguments),
             std::string("-m2\0-a\0\0", arguments));
   std::string last = bytes.substr(
@@ -119,12 +119,16 @@ TEST(UndoFileTest, RoundTrip) {
   const UndoFile cases[] = {
       sample_undo(),
       [] {
-        UndoFile u;  // kinundo's reverse of a kinclear run, no arguments
-        u.writer = TOOL_KINUNDO;
+        UndoFile u;  // a kinclear run, no arguments
+        u.writer = TOOL_KINCLEAR;
         u.run_tool = TOOL_KINCLEAR;
-        u.redoes_run = true;
         u.indiv_length = 184;
-        u.entries = {entry(1, "", "1.2A", 42)};
+        u.entries = {entry(1, "1.2A", "", 42)};
+        return u;
+      }(),
+      [] {
+        UndoFile u;  // more arguments than 16 bits count
+        u.run_arguments.assign(70000, "+d");
         return u;
       }(),
       UndoFile(),  // no entries at all
@@ -134,6 +138,28 @@ TEST(UndoFileTest, RoundTrip) {
     back.entries = {entry(3, "stale", "stale", 3)};
     EXPECT_EQ(decode(encode_undo_file(c), &back), nullptr);
     EXPECT_TRUE(same(back, c));
+  }
+}
+
+// The files of kinundo 1.0.0 and the tools beside it: version 1, with 16
+// bits for the argument count, and the reverse that kinundo left, whose
+// direction byte says that old and new stand the other way round.
+TEST(UndoFileTest, ReadsVersion1AndItsReversedFiles) {
+  UndoFile kinundo_wrote = sample_undo();
+  kinundo_wrote.writer = TOOL_KINUNDO;
+  for (const UndoFile& c : {sample_undo(), kinundo_wrote}) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "reversed" : "as the run wrote it");
+      const std::string bytes = encode_undo_file_version1(c, reversed);
+      ASSERT_EQ(bytes.size(), encode_undo_file(c).size() - 2);
+      EXPECT_EQ(bytes[UNDO_VERSION_OFFSET], 1);
+      EXPECT_EQ(bytes[UNDO_DIRECTION_OFFSET], reversed ? 1 : 0);
+      EXPECT_EQ(bytes.substr(UNDO_ARGUMENT_COUNT_OFFSET, 6),
+                std::string("\x03\x00\x08\x00\x00\x00", 6));
+      UndoFile back;
+      EXPECT_EQ(decode(bytes, &back), nullptr);
+      EXPECT_TRUE(same(back, c));
+    }
   }
 }
 
@@ -160,7 +186,10 @@ TEST(UndoFileTest, NamesTheDamagedPart) {
   };
   std::string version = good, tool = good, direction = good, count = good,
               arguments = good, order = good;
-  version[UNDO_VERSION_OFFSET] = 2;
+  std::string reversed = good;
+  version[UNDO_VERSION_OFFSET] = 3;
+  // Only kinundo 1.0.0 wrote reversed files, of version 1.
+  reversed[UNDO_DIRECTION_OFFSET] = 1;
   tool[UNDO_RUN_TOOL_OFFSET] =
       TOOL_KINUNDO;  // kinundo records no run of its own
   direction[UNDO_DIRECTION_OFFSET] = 2;
@@ -180,7 +209,9 @@ TEST(UndoFileTest, NamesTheDamagedPart) {
        }(),
        "its checksum does not match its contents"},
       {"another version", resealed(version),
-       "it was written by another version of these tools"},
+       "it is of a version these tools do not know"},
+      {"a reversed file of this version", resealed(reversed),
+       "its header names no tool of these"},
       {"no such tool", resealed(tool), "its header names no tool of these"},
       {"no such direction", resealed(direction),
        "its header names no tool of these"},
@@ -219,6 +250,16 @@ TEST(UndoFileTest, SavedFileReadsBackAndReplacesTheOldOne) {
   EXPECT_EQ(err.text(),
             "\"KINUNDO.DAT\" is damaged: its checksum does not match its "
             "contents!");
+
+  // A later layout is no damage: the message names its version.
+  std::string later = encode_undo_file(sample_undo());
+  later[UNDO_VERSION_OFFSET] = 3;
+  write_bytes(UNDO_FILE_NAME, resealed(later));
+  kintest::OutputCapture later_err;
+  EXPECT_EQ(read_undo_file(&undo, later_err.stream()), UNDO_UNREADABLE);
+  EXPECT_EQ(later_err.text(),
+            "\"KINUNDO.DAT\" is of version 3, which these tools cannot "
+            "read!");
 }
 
 // A temporary file that cannot be made leaves the earlier undo file whole.

@@ -163,6 +163,7 @@ void check_undo(const char* tool, int status, const std::string& before) {
   bool changed = read_file("INDIV2.DAT", &after) && after != before;
   bool saved = read_file("KINUNDO.DAT", &ignored);
   if (read_file("KINUNDO.TMP", &ignored)) fail(tool, "KINUNDO.TMP was left");
+  if (read_file("KINUNDO.OLD", &ignored)) fail(tool, "KINUNDO.OLD was left");
   if (status != 0) {
     if (changed) fail(tool, "exit status 1, but INDIV2.DAT changed");
     return;
@@ -173,11 +174,13 @@ void check_undo(const char* tool, int status, const std::string& before) {
   }
   if (!changed) return;
   char name[] = "kinundo";
-  char* argv[] = {name, nullptr};
+  char redo[] = "--redo";
   const std::string& result = after;
   for (const std::string* expected : {&before, &result}) {
+    // kinundo, then kinundo --redo.
+    char* argv[] = {name, expected == &result ? redo : nullptr, nullptr};
     start_run();
-    int undo_status = kin::kinundo_main(1, argv);
+    int undo_status = kin::kinundo_main(expected == &result ? 2 : 1, argv);
     fflush(stdout);
     std::string now;
     read_file("INDIV2.DAT", &now);
@@ -187,7 +190,7 @@ void check_undo(const char* tool, int status, const std::string& before) {
     }
     if (now != *expected) {
       fail(tool, expected == &before ? "kinundo did not give back the original"
-                                     : "a second kinundo did not redo the run");
+                                     : "kinundo --redo did not redo the run");
     }
   }
 }

@@ -1,6 +1,6 @@
 // Runs the whole of kinclear on an INDIV2.DAT made from the fuzzer's bytes
 // and checks what a run may do to it, and that kinundo then gives back the
-// original bytes and a second kinundo the run's result.
+// original bytes and kinundo --redo the run's result.
 //
 // Input layout:
 //   byte 0     shaping, one bit each:

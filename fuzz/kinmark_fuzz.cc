@@ -3,7 +3,7 @@
 // descendant numbering, the numbering is also held to the plain
 // pass-by-pass reference of the tests on the same tables: the same IDs,
 // statuses and dots. After a run that
-// wrote, kinundo must give back the original bytes and a second kinundo the
+// wrote, kinundo must give back the original bytes and kinundo --redo the
 // run's result.
 //
 // Input layout:

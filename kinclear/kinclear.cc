@@ -1,6 +1,7 @@
 #include "kinclear/kinclear.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ constexpr char CLEAR_FAILED[] =
 // writing INDIV2.DAT alone, so there the size is part of the store's
 // reading. Each tool keeps the bytes it has always printed.
 constexpr char SIZE_UNKNOWN[] = "Error #%d trying to find the size of \"%s\"!";
+constexpr char NO_MEMORY[] = "Not enough memory to clear the IDs of \"%s\"!";
 constexpr char FILE_TOO_SHORT[] =
     "\"%s\" is damaged: its header counts %u individuals, but the file "
     "holds only %lld bytes, not the %lld that they need!";
@@ -45,8 +47,9 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 // counts more records than the file holds stops the run before any write.
 bool file_holds_records(FILE* file, uint16_t count) {
   FileIdentity identity;
-  if (int error = file_identity(file, &identity)) {
-    fprintf(stderr, SIZE_UNKNOWN, error, INDIV_NAME);
+  SystemResult known = file_identity(file, &identity);
+  if (known.failed()) {
+    fprintf(stderr, SIZE_UNKNOWN, known.error, INDIV_NAME);
     return false;
   }
   long long needed = id_field_end(count);
@@ -91,40 +94,28 @@ bool clear_ids(FILE* file, uint16_t count,
   UndoFile undo;
   undo.writer = TOOL_KINCLEAR;
   undo.run_tool = TOOL_KINCLEAR;
-  undo.run_arguments = arguments;
+  try {
+    undo.run_arguments = arguments;
+  } catch (const std::bad_alloc&) {
+    fprintf(err, NO_MEMORY, INDIV_NAME);
+    return false;
+  }
   auto empty = [](uint16_t, unsigned char* field) {
     memset(field, 0, ID_LENGTH);
   };
-  int error = 0;
-  IdWriteFailure failure;
+  // kinclear has its own words for a size it cannot learn, and names the
+  // RIN whose field it failed to clear, where kinmark reports a read and a
+  // write of the file: each keeps the messages it has always given.
+  const StoreTexts texts = {SIZE_UNKNOWN, CLEAR_FAILED, NO_MEMORY};
   // Fields that are empty already are left alone, and a file without an ID
   // is not written at all: its undo file, if any, still undoes the run
   // that emptied it.
-  switch (store_id_changes(file, count, empty, &undo, err, &error, &failure)) {
-    case STORE_DONE:
-      return true;
-    case STORE_READ_FAILED:
-      fprintf(err, MSG_READ, error, INDIV_NAME);
-      return false;
-    case STORE_LENGTH_FAILED:
-      fprintf(err, SIZE_UNKNOWN, error, INDIV_NAME);
-      return false;
-    case STORE_UNDO_FAILED:
-      return false;
-    case STORE_WRITE_FAILED:
-      // A sync that fails with no field written concerns no one RIN.
-      if (failure.rin == 0) {
-        fprintf(err, MSG_WRITE, failure.error, INDIV_NAME);
-      } else {
-        fprintf(err, CLEAR_FAILED, failure.error, static_cast<int>(failure.rin),
-                INDIV_NAME);
-      }
-      return false;
-  }
-  return false;
+  return store_id_changes(file, count, empty, &undo, texts, err);
 }
 
-int kinclear_main(int argc, const char* const* argv) {
+namespace {
+
+int run_kinclear(int argc, const char* const* argv) {
   // The tool destroys every ID, so an argument is never taken for consent:
   // a user asking for help, or naming another database, gets the usage
   // text and nothing is opened.
@@ -135,7 +126,7 @@ int kinclear_main(int argc, const char* const* argv) {
   // Locked until the close, so that no other run of these tools reads or
   // writes the file while its IDs are cleared.
   ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
-                                EXCLUSIVE_LOCK, OPEN_FAILED));
+                                EXCLUSIVE_LOCK, OPEN_FAILED, NO_MEMORY));
   if (!file) return 1;
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
@@ -151,6 +142,19 @@ int kinclear_main(int argc, const char* const* argv) {
   // message already given, so the owner closes it unchecked. The run had no
   // arguments to record.
   return clear_ids(file.get(), count, {}) ? 0 : 1;
+}
+
+}  // namespace
+
+int kinclear_main(int argc, const char* const* argv) {
+  // Each step that allocates answers its own failure; this catches what
+  // none of them foresaw, such as the name of the file, before any write.
+  try {
+    return run_kinclear(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, NO_MEMORY, INDIV_NAME);
+    return 1;
+  }
 }
 
 }  // namespace kin

@@ -22,10 +22,11 @@ uint16_t count_field_value(const char* text);
 // Empties the ID fields of RINs 1 to `count` that are not empty already:
 // reads the records, saves what those fields held in KINUNDO.DAT with the
 // run's `arguments`, then writes ten zero bytes into each of them and syncs
-// the file. On failure prints the message on `err` and returns false: a failed
-// read or undo file leaves the file unchanged; after a failed write the fields
-// of the RINs before the one named are empty. REQUIRES: `file` is INDIV2.DAT
-// open for update and holds records 1 to `count`; it is only closed afterwards.
+// the file. On failure prints the message on `err` and returns false:
+// INDIV2.DAT and KINUNDO.DAT are as they were, unless the message says to
+// run kinundo because cleared fields could not be put back. REQUIRES: `file` is
+// INDIV2.DAT open for update and holds records 1 to `count`; it is only closed
+// afterwards.
 bool clear_ids(FILE* file, uint16_t count,
                const std::vector<std::string>& arguments, FILE* err = stderr);
 

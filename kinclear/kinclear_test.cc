@@ -104,15 +104,18 @@ struct FaultCase {
   const char* message;
   unsigned first_kept;  // the first RIN whose ID stays; beyond count: none
   std::vector<unsigned> undo_rins;  // what KINUNDO.DAT lists; empty: no file
+                                    // (after a failure: none left behind)
 };
 
 // clear_ids on a real file whose writes fail from a chosen field on: each
-// write is one call, so the failure names its own RIN, and what the undo file
-// lists was saved before the first write.
+// write is one call, so the failure names its own RIN; the fields cleared
+// before it are put back, and the undo file saved for the run removed
+// again, since there was none before it.
 TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
   const std::string read_only_failure =
       "Error #" + std::to_string(kin::READ_ONLY_WRITE_ERROR) +
-      " trying to clear ID of RIN 1 of \"INDIV2.DAT\"!";
+      " trying to clear ID of RIN 1 of \"INDIV2.DAT\"! INDIV2.DAT is as it "
+      "was.";
   const FaultCase cases[] = {
       {"every step succeeds", 4, {}, 3, 0, false, true, "", 4, {1, 2, 3}},
       {"empty fields are not written nor listed",
@@ -143,9 +146,10 @@ TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
        3,
        false,
        false,
-       "Error #27 trying to clear ID of RIN 3 of \"INDIV2.DAT\"!",
-       3,
-       {1, 2, 3}},
+       "Error #27 trying to clear ID of RIN 3 of \"INDIV2.DAT\"! INDIV2.DAT "
+       "is as it was.",
+       1,
+       {}},
       {"a RIN above 32,767 is written without a sign",
        40000,
        {},
@@ -153,8 +157,9 @@ TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
        40000,
        false,
        false,
-       "Error #27 trying to clear ID of RIN 40000 of \"INDIV2.DAT\"!",
-       40000,
+       "Error #27 trying to clear ID of RIN 40000 of \"INDIV2.DAT\"! "
+       "INDIV2.DAT is as it was.",
+       1,
        {}},
       {"a stream that cannot write fails at the first field",
        4,
@@ -165,7 +170,7 @@ TEST(ClearIdsTest, WritesChangedFieldsAndReportsTheFailedOne) {
        false,
        read_only_failure.c_str(),
        1,
-       {1, 2, 3}},
+       {}},
       {"records missing from the file",
        2,
        {},

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "familydb/familydb.h"
 #include "familydb/id_changes.h"
+#include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
@@ -28,6 +30,8 @@ namespace {
 
 const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
 const char MSG_NO_UNDO_FILE[] = "No changes to show: there is no %s.";
+const char MSG_REPLACED[] =
+    "\"%s\" was replaced while it was read; nothing was listed!";
 // After the usage text, which ends without a line break.
 const char MSG_BAD_PREVIEW_SWITCH[] =
     "\n--preview takes kinmark's switches, and kinmark refuses \"%s\".";
@@ -99,6 +103,35 @@ std::string scheme_words(const IdScheme& scheme) {
              : "ancestors not numbered, no \".\" (-a)";
 }
 
+// The ID fields of the tables as loaded, by RIN: what INDIV2.DAT holds,
+// kept apart from the tables, whose IDs the numbering computed again
+// changes.
+using IdField = std::array<unsigned char, ID_LENGTH>;
+std::vector<IdField> loaded_fields(const FamilyTables& tables) {
+  std::vector<IdField> fields(tables.individual_count + 1u);
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    std::memcpy(fields[r].data(), tables.individuals[r].id, ID_LENGTH);
+  }
+  return fields;
+}
+
+// What INDIV2.DAT holds in the field of `entry`, of the fields `now` by
+// RIN; FIELD_OTHER for a RIN no longer in the file.
+FieldState state_now(const std::vector<IdField>& now, const UndoEntry& entry) {
+  if (entry.rin == 0 || entry.rin >= now.size()) return FIELD_OTHER;
+  return field_state(now[entry.rin].data(), entry);
+}
+
+// Whether the run that `undo` records has been undone, as INDIV2.DAT alone
+// shows it: every field it changed holds the ID from before it again.
+bool run_undone(const std::vector<IdField>& now, const UndoFile& undo) {
+  return !undo.entries.empty() &&
+         std::all_of(undo.entries.begin(), undo.entries.end(),
+                     [&now](const UndoEntry& entry) {
+                       return state_now(now, entry) == FIELD_BEFORE;
+                     });
+}
+
 struct ListedId {
   unsigned rin;
   std::string id;
@@ -108,14 +141,15 @@ struct ListedId {
 
 // The scheme the IDs of INDIV2.DAT are read in, and the first line of an
 // explained listing, which says where it comes from: the kinmark run that
-// KINUNDO.DAT records, while that run stands (not undone by kinundo, or
-// redone since); else kinmark's default, from a base couple when no one
-// holds the base individual's ID 1.
-IdScheme listing_scheme(const std::vector<ListedId>& rows,
+// KINUNDO.DAT records, while that run stands (not undone by kinundo);
+// else kinmark's default, from a base couple when no one holds the base
+// individual's ID 1.
+IdScheme listing_scheme(const std::vector<IdField>& now,
+                        const std::vector<ListedId>& rows,
                         UndoReadResult undo_state, const UndoFile& undo,
                         std::string* line) {
   IdScheme scheme;
-  if (undo_state == UNDO_READ && !undo.redoes_run &&
+  if (undo_state == UNDO_READ && !run_undone(now, undo) &&
       recorded_scheme(undo, &scheme)) {
     *line = "scheme: " + scheme_words(scheme) +
             (scheme.base_is_couple ? "; base couple" : "; base individual") +
@@ -214,9 +248,11 @@ std::vector<std::string> stored_ids(const FamilyTables& tables) {
 
 // `kinship`, when not null, gives each row its term; `tables` are those it
 // was computed on.
-void list_ids(const ListOptions& options, const std::vector<std::string>& ids,
-              const Kinship* kinship, const FamilyTables& tables,
-              UndoReadResult undo_state, const UndoFile& undo, FILE* out) {
+// `now` holds the fields of INDIV2.DAT by RIN, `ids` their texts.
+void list_ids(const ListOptions& options, const std::vector<IdField>& now,
+              const std::vector<std::string>& ids, const Kinship* kinship,
+              const FamilyTables& tables, UndoReadResult undo_state,
+              const UndoFile& undo, FILE* out) {
   std::vector<ListedId> rows;
   std::map<std::string, unsigned> holders;
   for (unsigned r = 1; r < ids.size(); ++r) {
@@ -234,7 +270,8 @@ void list_ids(const ListOptions& options, const std::vector<std::string>& ids,
   for (ListedId& row : rows) row.shared = holders[row.id] > 1;
 
   std::string scheme_line;
-  IdScheme scheme = listing_scheme(rows, undo_state, undo, &scheme_line);
+  IdScheme scheme =
+      listing_scheme(now, rows, undo_state, undo, &scheme_line);
   if (options.order_by_id) {
     order_by_id(
         scheme, [](const ListedId& row) { return row.id; }, &rows);
@@ -252,8 +289,10 @@ struct ChangedId {
   unsigned rin;
   std::string before;    // the field's text before the run
   std::string after;     // and after it
-  const char* holds;     // what INDIV2.DAT holds now: "after", "before" or
-                         // "neither" (changed since, or no longer there)
+  const char* holds;     // what INDIV2.DAT holds now: "after", "before",
+                         // "partly written" (a write cut off inside the
+                         // field) or "neither" (changed since, or no longer
+                         // there)
   std::string relation;  // with --relation: the term of the ID after
 };
 
@@ -262,40 +301,35 @@ std::string shown_id(const std::string& id) {
 }
 
 // What the last writing run changed, from KINUNDO.DAT, beside what
-// INDIV2.DAT holds now. The fields are compared whole, bytes after a zero
-// byte included.
-// The ID fields of the tables as loaded, by RIN.
-using IdField = std::array<unsigned char, ID_LENGTH>;
-std::vector<IdField> loaded_fields(const FamilyTables& tables) {
-  std::vector<IdField> fields(tables.individual_count + 1u);
-  for (unsigned r = 1; r <= tables.individual_count; ++r) {
-    std::memcpy(fields[r].data(), tables.individuals[r].id, ID_LENGTH);
-  }
-  return fields;
-}
-
+// INDIV2.DAT holds now, which alone says whether the run stands, was
+// undone or stands in part. The fields are compared whole, bytes after a
+// zero byte included.
 // `now` holds the fields of INDIV2.DAT by RIN; `kinship`, when not null,
 // gives each ID after the run its term, in the tables `links`.
 void list_changes(const ListOptions& options, const std::vector<IdField>& now,
                   const Kinship* kinship, const FamilyTables& links,
                   const UndoFile& undo, FILE* out) {
   std::vector<ChangedId> rows;
-  unsigned after_count = 0, before_count = 0;
+  unsigned after_count = 0, before_count = 0, torn_count = 0;
   for (const UndoEntry& entry : undo.entries) {
-    // After kinundo, the file holds the run's result as the field to
-    // restore.
-    const unsigned char* before = undo.redoes_run ? entry.new_id : entry.old_id;
-    const unsigned char* after = undo.redoes_run ? entry.old_id : entry.new_id;
+    const unsigned char* before = entry.old_id;
+    const unsigned char* after = entry.new_id;
     const char* holds = "neither";
-    if (entry.rin >= 1 && entry.rin < now.size()) {
-      const unsigned char* field = now[entry.rin].data();
-      if (std::memcmp(field, after, ID_LENGTH) == 0) {
+    switch (state_now(now, entry)) {
+      case FIELD_AFTER:
         holds = "after";
         ++after_count;
-      } else if (std::memcmp(field, before, ID_LENGTH) == 0) {
+        break;
+      case FIELD_BEFORE:
         holds = "before";
         ++before_count;
-      }
+        break;
+      case FIELD_TORN:
+        holds = "partly written";
+        ++torn_count;
+        break;
+      case FIELD_OTHER:
+        break;
     }
     rows.push_back({entry.rin, changed_text(before, after),
                     changed_text(after, before), holds, ""});
@@ -317,11 +351,8 @@ void list_changes(const ListOptions& options, const std::vector<IdField>& now,
               : "rin,before,after,holds,explanation\r\n",
           out);
   } else {
-    fprintf(out, "last writing run: %s%s, as KINUNDO.DAT records it\n",
-            command_line(undo).c_str(),
-            undo.writer != TOOL_KINUNDO ? ""
-            : undo.redoes_run           ? ", undone by kinundo"
-                                        : ", redone by kinundo");
+    fprintf(out, "last writing run: %s, as KINUNDO.DAT records it\n",
+            command_line(undo).c_str());
   }
   const size_t relation_width = std::max<size_t>(
       column_width(rows,
@@ -379,10 +410,10 @@ void list_changes(const ListOptions& options, const std::vector<IdField>& now,
                         : before_count == total ? "the run was undone"
                                                 : "the run stands in part";
   fprintf(out,
-          "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u "
-          "neither: %s\n",
-          total, after_count, before_count, total - after_count - before_count,
-          verdict);
+          "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u partly "
+          "written, %u neither: %s\n",
+          total, after_count, before_count, torn_count,
+          total - after_count - before_count - torn_count, verdict);
 }
 
 // Loads both files as kinmark loads them, with its messages and its link
@@ -399,10 +430,12 @@ bool load_whole_family(FILE* lock, bool overwrite_ids, FamilyTables* tables,
 // KINUNDO.DAT records, while it stands; else kinmark's default, or, when
 // no one holds the base's ID 1, the couple whose husband holds 2 or whose
 // wife holds 3. True when it is the recorded run.
-bool kinship_run(const FamilyTables& tables, UndoReadResult undo_state,
-                 const UndoFile& undo, RunOptions* run) {
+bool kinship_run(const FamilyTables& tables, const std::vector<IdField>& now,
+                 UndoReadResult undo_state, const UndoFile& undo,
+                 RunOptions* run) {
   *run = RunOptions();
-  if (undo_state == UNDO_READ && !undo.redoes_run && recorded_run(undo, run)) {
+  if (undo_state == UNDO_READ && !run_undone(now, undo) &&
+      recorded_run(undo, run)) {
     return true;
   }
   *run = RunOptions();
@@ -442,11 +475,12 @@ bool compute_run(const RunOptions& run, FamilyTables* tables, ChainTables* chain
 // of the recorded run from the fields as they were before it (so that the
 // IDs it locked with -o are locked again), else the default's from the
 // fields as they are.
-void compute_kinship_of_listing(UndoReadResult undo_state, const UndoFile& undo,
+void compute_kinship_of_listing(const std::vector<IdField>& now,
+                                UndoReadResult undo_state, const UndoFile& undo,
                                 FamilyTables* tables, ChainTables* chains,
                                 std::vector<Reach>* reached, Kinship* kinship) {
   RunOptions run;
-  if (kinship_run(*tables, undo_state, undo, &run)) {
+  if (kinship_run(*tables, now, undo_state, undo, &run)) {
     for (const UndoEntry& entry : undo.entries) {
       if (entry.rin >= 1 && entry.rin <= tables->individual_count) {
         std::memcpy(tables->individuals[entry.rin].id, entry.old_id, ID_LENGTH);
@@ -467,8 +501,7 @@ void compute_kinship_of_changes(const UndoFile& undo, FamilyTables* tables,
   if (!recorded_run(undo, &run)) return;
   for (const UndoEntry& entry : undo.entries) {
     if (entry.rin >= 1 && entry.rin <= tables->individual_count) {
-      std::memcpy(tables->individuals[entry.rin].id,
-                  undo.redoes_run ? entry.new_id : entry.old_id, ID_LENGTH);
+      std::memcpy(tables->individuals[entry.rin].id, entry.old_id, ID_LENGTH);
     }
   }
   if (!run.overwrite_ids) lock_existing_ids(tables);
@@ -674,7 +707,9 @@ bool parse_list_options(int argc, const char* const* argv,
   return true;
 }
 
-int kinlist_main(int argc, const char* const* argv) {
+namespace {
+
+int run_kinlist(int argc, const char* const* argv) {
   // An unknown argument is refused rather than ignored: a user who passes a
   // file name must not think it was listed.
   ListOptions options;
@@ -720,7 +755,7 @@ int kinlist_main(int argc, const char* const* argv) {
   UndoReadResult undo_state = UNDO_MISSING;
   if (options.explain || options.order_by_id || options.changes ||
       options.relation || options.tree) {
-    undo_state = read_undo_file(&undo);
+    undo_state = read_undo_file(&undo, stderr, MSG_NO_MEMORY);
     if (undo_state == UNDO_UNREADABLE) return 1;
   }
   if (options.changes && undo_state == UNDO_MISSING) {
@@ -735,8 +770,14 @@ int kinlist_main(int argc, const char* const* argv) {
   if (whole) {
     // The terms follow the numbering, which reads the marriages too.
     if (!load_whole_family(held.get(), true, &tables, &chains)) return 1;
-  } else if (!load_individual_table(true, &tables)) {
-    return 1;
+  } else {
+    if (!load_individual_table(true, &tables)) return 1;
+    // The lock keeps writers of these tools away only from the file it is
+    // on: one put in place of it by a rename in between may be mid-write.
+    if (!same_loaded_file(held.get(), tables)) {
+      fprintf(stderr, MSG_REPLACED, INDIV_NAME);
+      return 1;
+    }
   }
   // Only read: a failed close loses nothing.
   held.close();
@@ -749,16 +790,30 @@ int kinlist_main(int argc, const char* const* argv) {
     return 0;
   }
   if (whole) {
-    compute_kinship_of_listing(undo_state, undo, &tables, &chains, &reached,
+    compute_kinship_of_listing(fields, undo_state, undo, &tables, &chains, &reached,
                                &kinship);
   }
   if (options.tree) {
     print_tree(kinship, reached.data(), ids, stdout);
   } else {
-    list_ids(options, ids, whole ? &kinship : nullptr, tables, undo_state, undo,
+    list_ids(options, fields, ids, whole ? &kinship : nullptr, tables, undo_state, undo,
              stdout);
   }
   return 0;
+}
+
+}  // namespace
+
+int kinlist_main(int argc, const char* const* argv) {
+  // Whatever allocation fails, kinlist's one message about memory: a
+  // listing cut short by it ends in the message and exit status 1, as one
+  // whose write failed.
+  try {
+    return run_kinlist(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
+    return 1;
+  }
 }
 
 bool finish_listing() {

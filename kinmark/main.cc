@@ -1,14 +1,9 @@
-#include <cstdio>
-
 #include "kinmark/run.h"
 #include "platform/std_descriptors.h"
 
 int main(int argc, char** argv) {
   // No message: standard error may be the descriptor that is missing.
   if (kin::prepare_standard_descriptors().failed()) return 1;
-  // Unbuffered, so that in a log of both streams (tool > log 2>&1) each
-  // line stands where it happened; the tool prints only a few. Line
-  // buffering would not do: Windows' C runtime buffers such a stream fully.
-  setvbuf(stdout, nullptr, _IONBF, 0);
+  kin::set_progress_output();
   return kin::kinmark_main(argc, argv);
 }

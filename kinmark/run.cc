@@ -1,6 +1,7 @@
 #include "kinmark/run.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 
 namespace kin {
 
-int kinmark_main(int argc, const char* const* argv) {
+namespace {
+
+int run_kinmark(int argc, const char* const* argv) {
   RunOptions options;
   if (!parse_run_options(argc - 1, argv + 1, &options)) {
     fputs(USAGE_TEXT, stderr);
@@ -44,6 +47,20 @@ int kinmark_main(int argc, const char* const* argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int kinmark_main(int argc, const char* const* argv) {
+  // Every step that allocates answers its own failure; this catches what
+  // none of them foresaw, before any ID is written, in the words of the
+  // table that a run needs most.
+  try {
+    return run_kinmark(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
+    return 1;
+  }
 }
 
 }  // namespace kin

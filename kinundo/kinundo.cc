@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,12 +15,23 @@
 #include "familydb/undo_file.h"
 #include "familydb/version.h"
 #include "platform/scoped_file.h"
+#include "platform/stop_signals.h"
 
 namespace kin {
 namespace {
 
-const char MSG_NOTHING_TO_UNDO[] = "Nothing to undo: there is no %s.";
-const char MSG_RESTORED[] = "Restored the IDs of %u individuals.\n";
+// Each takes the word of the direction: "undo" or "redo".
+const char MSG_NO_UNDO_FILE[] = "Nothing to %s: there is no %s.";
+// Each takes the run's command line.
+const char MSG_UNDID[] = "Undid %s: restored the IDs of %u individuals.\n";
+const char MSG_REDID[] = "Redid %s: wrote the IDs of %u individuals again.\n";
+const char MSG_ALREADY_UNDONE[] =
+    "Nothing to undo: the IDs are already as they were before %s.\n";
+const char MSG_ALREADY_REDONE[] =
+    "Nothing to redo: the IDs are already those of %s.\n";
+const char MSG_NO_MEMORY_READ[] = "Not enough memory to read \"%s\"!";
+const char MSG_NO_MEMORY_CHECK[] =
+    "Not enough memory to check the IDs of \"%s\"!";
 // Each begins with the database file's name and the undo file's.
 const char MSG_SHORTER[] =
     "\"%s\" has changed since \"%s\" was written: it holds %lld bytes, "
@@ -31,20 +43,23 @@ const char MSG_ID_CHANGED[] =
     "\"%s\" has changed since \"%s\" was written: the ID of RIN %u is "
     "neither the one before the run nor the one after it!";
 
+const char REDO_SWITCH[] = "--redo";
+
 }  // namespace
 
 const char KINUNDO_USAGE_TEXT[] =
     "KINUNDO - undo the last run of kinmark or kinclear in a VELDRA "
     "database.\n"
-    "Usage: kinundo\n"
+    "Usage: kinundo [--redo]\n"
     "       Restores the IDs that the last run of kinmark or kinclear in the\n"
-    "       current directory changed, as KINUNDO.DAT lists them.  Run it\n"
-    "       again to redo that run.\n"
+    "       current directory changed, as KINUNDO.DAT lists them.  Running it\n"
+    "       again changes nothing more.\n"
+    "       --redo    = Write that run's IDs again instead.\n"
     "       --help    = Show this text.\n"
     "       --version = Show the version.\n"
     "Manual: man kinundo, or man\\kinundo.txt in the Windows zip.";
 
-bool check_undo(FILE* file, long long length, const UndoFile& undo,
+bool check_undo(FILE* file, long long length, const UndoFile& undo, bool redo,
                 std::vector<UndoEntry>* to_write, FILE* err) {
   if (length < 0 ||
       static_cast<unsigned long long>(length) < undo.indiv_length) {
@@ -71,9 +86,9 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
       unsigned whole = static_cast<unsigned>(
           std::min<long long>(last - e.rin + 1, RECORD_BLOCK));
       block.resize(whole * INDIV_RECORD_SIZE);
-      int error = 0;
-      if (!read_record_block(file, e.rin, whole, block.data(), &error)) {
-        fprintf(err, MSG_READ, error, INDIV_NAME);
+      SystemResult read = read_record_block(file, e.rin, whole, block.data());
+      if (read.failed()) {
+        fprintf(err, MSG_READ, read.error, INDIV_NAME);
         return false;
       }
       block_first = e.rin;
@@ -87,78 +102,101 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo,
       return false;
     }
     const unsigned char* field = record + ID_OFFSET;
-    if (memcmp(field, e.old_id, ID_LENGTH) == 0) continue;
-    if (memcmp(field, e.new_id, ID_LENGTH) != 0) {
+    if (field_state(field, e) == FIELD_OTHER) {
       fprintf(err, MSG_ID_CHANGED, INDIV_NAME, UNDO_FILE_NAME, unsigned{e.rin});
       return false;
     }
+    const unsigned char* target = redo ? e.new_id : e.old_id;
+    if (memcmp(field, target, ID_LENGTH) == 0) continue;
     UndoEntry write = e;
-    memcpy(write.new_id, e.old_id, ID_LENGTH);
-    memcpy(write.old_id, e.new_id, ID_LENGTH);
+    memcpy(write.old_id, field, ID_LENGTH);
+    memcpy(write.new_id, target, ID_LENGTH);
     to_write->push_back(write);
   }
   return true;
 }
 
-UndoFile reversed_undo(const UndoFile& undo, long long length) {
-  UndoFile reverse = undo;
-  reverse.writer = TOOL_KINUNDO;
-  reverse.redoes_run = !undo.redoes_run;
-  reverse.indiv_length = static_cast<uint64_t>(length);
-  for (UndoEntry& e : reverse.entries) std::swap(e.old_id, e.new_id);
-  return reverse;
-}
+namespace {
 
-int kinundo_main(int argc, const char* const* argv) {
-  int answered =
-      answer_bare_command_line(argc, argv, "kinundo", KINUNDO_USAGE_TEXT);
-  if (answered >= 0) return answered;
+int run_kinundo(int argc, const char* const* argv) {
+  const bool redo = argc == 2 && strcmp(argv[1], REDO_SWITCH) == 0;
+  if (!redo) {
+    int answered =
+        answer_bare_command_line(argc, argv, "kinundo", KINUNDO_USAGE_TEXT);
+    if (answered >= 0) return answered;
+  }
+  const char* direction = redo ? "redo" : "undo";
 
   // Without an undo file there is nothing to do, whatever state INDIV2.DAT
   // is in; the file is read only under the lock, below.
   std::error_code no_check;
   if (!std::filesystem::exists(UNDO_FILE_NAME, no_check) && !no_check) {
-    fprintf(stderr, MSG_NOTHING_TO_UNDO, UNDO_FILE_NAME);
+    fprintf(stderr, MSG_NO_UNDO_FILE, direction, UNDO_FILE_NAME);
     return 1;
   }
   // Locked until the close, as the writing tools lock it, so that no run of
   // them comes between the check and the writes, nor replaces the undo file
   // meanwhile.
   ScopedFile file(
-      open_database(INDIV_NAME, "r+b", stderr, nullptr, EXCLUSIVE_LOCK));
+      open_database(INDIV_NAME, "r+b", stderr, nullptr, EXCLUSIVE_LOCK,
+                    MSG_OPEN, MSG_NO_MEMORY_CHECK));
   if (!file) return 1;
   UndoFile undo;
-  UndoReadResult read = read_undo_file(&undo);
+  UndoReadResult read = read_undo_file(&undo, stderr, MSG_NO_MEMORY_READ);
   if (read != UNDO_READ) {
     if (read == UNDO_MISSING) {
-      fprintf(stderr, MSG_NOTHING_TO_UNDO, UNDO_FILE_NAME);
+      fprintf(stderr, MSG_NO_UNDO_FILE, direction, UNDO_FILE_NAME);
     }
     return 1;
   }
-  int error = 0;
-  long long length = file_length(file.get(), &error);
-  if (length < 0) {
-    fprintf(stderr, MSG_READ, error, INDIV_NAME);
+  long long length = 0;
+  SystemResult measured = file_length(file.get(), &length);
+  if (measured.failed()) {
+    fprintf(stderr, MSG_READ, measured.error, INDIV_NAME);
     return 1;
   }
   std::vector<UndoEntry> to_write;
-  if (!check_undo(file.get(), length, undo, &to_write)) return 1;
-  // The reverse is written and synced before the first restored ID, so that
-  // a directory that cannot take it stops the run with nothing written. It
-  // replaces the undo file only once the restored IDs are synced: until then
-  // the undo file still lists every field, so an interrupted kinundo is
-  // finished by running it again. All of it under the lock, so that no
-  // other run writes an undo file of its own meanwhile.
-  if (!prepare_undo_file(reversed_undo(undo, length))) return 1;
-  IdWriteFailure failure;
-  if (!write_id_changes(file.get(), to_write, &failure)) {
-    abandon_undo_file();
-    fprintf(stderr, MSG_WRITE, failure.error, INDIV_NAME);
+  std::string run;
+  try {
+    if (!check_undo(file.get(), length, undo, redo, &to_write)) return 1;
+    run = run_command_line(undo);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, MSG_NO_MEMORY_CHECK, INDIV_NAME);
     return 1;
   }
-  if (!commit_undo_file()) return 1;
-  printf(MSG_RESTORED, static_cast<unsigned>(undo.entries.size()));
+  // The fields are written under the lock and with the stop signals held,
+  // and put back to what they held now when a write fails. Synced even when
+  // nothing is written: a kinundo stopped after its writes may have left
+  // them unsynced.
+  if (!hold_signals_for_store(stderr)) return 1;
+  IdWriteReport report;
+  SystemResult written = write_id_changes(file.get(), to_write, &report);
+  if (written.failed()) {
+    report_id_write_failure(written, report, nullptr, stderr);
+    release_stop_signals();
+    return 1;
+  }
+  release_stop_signals();
+  const unsigned n = static_cast<unsigned>(to_write.size());
+  if (n == 0) {
+    printf(redo ? MSG_ALREADY_REDONE : MSG_ALREADY_UNDONE, run.c_str());
+  } else {
+    printf(redo ? MSG_REDID : MSG_UNDID, run.c_str(), n);
+  }
   return 0;
+}
+
+}  // namespace
+
+int kinundo_main(int argc, const char* const* argv) {
+  // Each step that allocates answers its own failure; this catches what
+  // none of them foresaw, such as a file's name, before any write.
+  try {
+    return run_kinundo(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, MSG_NO_MEMORY_CHECK, INDIV_NAME);
+    return 1;
+  }
 }
 
 }  // namespace kin

@@ -58,16 +58,24 @@ std::string after_run() {
   return bytes;
 }
 
-TEST(CheckUndoTest, ListsTheFieldsStillToRestoreOrNamesTheFault) {
+TEST(CheckUndoTest, ListsTheFieldsStillToWriteOrNamesTheFault) {
   struct Case {
     const char* what;
     std::string indiv;
     bool ok;
     const char* message;
-    std::vector<unsigned> to_write;
+    std::vector<unsigned> to_undo;  // the fields to write for kinundo
+    std::vector<unsigned> to_redo;  // and for kinundo --redo
   };
   std::string interrupted = after_run();
   set_field(&interrupted, 3, "OLD3");  // an undo that stopped after RIN 3
+  std::string torn = after_run();
+  set_field(&torn, 2, "OLD2");
+  torn.replace(id_field_position(2), 2, "NE");  // "NED2": cut after 2 bytes
+  // A cut that leaves no byte of the other value reads as that value.
+  std::string torn_back = before_run();
+  torn_back.replace(id_field_position(5), 3, "NEW");  // "NEW5": the new ID
+  torn_back.replace(id_field_position(3), 1, "N");    // "NLD3"
   std::string edited_record = after_run();
   edited_record[3 * INDIV_RECORD_SIZE + 10] = 'D';  // RIN 3 skip-marked since
   std::string edited_id = after_run();
@@ -76,20 +84,24 @@ TEST(CheckUndoTest, ListsTheFieldsStillToRestoreOrNamesTheFault) {
   set_field(&unlisted, 4, "MINE");  // RIN 4 is not the undo file's business
   unlisted[4 * INDIV_RECORD_SIZE] = '!';
   const Case cases[] = {
-      {"right after the run", after_run(), true, "", {2, 3, 5}},
-      {"part restored", interrupted, true, "", {2, 5}},
-      {"all restored", before_run(), true, "", {}},
+      {"right after the run", after_run(), true, "", {2, 3, 5}, {}},
+      {"part restored", interrupted, true, "", {2, 5}, {3}},
+      {"all restored", before_run(), true, "", {}, {2, 3, 5}},
+      {"a field cut off inside", torn, true, "", {2, 3, 5}, {2}},
+      {"fields cut off on the way back", torn_back, true, "", {3, 5}, {2, 3}},
       {"grown by a record",
        after_run() + std::string(INDIV_RECORD_SIZE, 'n'),
        true,
        "",
-       {2, 3, 5}},
-      {"unlisted records edited", unlisted, true, "", {2, 3, 5}},
+       {2, 3, 5},
+       {}},
+      {"unlisted records edited", unlisted, true, "", {2, 3, 5}, {}},
       {"a listed record edited",
        edited_record,
        false,
        "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: RIN 3 "
        "differs outside its ID field!",
+       {},
        {}},
       {"a listed ID edited",
        edited_id,
@@ -97,63 +109,69 @@ TEST(CheckUndoTest, ListsTheFieldsStillToRestoreOrNamesTheFault) {
        "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: the ID "
        "of "
        "RIN 5 is neither the one before the run nor the one after it!",
+       {},
        {}},
       {"shorter",
        after_run().substr(0, 5 * INDIV_RECORD_SIZE),
        false,
        "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: it holds "
        "460 bytes, fewer than the 552 it had!",
+       {},
        {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InScratchDir dir;
-    write_bytes("INDIV2.DAT", c.indiv);
-    FILE* file = fopen("INDIV2.DAT", "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<UndoEntry> to_write;
-    kintest::OutputCapture err;
-    bool ok = check_undo(file, static_cast<long long>(c.indiv.size()),
-                         run_undo(), &to_write, err.stream());
-    fclose(file);
-    EXPECT_EQ(err.text(), c.message);
-    EXPECT_EQ(ok, c.ok);
-    std::vector<unsigned> rins;
-    for (const UndoEntry& e : to_write) {
-      rins.push_back(e.rin);
-      // What is written is the field before the run.
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.new_id)),
-                "OLD" + std::to_string(e.rin));
-    }
-    if (c.ok) {
-      EXPECT_EQ(rins, c.to_write);
+    for (bool redo : {false, true}) {
+      SCOPED_TRACE(redo ? "redo" : "undo");
+      InScratchDir dir;
+      write_bytes("INDIV2.DAT", c.indiv);
+      FILE* file = fopen("INDIV2.DAT", "rb");
+      ASSERT_NE(file, nullptr);
+      std::vector<UndoEntry> to_write;
+      kintest::OutputCapture err;
+      bool ok = check_undo(file, static_cast<long long>(c.indiv.size()),
+                           run_undo(), redo, &to_write, err.stream());
+      fclose(file);
+      EXPECT_EQ(err.text(), c.message);
+      EXPECT_EQ(ok, c.ok);
+      std::vector<unsigned> rins;
+      for (const UndoEntry& e : to_write) {
+        rins.push_back(e.rin);
+        // What is written is the target; what it replaces, the field now.
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.new_id)),
+                  (redo ? "NEW" : "OLD") + std::to_string(e.rin));
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(e.old_id), ID_LENGTH),
+            c.indiv.substr(id_field_position(e.rin), ID_LENGTH));
+      }
+      if (c.ok) {
+        EXPECT_EQ(rins, redo ? c.to_redo : c.to_undo);
+      }
     }
   }
 }
 
-TEST(CheckUndoTest, ReversedUndoRedoesTheRun) {
-  UndoFile undo = run_undo();
-  UndoFile reverse = reversed_undo(undo, 600);
-  EXPECT_EQ(reverse.writer, TOOL_KINUNDO);
-  EXPECT_EQ(reverse.run_tool, TOOL_KINMARK);
-  EXPECT_EQ(reverse.run_arguments, undo.run_arguments);
-  EXPECT_TRUE(reverse.redoes_run);
-  EXPECT_EQ(reverse.indiv_length, 600u);
-  ASSERT_EQ(reverse.entries.size(), undo.entries.size());
-  for (size_t i = 0; i < undo.entries.size(); ++i) {
-    EXPECT_EQ(
-        memcmp(reverse.entries[i].old_id, undo.entries[i].new_id, ID_LENGTH),
-        0);
-    EXPECT_EQ(
-        memcmp(reverse.entries[i].new_id, undo.entries[i].old_id, ID_LENGTH),
-        0);
-    EXPECT_EQ(reverse.entries[i].rest_checksum, undo.entries[i].rest_checksum);
+TEST(FieldStateTest, APrefixOfOneAndTheRestOfTheOtherIsTorn) {
+  UndoEntry e;
+  set_id(e.old_id, "HANDTYPED7");
+  set_id(e.new_id, "1.2A");
+  auto state = [&e](const std::string& bytes) {
+    unsigned char field[ID_LENGTH];
+    memcpy(field, bytes.data(), ID_LENGTH);
+    return field_state(field, e);
+  };
+  const std::string old_id("HANDTYPED7", 10), new_id("1.2A\0\0\0\0\0\0", 10);
+  EXPECT_EQ(state(old_id), FIELD_BEFORE);
+  EXPECT_EQ(state(new_id), FIELD_AFTER);
+  for (size_t k = 1; k < ID_LENGTH; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(state(new_id.substr(0, k) + old_id.substr(k)), FIELD_TORN);
+    EXPECT_EQ(state(old_id.substr(0, k) + new_id.substr(k)), FIELD_TORN);
   }
-  // Twice reversed is the undo file again, apart from its writer.
-  UndoFile again = reversed_undo(reverse, 600);
-  EXPECT_FALSE(again.redoes_run);
-  EXPECT_EQ(memcmp(again.entries[0].old_id, undo.entries[0].old_id, ID_LENGTH),
-            0);
+  // Bytes of neither, or the two halves swapped round, are edits.
+  EXPECT_EQ(state(std::string("HANDTYPED8", 10)), FIELD_OTHER);
+  EXPECT_EQ(state(std::string("1.\0\0\0\0\0\0\0\0", 10)), FIELD_OTHER);
+  EXPECT_EQ(state(old_id.substr(5) + old_id.substr(0, 5)), FIELD_OTHER);
 }
 
 }  // namespace

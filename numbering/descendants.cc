@@ -67,9 +67,10 @@ static_assert(LAST_CHILD_POSITION <= CHAIN_TAIL_LENGTH,
 // marriage where the positions run out. Every other child visited gets an
 // offer, at most 168 in all. One expansion therefore visits at most
 // 359 marriages and 168 + 256 children, and makes at most 191 + 168 offers.
+// `visits`, unless null, counts what is visited.
 int16_t expand(FamilyTables* tables, const ChainTables& chains,
                const RunOptions& options, uint16_t person, WorkList* taken,
-               Reach* reached) {
+               Reach* reached, ExpansionVisits* visits = nullptr) {
   const IndividualEntry& self = tables->individuals[person];
   uint16_t marriage = self.first_marriage;
   if (marriage == 0) return 0;
@@ -91,6 +92,7 @@ int16_t expand(FamilyTables* tables, const ChainTables& chains,
   uint64_t children_before = 0;
   while (marriage != 0) {
     const MarriageEntry& entry = tables->marriages[marriage];
+    if (visits != nullptr) ++visits->marriages;
     if (letters_used < LAST_MARRIAGE_LETTER) {
       ++letters_used;
       uint16_t spouse = spouse_in(entry, side);
@@ -116,10 +118,12 @@ int16_t expand(FamilyTables* tables, const ChainTables& chains,
         uint64_t with_symbols = LAST_CHILD_POSITION - children_before;
         if (chains.chain_tail[child] != 0) child = chains.chain_tail[child];
         while (chains.chain_length[child] > with_symbols) {
+          if (visits != nullptr) ++visits->children;
           child = tables->individuals[child].next_sibling;
         }
       }
       for (; child != 0; child = tables->individuals[child].next_sibling) {
+        if (visits != nullptr) ++visits->children;
         uint64_t position = children_before + chains.chain_length[child];
         candidate[prefix_length] = static_cast<char>(child_symbol(position));
         if (offer(tables, options, child, candidate, taken)) {
@@ -156,6 +160,12 @@ int16_t better_candidate(const RunOptions& options, const char* candidate,
 int16_t expand_person(FamilyTables* tables, const ChainTables& chains,
                       const RunOptions& options, uint16_t person) {
   return expand(tables, chains, options, person, nullptr, nullptr);
+}
+
+int16_t expand_person_counted(FamilyTables* tables, const ChainTables& chains,
+                              const RunOptions& options, uint16_t person,
+                              ExpansionVisits* visits) {
+  return expand(tables, chains, options, person, nullptr, nullptr, visits);
 }
 
 void assign_descendant_ids(FamilyTables* tables, ChainTables* chains,

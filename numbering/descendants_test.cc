@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -495,6 +496,46 @@ TEST(DescendantPhase, FirstPassThatOffersWinsAndClosedAreNotExpanded) {
   EXPECT_EQ(id_text(tables, 5), "");
   EXPECT_EQ(id_text(tables, 6), "");
   EXPECT_EQ(tables.individuals[6].status, STATUS_OPEN);
+}
+
+// The bound on one expansion, counted rather than timed: however long the
+// chain of marriages, and however long their chains of children, an
+// expansion visits at most 191 + 168 marriages and 168 + 256 children.
+TEST(ExpansionBound, VisitsAtMost359MarriagesAnd424Children) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned> children_per_marriage;
+    unsigned marriages;  // visited
+    unsigned children;
+  } cases[] = {
+      // Letters run out at the 191st marriage; one child each used up the
+      // 168 positions long before.
+      {"2,000 marriages with a child each", std::vector<unsigned>(2000, 1), 191,
+       168},
+      // The first 191 are childless: the walk jumps on from one marriage
+      // with children to the next, 168 times, and stops.
+      {"children only after the letters",
+       [] {
+         std::vector<unsigned> v(2000, 1);
+         std::fill(v.begin(), v.begin() + 191, 0u);
+         return v;
+       }(),
+       359, 168},
+      // One long chain: from its shortcut, 256 from its end, the walk passes
+      // the 88 children without a symbol to reach the last 168.
+      {"one marriage with 3,000 children", {3000}, 1, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Parent p = parent_with(c.children_per_marriage, true);
+    ExpansionVisits visits;
+    expand_person_counted(&p.tables, chains_of(p.tables), ancestors(false), 1,
+                          &visits);
+    EXPECT_EQ(visits.marriages, c.marriages);
+    EXPECT_EQ(visits.children, c.children);
+    EXPECT_LE(visits.marriages, 359u);
+    EXPECT_LE(visits.children, 168u + 256u);
+  }
 }
 
 }  // namespace

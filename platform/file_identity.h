@@ -4,23 +4,29 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/system_result.h"
+
 namespace kin {
 
-// Which file an open stream reads or writes, and how long that file is.
-// Two streams name the same file when device and file agree, whatever
-// names they were opened by.
+// Which file an open stream reads or writes, how long that file is, and
+// when it last changed. Two streams name the same file when device and
+// file agree, whatever names they were opened by.
 struct FileIdentity {
   uint64_t device = 0;  // the file system or volume that holds the file
   uint64_t file = 0;    // the file within it
   long long length = -1;
+  // The time of the last change to the file, in the system's own units
+  // (POSIX: the change time in nanoseconds; Windows: the last write time),
+  // so that a rewrite that keeps the length still shows.
+  long long changed = 0;
 };
 
-// Fills *identity from the file open as `file`. Returns 0, or the error
-// number of the failed call.
-int file_identity(FILE* file, FileIdentity* identity);
+// Fills *identity from the file open as `file`. Fails with STEP_SIZE.
+SystemResult file_identity(FILE* file, FileIdentity* identity);
 
-// True when `a` and `b` are the same file with the same length.
-bool same_file_and_length(const FileIdentity& a, const FileIdentity& b);
+// True when `a` and `b` are the same file, with the same length and the
+// same time of its last change.
+bool same_unchanged_file(const FileIdentity& a, const FileIdentity& b);
 
 }  // namespace kin
 

@@ -13,6 +13,17 @@
 
 namespace kin {
 
+namespace {
+
+// A flush that fails sets errno on every system that says why.
+SystemResult flush_stream(FILE* file) {
+  errno = 0;
+  if (fflush(file) == 0) return system_ok();
+  return system_failure(STEP_WRITE, errno != 0 ? errno : EIO);
+}
+
+}  // namespace
+
 #ifdef _WIN32
 
 int windows_error_number(unsigned long code) {
@@ -30,30 +41,52 @@ int windows_error_number(unsigned long code) {
       return ENOSPC;
     case ERROR_INVALID_HANDLE:
       return EBADF;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
     default:
       return EIO;
   }
 }
 
-int sync_file(FILE* file) {
-  errno = 0;
-  if (fflush(file) != 0) return errno != 0 ? errno : EIO;
+SystemResult sync_file(FILE* file) {
+  SystemResult flushed = flush_stream(file);
+  if (flushed.failed()) return flushed;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE) return EBADF;
-  if (!FlushFileBuffers(handle)) return windows_error_number(GetLastError());
-  return 0;
+  if (handle == INVALID_HANDLE_VALUE) return system_failure(STEP_SYNC, EBADF);
+  if (!FlushFileBuffers(handle)) {
+    return system_failure(STEP_SYNC, windows_error_number(GetLastError()));
+  }
+  return system_ok();
 }
 
 // NTFS journals its directory entries itself, and a replacement made with
 // MOVEFILE_WRITE_THROUGH returns only once the rename is on the device.
-int sync_directory(const char*) { return 0; }
+SystemResult sync_directory(const char*) { return system_ok(); }
 
-int replace_file(const char* from, const char* to) {
+SystemResult replace_file(const char* from, const char* to) {
   if (!MoveFileExA(from, to,
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return windows_error_number(GetLastError());
+    return system_failure(STEP_RENAME, windows_error_number(GetLastError()));
   }
-  return 0;
+  return system_ok();
+}
+
+SystemResult link_file(const char* existing, const char* name) {
+  if (!CreateHardLinkA(name, existing, nullptr)) {
+    return system_failure(STEP_RENAME, windows_error_number(GetLastError()));
+  }
+  return system_ok();
+}
+
+SystemResult remove_file(const char* name) {
+  if (!DeleteFileA(name)) {
+    return system_failure(STEP_REMOVE, windows_error_number(GetLastError()));
+  }
+  return system_ok();
 }
 
 #else
@@ -61,7 +94,7 @@ int replace_file(const char* from, const char* to) {
 namespace {
 
 // fsync, or where it leaves the bytes in the drive's own cache (macOS), the
-// call that empties that cache too.
+// call that empties that cache too. Returns 0 or the error number.
 int sync_descriptor(int fd) {
 #ifdef F_FULLFSYNC
   if (fcntl(fd, F_FULLFSYNC) == 0) return 0;
@@ -74,23 +107,36 @@ int sync_descriptor(int fd) {
 
 }  // namespace
 
-int sync_file(FILE* file) {
-  errno = 0;
-  if (fflush(file) != 0) return errno != 0 ? errno : EIO;
-  return sync_descriptor(fileno(file));
+SystemResult sync_file(FILE* file) {
+  SystemResult flushed = flush_stream(file);
+  if (flushed.failed()) return flushed;
+  int error = sync_descriptor(fileno(file));
+  return error == 0 ? system_ok() : system_failure(STEP_SYNC, error);
 }
 
-int sync_directory(const char* path) {
+SystemResult sync_directory(const char* path) {
   int fd = open(path, O_RDONLY);
-  if (fd < 0) return errno;
+  if (fd < 0) return system_failure(STEP_OPEN, errno);
   int error = sync_descriptor(fd);
+  // Only read: a failed close loses nothing.
   close(fd);
-  if (error == EINVAL || error == ENOTSUP) return 0;
-  return error;
+  if (error == 0 || error == EINVAL || error == ENOTSUP) return system_ok();
+  return system_failure(STEP_SYNC_DIRECTORY, error);
 }
 
-int replace_file(const char* from, const char* to) {
-  return rename(from, to) == 0 ? 0 : errno;
+SystemResult replace_file(const char* from, const char* to) {
+  if (rename(from, to) == 0) return system_ok();
+  return system_failure(STEP_RENAME, errno);
+}
+
+SystemResult link_file(const char* existing, const char* name) {
+  if (link(existing, name) == 0) return system_ok();
+  return system_failure(STEP_RENAME, errno);
+}
+
+SystemResult remove_file(const char* name) {
+  if (unlink(name) == 0) return system_ok();
+  return system_failure(STEP_REMOVE, errno);
 }
 
 #endif

@@ -21,20 +21,25 @@
 namespace kin {
 namespace {
 
+// The error number of a failed step, 0 when it succeeded.
+int error_of(const SystemResult& result) {
+  return result.failed() ? result.error : 0;
+}
+
 TEST(FileSyncTest, SyncsFilesAndDirectories) {
   InScratchDir dir;
   FILE* file = fopen("A", "wb");
   ASSERT_NE(file, nullptr);
   fputs("bytes still in the buffer", file);
-  EXPECT_EQ(sync_file(file), 0);
+  EXPECT_EQ(error_of(sync_file(file)), 0);
   EXPECT_EQ(read_bytes("A"), "bytes still in the buffer");
   fclose(file);
-  EXPECT_EQ(sync_directory("."), 0);
+  EXPECT_EQ(error_of(sync_directory(".")), 0);
 #ifdef _WIN32
   // The file system keeps its directories itself: nothing is opened.
-  EXPECT_EQ(sync_directory("no such directory"), 0);
+  EXPECT_EQ(error_of(sync_directory("no such directory")), 0);
 #else
-  EXPECT_EQ(sync_directory("no such directory"), ENOENT);
+  EXPECT_EQ(error_of(sync_directory("no such directory")), ENOENT);
 #endif
 }
 
@@ -42,11 +47,51 @@ TEST(FileSyncTest, ReplaceFileReplaces) {
   InScratchDir dir;
   write_bytes("NEW", "new");
   write_bytes("OLD", "old");
-  EXPECT_EQ(replace_file("NEW", "OLD"), 0);
+  EXPECT_EQ(error_of(replace_file("NEW", "OLD")), 0);
   EXPECT_EQ(read_bytes("OLD"), "new");
   EXPECT_EQ(read_bytes("NEW"), "<missing>");
-  EXPECT_EQ(replace_file("NEW", "OLD"), ENOENT);
+  EXPECT_EQ(error_of(replace_file("NEW", "OLD")), ENOENT);
   EXPECT_EQ(read_bytes("OLD"), "new");
+}
+
+// A second name keeps a file when the first is replaced; the name must be
+// free. Removing a name that is not there says so.
+TEST(FileSyncTest, LinkKeepsTheFileAndRemoveTakesTheName) {
+  InScratchDir dir;
+  write_bytes("A", "first");
+  EXPECT_EQ(error_of(link_file("A", "B")), 0);
+  write_bytes("C", "second");
+  EXPECT_EQ(error_of(replace_file("C", "A")), 0);
+  EXPECT_EQ(read_bytes("A"), "second");
+  EXPECT_EQ(read_bytes("B"), "first");
+  SystemResult taken = link_file("A", "B");
+  EXPECT_EQ(taken.step, STEP_RENAME);
+  EXPECT_EQ(taken.error, EEXIST);
+  EXPECT_EQ(error_of(link_file("none", "D")), ENOENT);
+  EXPECT_EQ(error_of(remove_file("B")), 0);
+  EXPECT_EQ(read_bytes("B"), "<missing>");
+  SystemResult gone = remove_file("B");
+  EXPECT_EQ(gone.step, STEP_REMOVE);
+  EXPECT_EQ(gone.error, ENOENT);
+}
+
+// A write cut off by the device is reported with the bytes that reached
+// the file, so that a caller can put back exactly those.
+TEST(PositionedWriteTest, AFailedWriteSaysHowFarItGot) {
+  InScratchDir dir;
+  write_bytes("F", "0123456789");
+  FILE* file = fopen("F", "r+b");
+  ASSERT_NE(file, nullptr);
+  size_t written = 99;
+  {
+    WriteLimit limit(6);
+    SystemResult r = positioned_write(file, "abcdef", 6, 2, &written);
+    EXPECT_EQ(r.step, STEP_WRITE);
+    EXPECT_EQ(r.error, EFBIG);
+  }
+  EXPECT_EQ(written, 4u);
+  fclose(file);
+  EXPECT_EQ(read_bytes("F"), "01abcd6789");
 }
 
 TEST(PositionedWriteTest, WritesAtTheOffsetAndLeavesTheRest) {
@@ -54,18 +99,19 @@ TEST(PositionedWriteTest, WritesAtTheOffsetAndLeavesTheRest) {
   write_bytes("F", "0123456789");
   FILE* file = fopen("F", "r+b");
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(positioned_write(file, "ab", 2, 3), 0);
+  EXPECT_EQ(error_of(positioned_write(file, "ab", 2, 3)), 0);
   char buffer[16];
   size_t got = 0;
-  EXPECT_EQ(positioned_read(file, buffer, sizeof buffer, 2, &got), 0);
+  EXPECT_EQ(error_of(positioned_read(file, buffer, sizeof buffer, 2, &got)), 0);
   EXPECT_EQ(std::string(buffer, got), "2ab56789");
-  EXPECT_EQ(positioned_read(file, buffer, 4, 20, &got), 0);
+  EXPECT_EQ(error_of(positioned_read(file, buffer, 4, 20, &got)), 0);
   EXPECT_EQ(got, 0u);
   fclose(file);
 
   file = fopen("F", "rb");
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(positioned_write(file, "ab", 2, 0), READ_ONLY_WRITE_ERROR);
+  EXPECT_EQ(error_of(positioned_write(file, "ab", 2, 0)),
+            READ_ONLY_WRITE_ERROR);
   fclose(file);
   EXPECT_EQ(read_bytes("F"), "012ab56789");
 }
@@ -96,7 +142,7 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
   if (!AllocConsole()) GTEST_SKIP() << "no console can be made here";
   ASSERT_TRUE(SetConsoleCtrlHandler(count_arrival, TRUE));
   arrived = 0;
-  hold_stop_signals();
+  ASSERT_FALSE(hold_stop_signals().failed());
   if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
     release_stop_signals();
     SetConsoleCtrlHandler(count_arrival, FALSE);
@@ -124,7 +170,7 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
     counting.sa_handler = count_arrival;
     sigaction(sig, &counting, &before);
     arrived = 0;
-    hold_stop_signals();
+    ASSERT_FALSE(hold_stop_signals().failed());
     raise(sig);
     EXPECT_EQ(arrived, 0);
     release_stop_signals();
@@ -132,6 +178,27 @@ TEST(StopSignalsTest, HeldUntilReleasedThenDelivered) {
     // Outside a hold they act at once.
     raise(sig);
     EXPECT_EQ(arrived, 2);
+    sigaction(sig, &before, nullptr);
+  }
+}
+
+// A signal that came during the hold is seen waiting, and dropped at the
+// end of the hold instead of taking effect: with its default action it
+// would end this test.
+TEST(StopSignalsTest, ASignalThatWaitsIsSeenAndCanBeDropped) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    struct sigaction by_default = {}, before = {};
+    by_default.sa_handler = SIG_DFL;
+    sigaction(sig, &by_default, &before);
+    ASSERT_FALSE(hold_stop_signals().failed());
+    EXPECT_FALSE(stop_signal_waiting());
+    raise(sig);
+    EXPECT_TRUE(stop_signal_waiting());
+    drop_stop_signals();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, sig), 0);
     sigaction(sig, &before, nullptr);
   }
 }

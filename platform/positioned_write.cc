@@ -17,23 +17,30 @@ namespace {
 // See set_positioned_write_limit.
 long long write_limit = -1;
 
-int write_at(FILE* file, const void* data, size_t size, long long offset);
+// Writes all `size` bytes, adding those that reached the file to *written;
+// 0 or the error number.
+int write_at(FILE* file, const void* data, size_t size, long long offset,
+             size_t* written);
 
 }  // namespace
 
 void set_positioned_write_limit(long long limit) { write_limit = limit; }
 
-int positioned_write(FILE* file, const void* data, size_t size,
-                     long long offset) {
+SystemResult positioned_write(FILE* file, const void* data, size_t size,
+                              long long offset, size_t* written) {
+  size_t done = 0;
+  int error = 0;
   if (write_limit < 0 || offset + static_cast<long long>(size) <= write_limit) {
-    return write_at(file, data, size, offset);
+    error = write_at(file, data, size, offset, &done);
+  } else {
+    if (offset < write_limit) {
+      error = write_at(file, data, static_cast<size_t>(write_limit - offset),
+                       offset, &done);
+    }
+    if (error == 0) error = EFBIG;
   }
-  if (offset < write_limit) {
-    int error =
-        write_at(file, data, static_cast<size_t>(write_limit - offset), offset);
-    if (error != 0) return error;
-  }
-  return EFBIG;
+  if (written != nullptr) *written = done;
+  return error == 0 ? system_ok() : system_failure(STEP_WRITE, error);
 }
 
 #ifdef _WIN32
@@ -50,7 +57,8 @@ OVERLAPPED overlapped_at(long long offset) {
   return at;
 }
 
-int write_at(FILE* file, const void* data, size_t size, long long offset) {
+int write_at(FILE* file, const void* data, size_t size, long long offset,
+             size_t* done) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
   const char* p = static_cast<const char*>(data);
@@ -64,40 +72,42 @@ int write_at(FILE* file, const void* data, size_t size, long long offset) {
     p += written;
     size -= written;
     offset += written;
+    *done += written;
   }
   return 0;
 }
 
 }  // namespace
 
-int positioned_read(FILE* file, void* data, size_t size, long long offset,
-                    size_t* got) {
+SystemResult positioned_read(FILE* file, void* data, size_t size,
+                             long long offset, size_t* got) {
   *got = 0;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  if (handle == INVALID_HANDLE_VALUE) return system_failure(STEP_READ, EBADF);
   char* p = static_cast<char*>(data);
   while (size > 0) {
     OVERLAPPED at = overlapped_at(offset);
     DWORD read = 0;
     if (!ReadFile(handle, p, static_cast<DWORD>(size), &read, &at)) {
       DWORD code = GetLastError();
-      if (code == ERROR_HANDLE_EOF) return 0;
-      return windows_error_number(code);
+      if (code == ERROR_HANDLE_EOF) return system_ok();
+      return system_failure(STEP_READ, windows_error_number(code));
     }
-    if (read == 0) return 0;
+    if (read == 0) return system_ok();
     p += read;
     size -= read;
     offset += read;
     *got += read;
   }
-  return 0;
+  return system_ok();
 }
 
 #else
 
 namespace {
 
-int write_at(FILE* file, const void* data, size_t size, long long offset) {
+int write_at(FILE* file, const void* data, size_t size, long long offset,
+             size_t* done) {
   int fd = fileno(file);
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -112,14 +122,15 @@ int write_at(FILE* file, const void* data, size_t size, long long offset) {
     p += written;
     size -= static_cast<size_t>(written);
     offset += written;
+    *done += static_cast<size_t>(written);
   }
   return 0;
 }
 
 }  // namespace
 
-int positioned_read(FILE* file, void* data, size_t size, long long offset,
-                    size_t* got) {
+SystemResult positioned_read(FILE* file, void* data, size_t size,
+                             long long offset, size_t* got) {
   *got = 0;
   int fd = fileno(file);
   char* p = static_cast<char*>(data);
@@ -127,15 +138,15 @@ int positioned_read(FILE* file, void* data, size_t size, long long offset,
     ssize_t read = pread(fd, p, size, static_cast<off_t>(offset));
     if (read < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return system_failure(STEP_READ, errno);
     }
-    if (read == 0) return 0;
+    if (read == 0) return system_ok();
     p += read;
     size -= static_cast<size_t>(read);
     offset += read;
     *got += static_cast<size_t>(read);
   }
-  return 0;
+  return system_ok();
 }
 
 #endif

@@ -18,6 +18,14 @@ namespace kin {
 // since standard error may be the descriptor that is missing.
 SystemResult prepare_standard_descriptors();
 
+// Readies standard output for a tool that prints only a few progress lines
+// there. Unbuffered, so that in a log of both streams (tool > log 2>&1) each
+// line stands where it happened; line buffering would not do, since
+// Windows' C runtime buffers such a stream fully. And best effort: a reader
+// that has gone (a closed pipe) changes nothing about the run or its exit
+// status.
+void set_progress_output();
+
 }  // namespace kin
 
 #endif  // PLATFORM_STD_DESCRIPTORS_H_

@@ -86,17 +86,17 @@ for db in family-65535 line-65535 sample; do
   fi
   [[ $db == line-* ]] && bases+=(-r65535)
   [[ $db == sample ]] && bases+=(-m1)
-  # Each run, then kinundo twice: undone, then redone.
-  compare "$db" kinmark kinundo kinundo
+  # Each run, then kinundo and kinundo --redo: undone, then redone.
+  compare "$db" kinmark kinundo "kinundo --redo"
   for base in "${bases[@]}"; do
     for a in +a -a; do
       for d in +d -d; do
         for o in +o -o; do
-          compare "$db" "kinmark $base $a $d $o" kinundo kinundo
+          compare "$db" "kinmark $base $a $d $o" kinundo "kinundo --redo"
         done
       done
     done
   done
-  compare "$db" kinclear kinundo kinundo "kinmark -r1" kinclear
+  compare "$db" kinclear kinundo "kinundo --redo" "kinmark -r1" kinclear
 done
 echo "Linux and Windows agree on all $compared runs"

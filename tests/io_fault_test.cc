@@ -126,7 +126,8 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
     std::string err;
     int status;
     unsigned written;  // leading changed ID fields that are those of the
-                       // fault-free run; all other bytes stay as they were
+                       // fault-free run (none once they are put back); all
+                       // other bytes stay as they were
   } cases[] = {
       // The third open of INDIV2.DAT is the one for update, at the store,
       // after the one that holds the lock and the one that loads.
@@ -141,18 +142,38 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
        "Reading INDIV2.DAT.\nReading MARR2.DAT.\n",
        "Error #5 trying to read \"MARR2.DAT\"!", 1, 0},
       {"kinmark every write", kinmark, "INDIV2.DAT", "pwrite64:error=EIO",
-       nullptr, "Error #5 trying to write \"INDIV2.DAT\"!", 1, 0},
-      // One write per changed ID field: two of them are in the file.
+       nullptr,
+       "Error #5 trying to write \"INDIV2.DAT\"! INDIV2.DAT is as it was.", 1,
+       0},
+      // One write per changed ID field: the two before the failed one are
+      // put back.
       {"kinmark third write", kinmark, "INDIV2.DAT",
        "pwrite64:error=ENOSPC:when=3", nullptr,
-       "Error #28 trying to write \"INDIV2.DAT\"!", 1, 2},
-      // Every field written, but the device failed to keep them.
+       "Error #28 trying to write \"INDIV2.DAT\"! INDIV2.DAT is as it was.", 1,
+       0},
+      // The writes that follow the third fail too: the first two fields
+      // cannot be put back.
+      {"kinmark writes from the third on", kinmark, "INDIV2.DAT",
+       "pwrite64:error=EIO:when=3+", nullptr,
+       "Error #5 trying to write \"INDIV2.DAT\"! Run kinundo to put back the "
+       "IDs written so far.",
+       1, 2},
+      // Every field written and put back, but the device failed to keep
+      // either: whether the old bytes stay is not known.
       {"kinmark sync", kinmark, "INDIV2.DAT", "fsync:error=EIO", nullptr,
-       "Error #5 trying to write \"INDIV2.DAT\"!", 1, count},
+       "Error #5 trying to write \"INDIV2.DAT\"! Run kinundo to put back the "
+       "IDs written so far.",
+       1, 0},
+      // A sync that fails once: the put-back is synced.
+      {"kinmark first sync", kinmark, "INDIV2.DAT", "fsync:error=EIO:when=1",
+       nullptr,
+       "Error #5 trying to write \"INDIV2.DAT\"! INDIV2.DAT is as it was.", 1,
+       0},
       // The second close of INDIV2.DAT is the store's, after the sync: the
-      // loading stream is closed first, the lock's handle last.
+      // loading stream is closed first, the lock's handle last. The bytes
+      // are on the device by then, and a failed close loses none of them.
       {"kinmark store close", kinmark, "INDIV2.DAT", "close:error=EIO:when=2",
-       nullptr, "Error #5 trying to write \"INDIV2.DAT\"!", 1, count},
+       nullptr, "", 0, count},
       {"kinclear open", kinclear, "INDIV2.DAT", "openat:error=EACCES:when=1",
        "", "Error #13 trying to open \"INDIV2.DAT\" for writing!", 1, 0},
       {"kinclear header read", kinclear, "INDIV2.DAT", "read:error=EIO:when=1",
@@ -162,19 +183,25 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
       {"kinclear records read", kinclear, "INDIV2.DAT", "pread64:error=EIO", "",
        "Error #5 trying to read \"INDIV2.DAT\"!", 1, 0},
       {"kinclear every write", kinclear, "INDIV2.DAT", "pwrite64:error=EIO", "",
-       "Error #5 trying to clear ID of RIN 1 of \"INDIV2.DAT\"!", 1, 0},
+       "Error #5 trying to clear ID of RIN 1 of \"INDIV2.DAT\"! INDIV2.DAT is "
+       "as it was.",
+       1, 0},
       {"kinclear third write", kinclear, "INDIV2.DAT",
        "pwrite64:error=ENOSPC:when=3", "",
-       "Error #28 trying to clear ID of RIN 3 of \"INDIV2.DAT\"!", 1, 2},
+       "Error #28 trying to clear ID of RIN 3 of \"INDIV2.DAT\"! INDIV2.DAT is "
+       "as it was.",
+       1, 0},
       // The last write fails at once, not at a later close.
       {"kinclear last write", kinclear, "INDIV2.DAT",
        "pwrite64:error=ENOSPC:when=" + all, "",
-       "Error #28 trying to clear ID of RIN " + all + " of \"INDIV2.DAT\"!", 1,
-       count - 1},
+       "Error #28 trying to clear ID of RIN " + all +
+           " of \"INDIV2.DAT\"! INDIV2.DAT is as it was.",
+       1, 0},
       // A failed sync is a failed write of the last field written.
-      {"kinclear sync", kinclear, "INDIV2.DAT", "fsync:error=EIO", "",
-       "Error #5 trying to clear ID of RIN " + all + " of \"INDIV2.DAT\"!", 1,
-       count},
+      {"kinclear sync", kinclear, "INDIV2.DAT", "fsync:error=EIO:when=1", "",
+       "Error #5 trying to clear ID of RIN " + all +
+           " of \"INDIV2.DAT\"! INDIV2.DAT is as it was.",
+       1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

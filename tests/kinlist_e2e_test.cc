@@ -472,7 +472,7 @@ std::vector<SampleRun> sample_runs() {
                    "   31  (empty)     1.bA        after",
                    "   32  (empty)     1.b1        after",
                    "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "neither: the run stands",
+                   "partly written, 0 neither: the run stands",
                },
                "\n"),
            // --changes --explain
@@ -524,7 +524,7 @@ std::vector<SampleRun> sample_runs() {
                    "   32  (empty)     1.b1        after    base > child 11 > "
                    "child 1",
                    "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "neither: the run stands",
+                   "partly written, 0 neither: the run stands",
                },
                "\n"),
            // --changes --csv
@@ -740,7 +740,7 @@ std::vector<SampleRun> sample_runs() {
                    "   31  (empty)     1bA         after",
                    "   32  (empty)     1b1         after",
                    "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 "
-                   "neither: the run stands",
+                   "partly written, 0 neither: the run stands",
                },
                "\n"),
            // --changes --explain
@@ -771,7 +771,7 @@ std::vector<SampleRun> sample_runs() {
                    "   32  (empty)     1b1         after    base > child 11 > "
                    "child 1",
                    "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 "
-                   "neither: the run stands",
+                   "partly written, 0 neither: the run stands",
                },
                "\n"),
            // --changes --csv
@@ -1032,7 +1032,7 @@ std::vector<SampleRun> sample_runs() {
                    "   31  (empty)     2.2bA       after",
                    "   32  (empty)     2.2b1       after",
                    "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "neither: the run stands",
+                   "partly written, 0 neither: the run stands",
                },
                "\n"),
            // --changes --explain
@@ -1097,7 +1097,7 @@ std::vector<SampleRun> sample_runs() {
                    "   32  (empty)     2.2b1       after    husband > child 2 "
                    "> child 11 > child 1",
                    "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "neither: the run stands",
+                   "partly written, 0 neither: the run stands",
                },
                "\n"),
            // --changes --csv
@@ -1368,8 +1368,8 @@ struct Change {
 };
 
 // Writes the KINUNDO.DAT that `writer` leaves after a run of `run_tool` with
-// `args` that made `changes`; kinundo's file, which redoes the run, holds
-// each change the other way round.
+// `args` that made `changes`; kinundo 1.0.0's file, which redid the run,
+// holds each change the other way round.
 void write_undo_file(const ScratchDir& dir, kin::UndoTool writer,
                      kin::UndoTool run_tool, std::vector<std::string> args,
                      const std::vector<Change>& changes) {
@@ -1377,15 +1377,17 @@ void write_undo_file(const ScratchDir& dir, kin::UndoTool writer,
   undo.writer = writer;
   undo.run_tool = run_tool;
   undo.run_arguments = args;
-  undo.redoes_run = writer == kin::TOOL_KINUNDO;
   for (const Change& c : changes) {
     kin::UndoEntry entry;
     entry.rin = c.rin;
-    kin::set_id(entry.old_id, (undo.redoes_run ? c.after : c.before).c_str());
-    kin::set_id(entry.new_id, (undo.redoes_run ? c.before : c.after).c_str());
+    kin::set_id(entry.old_id, c.before.c_str());
+    kin::set_id(entry.new_id, c.after.c_str());
     undo.entries.push_back(entry);
   }
-  write_file(dir.file("KINUNDO.DAT"), kin::encode_undo_file(undo));
+  write_file(dir.file("KINUNDO.DAT"),
+             writer == kin::TOOL_KINUNDO
+                 ? kin::encode_undo_file_version1(undo, true)
+                 : kin::encode_undo_file(undo));
 }
 
 // Five people after a kinmark -a run that has since been partly undone and
@@ -1420,7 +1422,8 @@ TEST(KinlistChanges, WhatTheLastRunChangedAndWhatStands) {
        "    3  (empty)     12          neither\n"
        "    4  OLD         11          before\n"
        "    9  (empty)     13          neither\n"
-       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 2 neither: the "
+       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 0 partly written, "
+       "2 neither: the "
        "run stands in part\n"},
       // The IDs after the run read in its scheme, and sort in it.
       {{"--changes", "--explain", "--order=id"},
@@ -1431,7 +1434,8 @@ TEST(KinlistChanges, WhatTheLastRunChangedAndWhatStands) {
        "    4  OLD         11          before   base > child 1\n"
        "    3  (empty)     12          neither  base > child 2\n"
        "    9  (empty)     13          neither  base > child 3\n"
-       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 2 neither: the "
+       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 0 partly written, "
+       "2 neither: the "
        "run stands in part\n"},
       {{"--csv", "--changes"},
        "rin,before,after,holds,explanation\r\n"
@@ -1471,18 +1475,33 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
     std::vector<Change> changes;
     std::string out;
   } cases[] = {
-      {"kinmark, undone by kinundo",
+      // kinundo 1.0.0 reversed the undo file; it still reads the right way
+      // round.
+      {"kinmark, undone by kinundo 1.0.0",
        kin::TOOL_KINUNDO,
        kin::TOOL_KINMARK,
        {"-r1", "-o"},
        {{1, "1", "2"}, {4, "OLD", "1.A"}},
-       "last writing run: kinmark -r1 -o, undone by kinundo, as KINUNDO.DAT "
+       "last writing run: kinmark -r1 -o, as KINUNDO.DAT "
        "records it\n"
        "  RIN  before      after       holds\n"
        "    1  1           2           before\n"
        "    4  OLD         1.A         before\n"
-       "changed IDs: 2; INDIV2.DAT holds 0 after, 2 before, 0 neither: the "
+       "changed IDs: 2; INDIV2.DAT holds 0 after, 2 before, 0 partly written, "
+       "0 neither: the "
        "run was undone\n"},
+      // RIN 5 holds "keep": the first two bytes of the ID before, the rest
+      // of the run's, as a write cut off inside the field leaves it.
+      {"a field partly written",
+       kin::TOOL_KINMARK,
+       kin::TOOL_KINMARK,
+       {},
+       {{5, "keXX", "abep"}},
+       "last writing run: kinmark, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    5  keXX        abep        partly written\n"
+       "changed IDs: 1; INDIV2.DAT holds 0 after, 0 before, 1 partly written, "
+       "0 neither: the run stands in part\n"},
       {"kinclear, which stands",
        kin::TOOL_KINCLEAR,
        kin::TOOL_KINCLEAR,
@@ -1491,7 +1510,8 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
        "last writing run: kinclear, as KINUNDO.DAT records it\n"
        "  RIN  before      after       holds\n"
        "    6  gone        (empty)     after\n"
-       "changed IDs: 1; INDIV2.DAT holds 1 after, 0 before, 0 neither: the "
+       "changed IDs: 1; INDIV2.DAT holds 1 after, 0 before, 0 partly written, "
+       "0 neither: the "
        "run stands\n"},
   };
   for (const Case& c : cases) {
@@ -1508,7 +1528,7 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
 }
 
 // The scheme comes from the switches of the kinmark run that KINUNDO.DAT
-// records, while that run stands.
+// records, while that run stands: INDIV2.DAT alone says whether it does.
 TEST(KinlistChanges, SchemeFromTheRecordedRun) {
   Database db;
   db.people = {{0, 0, 0, "2"}, {0, 0, 0, "31"}, {0, 0, 0, "2B"}};
@@ -1524,7 +1544,7 @@ TEST(KinlistChanges, SchemeFromTheRecordedRun) {
        "    2  31          wife > child 1\n"
        "    3  2B          husband > spouse (marriage B)\n"
        "individuals: 3, IDs: 3, shared IDs: 0\n"},
-      {"the same run, undone", kin::TOOL_KINUNDO,
+      {"the same run, undone", kin::TOOL_KINMARK,
        "scheme: ancestors numbered, with \".\" (the default); base couple, as "
        "no one holds ID 1; assumed, as KINUNDO.DAT records no kinmark run "
        "that stands\n"
@@ -1544,8 +1564,11 @@ TEST(KinlistChanges, SchemeFromTheRecordedRun) {
     ScratchDir dir;
     dir.write_database(db);
     if (c.writer != 0) {
+      // Undone, RIN 2 holds the ID from before the run again.
+      const bool undone =
+          std::string(c.what).find("undone") != std::string::npos;
       write_undo_file(dir, c.writer, kin::TOOL_KINMARK, {"-m1", "-a"},
-                      {{2, "", "31"}});
+                      {undone ? Change{2, "31", "1"} : Change{2, "", "31"}});
     }
     RunResult r = kinlist(dir, {"--explain"});
     EXPECT_EQ(r.status, 0) << c.what;
@@ -1554,8 +1577,9 @@ TEST(KinlistChanges, SchemeFromTheRecordedRun) {
   }
 }
 
-// kinmark, then kinundo twice: the record follows the run through its undo
-// and its redo, and kinlist reads the IDs in its scheme while it stands.
+// kinmark, then kinundo and kinundo --redo: the listing follows the run
+// through its undo and its redo, and kinlist reads the IDs in its scheme
+// while it stands.
 TEST(KinlistChanges, ARunUndoneAndRedone) {
   ScratchDir dir;
   dir.write_database(sample_family());
@@ -1565,41 +1589,46 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
       "KINUNDO.DAT records: kinmark -m1 -a\n";
   struct Step {
     const char* what;
-    bool undo;  // run kinundo first
+    const char* undo;  // run kinundo with this switch first, unless null
     std::string changes_head;
     std::string changes_tail;
     std::string scheme;
   } steps[] = {
-      {"kinmark -m1 -a", false,
+      {"kinmark -m1 -a", nullptr,
        "last writing run: kinmark -m1 -a, as KINUNDO.DAT records it\n"
        "  RIN  before      after       holds\n"
        "    1  (empty)     22          after\n",
-       "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 neither: the "
+       "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 partly "
+       "written, 0 neither: the "
        "run stands\n",
        recorded},
-      {"then kinundo", true,
-       "last writing run: kinmark -m1 -a, undone by kinundo, as KINUNDO.DAT "
+      {"then kinundo", "",
+       "last writing run: kinmark -m1 -a, as KINUNDO.DAT "
        "records it\n"
        "  RIN  before      after       holds\n"
        "    1  (empty)     22          before\n",
-       "changed IDs: 23; INDIV2.DAT holds 0 after, 23 before, 0 neither: the "
+       "changed IDs: 23; INDIV2.DAT holds 0 after, 23 before, 0 partly "
+       "written, 0 neither: the "
        "run was undone\n",
        // Only the two IDs typed by hand are left.
        "scheme: ancestors numbered, with \".\" (the default); base couple, as "
        "no one holds ID 1; assumed, as KINUNDO.DAT records no kinmark run "
        "that stands\n"},
-      {"then kinundo again", true,
-       "last writing run: kinmark -m1 -a, redone by kinundo, as KINUNDO.DAT "
+      {"then kinundo --redo", "--redo",
+       "last writing run: kinmark -m1 -a, as KINUNDO.DAT "
        "records it\n"
        "  RIN  before      after       holds\n"
        "    1  (empty)     22          after\n",
-       "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 neither: the "
+       "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 partly "
+       "written, 0 neither: the "
        "run stands\n",
        recorded},
   };
   for (const Step& step : steps) {
-    if (step.undo) {
-      ASSERT_EQ(run_tool(kinundo_binary(), {}, dir.path()).status, 0)
+    if (step.undo != nullptr) {
+      std::vector<std::string> args;
+      if (*step.undo != '\0') args.push_back(step.undo);
+      ASSERT_EQ(run_tool(kinundo_binary(), args, dir.path()).status, 0)
           << step.what;
     }
     RunResult r = kinlist(dir, {"--changes"});
@@ -1691,7 +1720,8 @@ TEST(Kinlist, OutputAsItStandsAfterARunAndItsUndo) {
             "    6  old6        8           after    father > father > father\n"
             "    7  old7        9           after    father > father > mother\n"
             "    8  old8        7           after    mother > mother\n"
-            "changed IDs: 8; INDIV2.DAT holds 8 after, 0 before, 0 neither: "
+            "changed IDs: 8; INDIV2.DAT holds 8 after, 0 before, 0 partly "
+            "written, 0 neither: "
             "the run stands\n");
 
   RunResult csv = kinlist(dir, {"--csv", "--explain", "--order=id"});
@@ -1711,7 +1741,7 @@ TEST(Kinlist, OutputAsItStandsAfterARunAndItsUndo) {
   RunResult undone = kinlist(dir, {"--changes"});
   EXPECT_EQ(undone.status, 0);
   EXPECT_EQ(undone.out,
-            "last writing run: kinmark, undone by kinundo, as KINUNDO.DAT "
+            "last writing run: kinmark, as KINUNDO.DAT "
             "records it\n"
             "  RIN  before      after       holds\n"
             "    1  old1        1           before\n"
@@ -1722,7 +1752,8 @@ TEST(Kinlist, OutputAsItStandsAfterARunAndItsUndo) {
             "    6  old6        8           before\n"
             "    7  old7        9           before\n"
             "    8  old8        7           before\n"
-            "changed IDs: 8; INDIV2.DAT holds 0 after, 8 before, 0 neither: "
+            "changed IDs: 8; INDIV2.DAT holds 0 after, 8 before, 0 partly "
+            "written, 0 neither: "
             "the run was undone\n");
 }
 
@@ -1952,7 +1983,8 @@ TEST(KinlistPreview, TheSampleAsItWouldChange) {
     start = end;
   }
   expected_changes +=
-      "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 neither: "
+      "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 partly "
+      "written, 0 neither: "
       "the run stands\n";
   EXPECT_EQ(changes.out, expected_changes);
 

@@ -568,13 +568,16 @@ std::vector<std::vector<std::string>> changes(const ScratchDir& dir) {
 }
 
 // kinundo takes the directory from `after`, the result of one writing run
-// on `before`, back to `before`, and a second kinundo to `after` again,
-// byte for byte.
+// on `before`, back to `before`, and kinundo --redo to `after` again, byte
+// for byte.
 void check_undo_and_redo(const ScratchDir& dir, const std::string& before,
                          const std::string& after) {
   if (before == after) return;  // the run wrote nothing to undo
   for (const std::string* expected : {&before, &after}) {
-    RunResult r = kintest::run_tool(kintest::kinundo_binary(), {}, dir.path());
+    std::vector<std::string> args;
+    if (expected == &after) args.push_back("--redo");
+    RunResult r =
+        kintest::run_tool(kintest::kinundo_binary(), args, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(kintest::indiv_difference(*expected, dir.indiv()), "")
         << (expected == &before ? "undo" : "redo") << " is not exact";

@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +43,8 @@ ScratchDir::ScratchDir() {
   namespace fs = std::filesystem;
   // The process's own number and a count keep directories of tests that run
   // side by side apart.
-  static unsigned made = 0;
+  // Atomic, for tests that make directories from several threads.
+  static std::atomic<unsigned> made{0};
   fs::path base = fs::temp_directory_path();
   for (;;) {
     fs::path candidate = base / ("kintest." + std::to_string(process_number()) +
@@ -92,8 +94,8 @@ void ScratchDir::write_database(const Database& db) const {
 
 HeldLock::HeldLock(const std::string& path, bool exclusive)
     : file_(fopen(path.c_str(), "rb")) {
-  taken_ =
-      file_ != nullptr && kin::lock_file(file_, exclusive) == kin::LOCK_TAKEN;
+  taken_ = file_ != nullptr &&
+           !kin::lock_file(file_, exclusive, &taken_).failed() && taken_;
 }
 
 HeldLock::~HeldLock() {
@@ -147,9 +149,13 @@ RunResult run_as(const std::string& binary,
   // made.
   std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
   if (!setup.stdout_path.empty()) out_path = setup.stdout_path;
-  // No file-size limit can be set on a process here; tests that need one
-  // ask file_size_limit_unavailable() first.
-  if (setup.file_size_limit >= 0) abort();
+  // No file-size or address-space limit can be set on a process here;
+  // tests that need one ask file_size_limit_unavailable() or
+  // address_space_limit_unavailable() first.
+  if (setup.file_size_limit >= 0 || setup.address_space_limit >= 0 ||
+      setup.stdout_to_closed_pipe) {
+    abort();
+  }
   HANDLE handles[3] = {inheritable("NUL", false), inheritable(out_path, true),
                        inheritable(err_path, true)};
   STARTUPINFOA start = {};
@@ -227,6 +233,18 @@ RunResult run_tool_unprivileged(const std::string& binary,
 
 const char* file_size_limit_unavailable() {
   return "Windows has no file-size limit for a process";
+}
+
+const char* address_space_limit_unavailable() {
+  return "Windows has no address-space limit for a process";
+}
+
+const char* closed_pipes_unavailable() {
+  return "Windows has no signal for a pipe whose reader has gone";
+}
+
+const char* huge_command_lines_unavailable() {
+  return "a Windows command line holds at most 32,767 characters";
 }
 
 HeldOpen::HeldOpen(const std::string& path) {
@@ -340,11 +358,24 @@ RunResult run_as(const std::string& binary,
     close(out);
     close(err);
     if (setup.closed_descriptor >= 0) close(setup.closed_descriptor);
+    if (setup.stdout_to_closed_pipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(127);
+      close(ends[0]);
+      if (dup2(ends[1], 1) != 1) _exit(127);
+      close(ends[1]);
+    }
     if (setup.file_size_limit >= 0) {
       rlimit limit;
       limit.rlim_cur = limit.rlim_max =
           static_cast<rlim_t>(setup.file_size_limit);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (setup.address_space_limit >= 0) {
+      rlimit limit;
+      limit.rlim_cur = limit.rlim_max =
+          static_cast<rlim_t>(setup.address_space_limit);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
     std::vector<char*> argv = argv_of(binary, args);
     fexecve(exe, argv.data(), environ);
@@ -467,6 +498,26 @@ RunResult HeldRun::finish() {
 }
 
 const char* file_size_limit_unavailable() { return nullptr; }
+
+const char* closed_pipes_unavailable() { return nullptr; }
+
+const char* huge_command_lines_unavailable() { return nullptr; }
+
+const char* address_space_limit_unavailable() {
+  // The sanitizers reserve far more address space than any limit that a
+  // tool's own needs could be measured against.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "the sanitizers reserve address space beyond any useful limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return "the sanitizers reserve address space beyond any useful limit";
+#else
+  return nullptr;
+#endif
+#else
+  return nullptr;
+#endif
+}
 
 HeldOpen::HeldOpen(const std::string&) {}
 HeldOpen::~HeldOpen() {}

@@ -51,7 +51,11 @@ struct RunSetup {
   bool stderr_to_stdout = false;   // standard error goes where standard
                                    // output goes, as with 2>&1; `err` empty
   long long file_size_limit = -1;  // bytes a file may grow to; -1 no limit
-  int time_limit_seconds = 0;      // killed after this long; 0 no limit
+  // Bytes of address space the process may map; -1 no limit.
+  long long address_space_limit = -1;
+  // Standard output goes to a pipe whose reading end is closed already.
+  bool stdout_to_closed_pipe = false;
+  int time_limit_seconds = 0;  // killed after this long; 0 no limit
 };
 
 RunResult run_tool(const std::string& binary,
@@ -130,6 +134,12 @@ class HeldOpen {
 
 // Null when a RunSetup may set file_size_limit here, else why it may not.
 const char* file_size_limit_unavailable();
+// The same for address_space_limit: not on Windows, nor under sanitizers.
+const char* address_space_limit_unavailable();
+// The same for stdout_to_closed_pipe: not on Windows, which has no SIGPIPE.
+const char* closed_pipes_unavailable();
+// Null where a tool can be given 65,536 arguments, else why not.
+const char* huge_command_lines_unavailable();
 
 // The same, but as a user without the right to write read-only files: when
 // the tests run as root, the tool runs as the unprivileged user 65534, and

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/run_tool.h"
@@ -423,6 +425,19 @@ TEST(ChangedWhileComputed, TheStoreWritesNothingIntoAnotherFile) {
          write_file(dir.file("INDIV2.DAT"), bytes);
        },
        files.indiv + record},
+      // The same length and the same file, rewritten in place: only its
+      // change time shows it. (A moment first, so that the clock the file
+      // system keeps that time by has moved on since the load.)
+      {"rewritten in place at the same length",
+       [](const ScratchDir& dir, const std::string& bytes) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+         write_file(dir.file("INDIV2.DAT"), bytes);
+       },
+       [&files] {
+         std::string b = files.indiv;
+         b[2 * 92 + 5] ^= 0x20;  // a byte of RIN 2 outside its ID
+         return b;
+       }()},
       // The same bytes, but a new file: its records may be other people.
       {"replaced by a copy",
        [](const ScratchDir& dir, const std::string& bytes) {
@@ -603,9 +618,11 @@ TEST(UnwritableOutput, AFileSizeLimitIsAnErrorNotTheEnd) {
     std::string err;
   } cases[] = {
       {kinmark(), without_ids(numbered.indiv, 11, count), 1024, false,
-       numbered.out, "Error #27 trying to write \"INDIV2.DAT\"!"},
+       numbered.out,
+       "Error #27 trying to write \"INDIV2.DAT\"! INDIV2.DAT is as it was."},
       {kinclear(), without_ids(numbered.indiv, 1, 10), 1024, false, "",
-       "Error #27 trying to clear ID of RIN 11 of \"INDIV2.DAT\"!"},
+       "Error #27 trying to clear ID of RIN 11 of \"INDIV2.DAT\"! INDIV2.DAT "
+       "is as it was."},
       {kinlist(), numbered.indiv, 100, true, "",
        "Error #27 trying to write the listing!"},
   };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kintest {
@@ -50,13 +51,52 @@ RunResult run_with_fault(const std::string& strace, const char* tool,
                          const char* path, const char* inject,
                          const std::string& dir,
                          const std::vector<std::string>& tool_args) {
+  return run_with_fault(strace, tool, path, inject, dir, tool_args, RunSetup());
+}
+
+RunResult run_with_fault(const std::string& strace, const char* tool,
+                         const char* path, const char* inject,
+                         const std::string& dir,
+                         const std::vector<std::string>& tool_args,
+                         const RunSetup& setup) {
   std::vector<std::string> args = traced_environment();
-  args.insert(args.end(), {"-qqq", "-o", "/dev/null", "-P", path, "-e",
-                           std::string("inject=") + inject, tool});
+  args.insert(args.end(), {"-qqq", "-o", "/dev/null"});
+  if (path != nullptr) args.insert(args.end(), {"-P", path});
+  args.insert(args.end(), {"-e", std::string("inject=") + inject, tool});
   args.insert(args.end(), tool_args.begin(), tool_args.end());
-  RunResult r = run_tool(strace, args, dir);
+  RunResult r = run_tool(strace, args, dir, setup);
   r.err = without_strace_notes(r.err);
   return r;
+}
+
+std::vector<std::string> traced_calls(
+    const std::string& strace, const char* tool, const std::string& dir,
+    const std::vector<std::string>& tool_args) {
+  // Beside the directory, so that the tool does not see it.
+  const std::string trace = dir + ".trace";
+  std::vector<std::string> args = traced_environment();
+  args.insert(args.end(), {"-qqq", "-o", trace, tool});
+  args.insert(args.end(), tool_args.begin(), tool_args.end());
+  run_tool(strace, args, dir);
+  std::vector<std::string> calls;
+  const std::string text = read_file(trace);
+  std::remove(trace.c_str());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    // "name(arguments) = result"; the exit shows as "+++ exited ... +++".
+    size_t open = line.find('(');
+    if (open == std::string::npos || line.compare(0, 3, "+++") == 0) continue;
+    calls.push_back(line);
+  }
+  return calls;
+}
+
+std::string call_name(const std::string& line) {
+  return line.substr(0, line.find('('));
 }
 
 std::string strace_unusable() {

@@ -26,6 +26,25 @@ RunResult run_with_fault(const std::string& strace, const char* tool,
                          const std::string& dir,
                          const std::vector<std::string>& args = {});
 
+// The same with the tool's surroundings as `setup` sets them, and with
+// `path` null, the calls on every file and none (`inject` then counts every
+// call of its name, as a trace of the whole run lists them).
+RunResult run_with_fault(const std::string& strace, const char* tool,
+                         const char* path, const char* inject,
+                         const std::string& dir,
+                         const std::vector<std::string>& args,
+                         const RunSetup& setup);
+
+// The system calls of one run of `tool` with `args` in `dir`, in the order
+// it made them, one line each as strace shows them ("name(arguments) =
+// result"); or none when the trace failed.
+std::vector<std::string> traced_calls(const std::string& strace,
+                                      const char* tool, const std::string& dir,
+                                      const std::vector<std::string>& args);
+
+// The name of the call on a line of traced_calls.
+std::string call_name(const std::string& line);
+
 }  // namespace kintest
 
 #endif  // TESTS_STRACE_RUN_H_

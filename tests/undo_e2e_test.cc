@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "familydb/layout.h"
+#include "familydb/undo_file.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/strace_run.h"
@@ -30,10 +31,11 @@ using kintest::ScratchDir;
 const char USAGE[] =
     "KINUNDO - undo the last run of kinmark or kinclear in a VELDRA "
     "database.\n"
-    "Usage: kinundo\n"
+    "Usage: kinundo [--redo]\n"
     "       Restores the IDs that the last run of kinmark or kinclear in the\n"
-    "       current directory changed, as KINUNDO.DAT lists them.  Run it\n"
-    "       again to redo that run.\n"
+    "       current directory changed, as KINUNDO.DAT lists them.  Running it\n"
+    "       again changes nothing more.\n"
+    "       --redo    = Write that run's IDs again instead.\n"
     "       --help    = Show this text.\n"
     "       --version = Show the version.\n"
     "Manual: man kinundo, or man\\kinundo.txt in the Windows zip.";
@@ -56,12 +58,28 @@ RunResult run(const char* tool, const ScratchDir& dir,
   return kintest::run_tool(tool, args, dir.path());
 }
 
-RunResult kinundo(const ScratchDir& dir) {
-  return run(kintest::kinundo_binary(), dir);
+RunResult kinundo(const ScratchDir& dir,
+                  const std::vector<std::string>& args = {}) {
+  return run(kintest::kinundo_binary(), dir, args);
 }
 
-std::string restored(unsigned n) {
-  return "Restored the IDs of " + std::to_string(n) + " individuals.\n";
+RunResult redo(const ScratchDir& dir) { return kinundo(dir, {"--redo"}); }
+
+// kinundo's answers, for the run `command` (the tool and its arguments).
+std::string undid(const std::string& command, unsigned n) {
+  return "Undid " + command + ": restored the IDs of " + std::to_string(n) +
+         " individuals.\n";
+}
+std::string redid(const std::string& command, unsigned n) {
+  return "Redid " + command + ": wrote the IDs of " + std::to_string(n) +
+         " individuals again.\n";
+}
+std::string nothing_to_undo(const std::string& command) {
+  return "Nothing to undo: the IDs are already as they were before " + command +
+         ".\n";
+}
+std::string nothing_to_redo(const std::string& command) {
+  return "Nothing to redo: the IDs are already those of " + command + ".\n";
 }
 
 // The ID fields in which two INDIV2.DATs differ.
@@ -93,20 +111,25 @@ struct ToolRun {
   const char* what;
   const char* tool;
   std::vector<std::string> args;
+  const char* command;  // as kinundo names the run
 };
 
 std::vector<ToolRun> writing_runs() {
   return {
-      {"kinmark", kintest::kinmark_binary(), {}},
+      {"kinmark", kintest::kinmark_binary(), {}, "kinmark"},
       {"kinmark -o, keeping the hand-typed IDs",
        kintest::kinmark_binary(),
-       {"-o"}},
-      {"kinmark -m5 -a", kintest::kinmark_binary(), {"-m5", "-a"}},
-      {"kinclear", kintest::kinclear_binary(), {}},
+       {"-o"},
+       "kinmark -o"},
+      {"kinmark -m5 -a",
+       kintest::kinmark_binary(),
+       {"-m5", "-a"},
+       "kinmark -m5 -a"},
+      {"kinclear", kintest::kinclear_binary(), {}, "kinclear"},
   };
 }
 
-TEST(UndoTest, UndoGivesBackTheOriginalAndUndoAgainTheResult) {
+TEST(UndoTest, UndoGivesBackTheOriginalAndRedoTheResult) {
   const Database db = hand_typed();
   const std::string original = kintest::indiv_file(db);
   const std::string marr = kintest::marr_file(db);
@@ -122,17 +145,83 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndUndoAgainTheResult) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{
                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
 
-    // Undo, redo, and undo again: each time the exact bytes.
-    for (const std::string* expected : {&original, &result, &original}) {
-      RunResult u = kinundo(dir);
+    // Undo, redo, and undo again, each twice: each time the exact bytes,
+    // the second time with nothing to do. KINUNDO.DAT is never rewritten.
+    const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+    const struct {
+      bool redo;
+      const std::string* expected;
+      std::string out;
+    } steps[] = {
+        {false, &original, undid(c.command, n)},
+        {false, &original, nothing_to_undo(c.command)},
+        {true, &result, redid(c.command, n)},
+        {true, &result, nothing_to_redo(c.command)},
+        {false, &original, undid(c.command, n)},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.out);
+      RunResult u = step.redo ? redo(dir) : kinundo(dir);
       EXPECT_EQ(u.status, 0);
-      EXPECT_EQ(u.out, restored(n));
+      EXPECT_EQ(u.out, step.out);
       EXPECT_EQ(u.err, "");
-      EXPECT_EQ(kintest::indiv_difference(*expected, dir.indiv()), "");
+      EXPECT_EQ(kintest::indiv_difference(*step.expected, dir.indiv()), "");
       EXPECT_EQ(kintest::marr_difference(marr, dir.marr()), "");
+      EXPECT_EQ(kintest::bytes_difference(
+                    undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+                "");
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{
                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+  }
+}
+
+// The undo files of version 1.0.0: as kinmark left them, and as its
+// kinundo left them after undoing the run, reversed, with the direction
+// byte that says so. Both still undo and redo the run they record.
+TEST(UndoTest, ReadsTheUndoFilesOfVersion1) {
+  const Database db = hand_typed();
+  const std::string original = kintest::indiv_file(db);
+  ScratchDir ref;
+  ref.write_database(db);
+  ASSERT_EQ(run(kintest::kinmark_binary(), ref, {"-m5", "-a"}).status, 0);
+  const std::string result = ref.indiv();
+  const std::string bytes = kintest::read_file(ref.file("KINUNDO.DAT"));
+  kin::UndoFile undo;
+  ASSERT_EQ(kin::decode_undo_file(
+                reinterpret_cast<const unsigned char*>(bytes.data()),
+                bytes.size(), &undo),
+            nullptr);
+  const unsigned n = changed_fields(original, result);
+  kin::UndoFile reversed = undo;
+  reversed.writer = kin::TOOL_KINUNDO;
+  const struct {
+    const char* what;
+    std::string undo_file;
+    const std::string* indiv;  // what the directory holds
+  } cases[] = {
+      {"as kinmark wrote it", kin::encode_undo_file_version1(undo, false),
+       &result},
+      {"reversed by kinundo", kin::encode_undo_file_version1(reversed, true),
+       &original},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(db);
+    kintest::write_file(dir.file("INDIV2.DAT"), *c.indiv);
+    kintest::write_file(dir.file("KINUNDO.DAT"), c.undo_file);
+    const bool undone = c.indiv == &original;
+    RunResult u = kinundo(dir);
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(u.out, undone ? nothing_to_undo("kinmark -m5 -a")
+                            : undid("kinmark -m5 -a", n));
+    EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
+    u = redo(dir);
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(u.out, redid("kinmark -m5 -a", n));
+    EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
+    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")), c.undo_file);
   }
 }
 
@@ -180,6 +269,13 @@ TEST(UndoTest, UsageVersionAndNothingToUndo) {
        1,
        "",
        "Nothing to undo: there is no KINUNDO.DAT."},
+      {"no undo file to redo",
+       {"--redo"},
+       false,
+       1,
+       "",
+       "Nothing to redo: there is no KINUNDO.DAT."},
+      {"--redo with more", {"--redo", "--redo"}, true, 1, "", USAGE},
       {"--help", {"--help"}, true, 0, std::string(USAGE) + "\n", ""},
       {"--version", {"--version"}, true, 0, "kinundo 1.0.0\n", ""},
       {"a switch of kinmark", {"-x"}, true, 1, "", USAGE},
@@ -326,15 +422,15 @@ TEST(UndoTest, ReadOnlyDirectoryStopsTheRunBeforeAnyIdIsWritten) {
   }
 }
 
-// kinundo writes its reverse before the first restored ID, so a directory
-// that cannot take it stops kinundo with nothing restored, and the undo file
-// still there for a later try.
-TEST(UndoTest, ReadOnlyDirectoryStopsKinundoBeforeAnyIdIsWritten) {
+// kinundo writes no file of its own, so a directory that takes no new file
+// does not keep it from restoring the IDs, and KINUNDO.DAT stays as it was.
+TEST(UndoTest, KinundoNeedsNoWriteRightInTheDirectory) {
   if (const char* why = kintest::read_only_directories_unavailable()) {
     GTEST_SKIP() << why;
   }
+  const Database db = hand_typed();
   ScratchDir dir;
-  dir.write_database(hand_typed());
+  dir.write_database(db);
   ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
   const std::string result = dir.indiv();
   const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
@@ -343,10 +439,11 @@ TEST(UndoTest, ReadOnlyDirectoryStopsKinundoBeforeAnyIdIsWritten) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
   RunResult r =
       kintest::run_tool_unprivileged(kintest::kinundo_binary(), {}, dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error #13 trying to write \"KINUNDO.DAT\"!");
-  EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            undid("kinmark", changed_fields(kintest::indiv_file(db), result)));
+  EXPECT_EQ(kintest::indiv_difference(kintest::indiv_file(db), dir.indiv()),
+            "");
   EXPECT_EQ(kintest::bytes_difference(
                 undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
             "");
@@ -450,7 +547,7 @@ TEST(UndoTest, TakesTheLockAndItsStandardDescriptors) {
                   undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
               "");
   }
-  // With each standard descriptor closed in turn, undo and redo alternate as
+  // With each standard descriptor closed in turn, undo and redo work as
   // with all three open, and nothing the tool prints lands in a file.
   const unsigned n = changed_fields(original, result);
   for (int closed : {0, 1, 2, 0}) {
@@ -458,10 +555,14 @@ TEST(UndoTest, TakesTheLockAndItsStandardDescriptors) {
     const bool undoing = dir.indiv() == result;
     kintest::RunSetup setup;
     setup.closed_descriptor = closed;
+    std::vector<std::string> args;
+    if (!undoing) args.push_back("--redo");
     RunResult r =
-        kintest::run_tool(kintest::kinundo_binary(), {}, dir.path(), setup);
+        kintest::run_tool(kintest::kinundo_binary(), args, dir.path(), setup);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, closed == 1 ? "" : restored(n));
+    EXPECT_EQ(r.out, closed == 1 ? ""
+                     : undoing   ? undid("kinmark", n)
+                                 : redid("kinmark", n));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(
         kintest::indiv_difference(undoing ? original : result, dir.indiv()),
@@ -524,21 +625,27 @@ TEST_F(UndoFaultTest, KilledRunIsUndoneExactly) {
                     with_first_changes(original, result, k - 1), dir.indiv()),
                 "");
 
+      // Only the fields that the run wrote are written back; a run killed
+      // at its first write wrote none.
+      const std::string command =
+          tool == kintest::kinmark_binary() ? "kinmark" : "kinclear";
       RunResult u = kinundo(dir);
       EXPECT_EQ(u.status, 0) << u.err;
-      EXPECT_EQ(u.out, restored(n));
+      EXPECT_EQ(u.out,
+                k == 1 ? nothing_to_undo(command) : undid(command, k - 1));
       EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
 
       // Redo killed half-way, then finished by a second run.
       if (k != n / 2) continue;
       r = traced(kintest::kinundo_binary(), "pwrite64:signal=SIGKILL:when=2",
-                 dir);
+                 dir, {"--redo"});
       EXPECT_EQ(r.status, -1);
       EXPECT_EQ(kintest::indiv_difference(
                     with_first_changes(original, result, 1), dir.indiv()),
                 "");
-      u = kinundo(dir);
+      u = redo(dir);
       EXPECT_EQ(u.status, 0) << u.err;
+      EXPECT_EQ(u.out, redid(command, n - 1));
       EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
     }
   }
@@ -633,24 +740,45 @@ TEST_F(UndoFaultTest, AnUndoFileThatCannotBeSavedStopsTheRunFirst) {
   }
 }
 
-TEST_F(UndoFaultTest, FailedSyncOfTheUndoKeepsTheUndoFile) {
+// kinundo's own failed sync: the restored fields are put back, or when the
+// device keeps failing, left for a second kinundo; KINUNDO.DAT is never
+// touched.
+TEST_F(UndoFaultTest, FailedSyncOfKinundoKeepsTheUndoFile) {
   const Database db = hand_typed();
   const std::string original = kintest::indiv_file(db);
-  ScratchDir dir;
-  dir.write_database(db);
-  ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
-  const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
-  RunResult r = traced(kintest::kinundo_binary(), "fsync:error=EIO", dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error #5 trying to write \"INDIV2.DAT\"!");
-  // Not replaced by the reverse: the restore is not known to be on the disk.
-  EXPECT_EQ(kintest::bytes_difference(
-                undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
-            "");
-  RunResult u = kinundo(dir);
-  EXPECT_EQ(u.status, 0);
-  EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
+  const struct {
+    const char* inject;
+    std::string err;
+    bool put_back;
+  } cases[] = {
+      {"fsync:error=EIO:when=1",
+       "Error #5 trying to write \"INDIV2.DAT\"! INDIV2.DAT is as it was.",
+       true},
+      {"fsync:error=EIO",
+       "Error #5 trying to write \"INDIV2.DAT\"! Run kinundo to put back the "
+       "IDs written so far.",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inject);
+    ScratchDir dir;
+    dir.write_database(db);
+    ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
+    const std::string result = dir.indiv();
+    const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+    RunResult r = traced(kintest::kinundo_binary(), c.inject, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    // The bytes put back are there, whether or not the device kept them.
+    EXPECT_EQ(kintest::indiv_difference(result, dir.indiv()), "");
+    EXPECT_EQ(kintest::bytes_difference(
+                  undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+              "");
+    RunResult u = kinundo(dir);
+    EXPECT_EQ(u.status, 0);
+    EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
+  }
 }
 
 }  // namespace
