@@ -51,8 +51,8 @@ SystemResult read_record_block(FILE* file, unsigned first, unsigned n,
                                unsigned char* buffer) {
   size_t size = static_cast<size_t>(n) * INDIV_RECORD_SIZE;
   size_t got = 0;
-  const long long start = static_cast<long long>(first) *
-                          static_cast<long long>(INDIV_RECORD_SIZE);
+  const long long start =
+      static_cast<long long>(first) * static_cast<long long>(INDIV_RECORD_SIZE);
   SystemResult read = positioned_read(file, buffer, size, start, &got);
   if (read.failed()) return read;
   if (got == size) return system_ok();

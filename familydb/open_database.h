@@ -41,9 +41,9 @@ FILE* open_database(const char* name, const char* mode, FILE* err = stderr,
 // Opens INDIV2.DAT as open_database does, with the lock of a tool that
 // writes (`exclusive`) or only reads, into *lock; the lock lasts until *lock
 // is closed. Returns false, after writing the message, when the name is
-// refused, another run holds the lock or the lock fails. When INDIV2.DAT cannot be opened at
-// all, returns true with *lock null: loading then fails with its own
-// message.
+// refused, another run holds the lock or the lock fails. When INDIV2.DAT cannot
+// be opened at all, returns true with *lock null: loading then fails with its
+// own message.
 bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr);
 
 // Writes the message for `failure`, a failed open of the file `name` as

@@ -270,8 +270,7 @@ void list_ids(const ListOptions& options, const std::vector<IdField>& now,
   for (ListedId& row : rows) row.shared = holders[row.id] > 1;
 
   std::string scheme_line;
-  IdScheme scheme =
-      listing_scheme(now, rows, undo_state, undo, &scheme_line);
+  IdScheme scheme = listing_scheme(now, rows, undo_state, undo, &scheme_line);
   if (options.order_by_id) {
     order_by_id(
         scheme, [](const ListedId& row) { return row.id; }, &rows);
@@ -346,7 +345,7 @@ void list_changes(const ListOptions& options, const std::vector<IdField>& now,
         scheme, [](const ChangedId& row) { return row.after; }, &rows);
   }
   if (options.csv) {
-      fputs(options.relation
+    fputs(options.relation
               ? "rin,before,after,holds,explanation,relationship\r\n"
               : "rin,before,after,holds,explanation\r\n",
           out);
@@ -459,8 +458,9 @@ bool kinship_run(const FamilyTables& tables, const std::vector<IdField>& now,
 // Runs the numbering of `run` in memory on `tables`, as kinmark would, and
 // names the path to everyone it reaches. Returns false, with nothing
 // computed, when the base is not in the tables.
-bool compute_run(const RunOptions& run, FamilyTables* tables, ChainTables* chains,
-                 std::vector<Reach>* reached, Kinship* kinship) {
+bool compute_run(const RunOptions& run, FamilyTables* tables,
+                 ChainTables* chains, std::vector<Reach>* reached,
+                 Kinship* kinship) {
   reached->assign(tables->individual_count + 1u, Reach{0, 0, REACHED_NOT});
   kinship->options = run;
   kinship->scheme.ancestors_numbered = run.number_ancestors;
@@ -784,20 +784,21 @@ int run_kinlist(int argc, const char* const* argv) {
   const std::vector<std::string> ids = stored_ids(tables);
   const std::vector<IdField> fields = loaded_fields(tables);
   if (options.changes && !options.tree) {
-    if (whole) compute_kinship_of_changes(undo, &tables, &chains, &reached, &kinship);
+    if (whole)
+      compute_kinship_of_changes(undo, &tables, &chains, &reached, &kinship);
     list_changes(options, fields, whole ? &kinship : nullptr, tables, undo,
                  stdout);
     return 0;
   }
   if (whole) {
-    compute_kinship_of_listing(fields, undo_state, undo, &tables, &chains, &reached,
-                               &kinship);
+    compute_kinship_of_listing(fields, undo_state, undo, &tables, &chains,
+                               &reached, &kinship);
   }
   if (options.tree) {
     print_tree(kinship, reached.data(), ids, stdout);
   } else {
-    list_ids(options, fields, ids, whole ? &kinship : nullptr, tables, undo_state, undo,
-             stdout);
+    list_ids(options, fields, ids, whole ? &kinship : nullptr, tables,
+             undo_state, undo, stdout);
   }
   return 0;
 }

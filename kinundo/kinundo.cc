@@ -137,9 +137,8 @@ int run_kinundo(int argc, const char* const* argv) {
   // Locked until the close, as the writing tools lock it, so that no run of
   // them comes between the check and the writes, nor replaces the undo file
   // meanwhile.
-  ScopedFile file(
-      open_database(INDIV_NAME, "r+b", stderr, nullptr, EXCLUSIVE_LOCK,
-                    MSG_OPEN, MSG_NO_MEMORY_CHECK));
+  ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
+                                EXCLUSIVE_LOCK, MSG_OPEN, MSG_NO_MEMORY_CHECK));
   if (!file) return 1;
   UndoFile undo;
   UndoReadResult read = read_undo_file(&undo, stderr, MSG_NO_MEMORY_READ);
