@@ -7,8 +7,7 @@
 # indentation, with "> ". Each file's commands run in the order of the
 # file, in one scratch copy of examples/ per file, with the TOOL_DIRs first
 # on the PATH; each must exit with status 0. `cp` does the work of cmd's
-# `copy`. A command with an option that its tool does not list in its
-# --help (a feature this build lacks) is reported as not run.
+# `copy`.
 set -uo pipefail
 readme=$1
 readme_txt=$2
@@ -21,25 +20,12 @@ export -f copy
 
 failures=0
 ran=0
-not_run=0
 # Runs the commands on standard input, one a line, for file $1.
 run_samples() {
-  local file=$1 work cmd word missing status
+  local file=$1 work cmd status
   work=$(mktemp -d)
   cp "$examples/INDIV2.DAT" "$examples/MARR2.DAT" "$work"
   while IFS= read -r cmd; do
-    missing=""
-    for word in $cmd; do
-      [[ $word == --* && $word != "--" ]] || continue
-      if ! "${cmd%% *}" --help 2>/dev/null | grep -q -e "${word%%=*}"; then
-        missing=$word
-      fi
-    done
-    if [[ -n $missing ]]; then
-      echo "not run, ${cmd%% *} has no $missing here: $file: $cmd"
-      not_run=$((not_run + 1))
-      continue
-    fi
     (cd "$work" && bash -c "$cmd") </dev/null >"$work.log" 2>&1
     status=$?
     if ((status == 0)); then
@@ -60,5 +46,5 @@ run_samples "${readme##*/}" < <(awk '
 run_samples "${readme_txt##*/}" < <(tr -d '\r' <"$readme_txt" | awk '
   /^[ \t]+> / { sub(/^[ \t]+> /, ""); print }')
 
-echo "sample commands: $ran ran, $failures failed, $not_run not run"
+echo "sample commands: $ran ran, $failures failed"
 ((ran > 0 && failures == 0))
