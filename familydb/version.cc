@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "familydb/messages.h"
 
 namespace kin {
 
@@ -24,6 +27,17 @@ int answer_bare_command_line(int argc, const char* const* argv,
   }
   fputs(usage, stderr);
   return 1;
+}
+
+int run_with_memory_message(int (*run)(int, const char* const*), int argc,
+                            const char* const* argv,
+                            const char* memory_message) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, memory_message, INDIV_NAME);
+    return 1;
+  }
 }
 
 }  // namespace kin

@@ -1,5 +1,6 @@
-// The version of the tools, and the two options that every tool but kinmark
-// answers alike: --help and --version.
+// What every tool's entry point shares: the version, the two options that
+// every tool but kinmark answers alike (--help and --version), and the one
+// answer to a failed allocation.
 
 #ifndef FAMILYDB_VERSION_H_
 #define FAMILYDB_VERSION_H_
@@ -22,6 +23,15 @@ void print_version(const char* tool);
 // usage text on standard error for any other argument (1).
 int answer_bare_command_line(int argc, const char* const* argv,
                              const char* tool, const char* usage);
+
+// Runs a tool's whole run, `run`, and returns its exit status. Every step
+// that allocates answers its own failure; an allocation that none of them
+// foresaw (a file's name, say) ends here, before any write, with the
+// tool's `memory_message` about INDIV2.DAT and exit status 1, so that no
+// exception leaves a tool.
+int run_with_memory_message(int (*run)(int, const char* const*), int argc,
+                            const char* const* argv,
+                            const char* memory_message);
 
 }  // namespace kin
 

@@ -147,14 +147,7 @@ int run_kinclear(int argc, const char* const* argv) {
 }  // namespace
 
 int kinclear_main(int argc, const char* const* argv) {
-  // Each step that allocates answers its own failure; this catches what
-  // none of them foresaw, such as the name of the file, before any write.
-  try {
-    return run_kinclear(argc, argv);
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, NO_MEMORY, INDIV_NAME);
-    return 1;
-  }
+  return run_with_memory_message(run_kinclear, argc, argv, NO_MEMORY);
 }
 
 }  // namespace kin

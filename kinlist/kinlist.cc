@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -806,15 +805,9 @@ int run_kinlist(int argc, const char* const* argv) {
 }  // namespace
 
 int kinlist_main(int argc, const char* const* argv) {
-  // Whatever allocation fails, kinlist's one message about memory: a
-  // listing cut short by it ends in the message and exit status 1, as one
-  // whose write failed.
-  try {
-    return run_kinlist(argc, argv);
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
-    return 1;
-  }
+  // kinlist's one message about memory: a listing cut short by it ends in
+  // the message and exit status 1, as one whose write failed.
+  return run_with_memory_message(run_kinlist, argc, argv, MSG_NO_MEMORY);
 }
 
 bool finish_listing() {

@@ -1,12 +1,13 @@
 #include "kinmark/run.h"
 
 #include <cstdio>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/messages.h"
 #include "familydb/open_database.h"
+#include "familydb/version.h"
 #include "kinmark/usage.h"
 #include "numbering/chain_tables.h"
 #include "numbering/numbering.h"
@@ -52,15 +53,8 @@ int run_kinmark(int argc, const char* const* argv) {
 }  // namespace
 
 int kinmark_main(int argc, const char* const* argv) {
-  // Every step that allocates answers its own failure; this catches what
-  // none of them foresaw, before any ID is written, in the words of the
-  // table that a run needs most.
-  try {
-    return run_kinmark(argc, argv);
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, MSG_NO_MEMORY, INDIV_NAME);
-    return 1;
-  }
+  // In the words of the table that a run needs most.
+  return run_with_memory_message(run_kinmark, argc, argv, MSG_NO_MEMORY);
 }
 
 }  // namespace kin

@@ -188,14 +188,7 @@ int run_kinundo(int argc, const char* const* argv) {
 }  // namespace
 
 int kinundo_main(int argc, const char* const* argv) {
-  // Each step that allocates answers its own failure; this catches what
-  // none of them foresaw, such as a file's name, before any write.
-  try {
-    return run_kinundo(argc, argv);
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, MSG_NO_MEMORY_CHECK, INDIV_NAME);
-    return 1;
-  }
+  return run_with_memory_message(run_kinundo, argc, argv, MSG_NO_MEMORY_CHECK);
 }
 
 }  // namespace kin

@@ -6,17 +6,10 @@
 #include <cstdio>
 
 #include "familydb/familydb.h"
-#include "familydb/messages.h"
 #include "numbering/numbering.h"
 
 namespace kin {
 namespace {
-
-const char MSG_NO_BASE_INDIVIDUAL[] =
-    "The base individual RIN %u is not in \"%s\", which holds %u "
-    "individuals!";
-const char MSG_NO_BASE_COUPLE[] =
-    "The base couple MRIN %u is not in \"%s\", which holds %u marriages!";
 
 // The largest number whose decimal text fits the ID field. An ancestor whose
 // number would be larger stays unnumbered, so the walk never climbs above

@@ -38,12 +38,16 @@ bool base_in_tables(const RunOptions& options, const FamilyTables& tables,
   unsigned base = options.base_number;
   if (options.base_is_couple) {
     if (base >= 1 && base <= tables.marriage_count) return true;
-    fprintf(err, MSG_NO_BASE_COUPLE, base, MARR_NAME,
-            unsigned{tables.marriage_count});
+    if (err != nullptr) {
+      fprintf(err, MSG_NO_BASE_COUPLE, base, MARR_NAME,
+              unsigned{tables.marriage_count});
+    }
   } else {
     if (base >= 1 && base <= tables.individual_count) return true;
-    fprintf(err, MSG_NO_BASE_INDIVIDUAL, base, INDIV_NAME,
-            unsigned{tables.individual_count});
+    if (err != nullptr) {
+      fprintf(err, MSG_NO_BASE_INDIVIDUAL, base, INDIV_NAME,
+              unsigned{tables.individual_count});
+    }
   }
   return false;
 }

@@ -2061,6 +2061,20 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
     }
   }
 
+  // A base that names no one is no refusal of the terms: a database
+  // without individuals has no base 1, and its listing has no terms.
+  {
+    ScratchDir empty;
+    empty.write_database(Database{});
+    for (const char* option : {"--relation", "--tree"}) {
+      RunResult r = kinlist(empty, {option});
+      EXPECT_EQ(r.status, 0) << option;
+      EXPECT_EQ(r.err, "") << option;
+    }
+    EXPECT_EQ(kinlist(empty, {"--relation"}).out,
+              "individuals: 0, IDs: 0, shared IDs: 0\n");
+  }
+
   // The lock is shared: another reader does not stop a preview, a writer
   // does.
   for (bool exclusive : {true, false}) {
