@@ -179,6 +179,24 @@ void order_by_id(const IdScheme& scheme, IdOf id_of, std::vector<Row>* rows) {
 
 // The width of the longest text of `texts`, for a column that others
 // follow.
+// One row of the tables of --changes and --preview: the RIN right-aligned
+// in five places, then each column after two blanks, padded to its width in
+// `widths` but the last, so that no line ends in blanks.
+void print_table_line(FILE* out, const std::string& rin,
+                      const std::vector<std::string>& columns,
+                      const std::vector<size_t>& widths) {
+  std::string line(rin.size() < 5 ? 5 - rin.size() : 0, ' ');
+  line += rin;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    line += "  " + columns[i];
+    if (i + 1 < columns.size() && i < widths.size() &&
+        columns[i].size() < widths[i]) {
+      line += std::string(widths[i] - columns[i].size(), ' ');
+    }
+  }
+  fprintf(out, "%s\n", line.c_str());
+}
+
 template <typename Row, typename TextOf>
 size_t column_width(const std::vector<Row>& rows, TextOf text_of) {
   size_t width = 0;
@@ -358,20 +376,10 @@ void list_changes(const ListOptions& options, const std::vector<IdField>& now,
                      return row.relation;
                    }),
       std::strlen("relationship"));
-  // Each column padded to its width but the last, so that no line ends in
-  // blanks.
   auto print_line = [&](const std::string& rin,
                         const std::vector<std::string>& columns) {
-    const size_t widths[] = {ID_LENGTH, ID_LENGTH, 7, relation_width};
-    std::string line(rin.size() < 5 ? 5 - rin.size() : 0, ' ');
-    line += rin;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      line += "  " + columns[i];
-      if (i + 1 < columns.size() && columns[i].size() < widths[i]) {
-        line += std::string(widths[i] - columns[i].size(), ' ');
-      }
-    }
-    fprintf(out, "%s\n", line.c_str());
+    print_table_line(out, rin, columns,
+                     {ID_LENGTH, ID_LENGTH, 7, relation_width});
   };
   if (!options.csv) {
     std::vector<std::string> header = {"before", "after", "holds"};
@@ -605,20 +613,10 @@ int preview_run(const ListOptions& options, FILE* lock, FILE* out) {
                      return row.relation;
                    }),
       std::strlen("relationship"));
-  // The RIN right-aligned, then each column padded to its width but the
-  // last, so that no line ends in blanks.
+  // The layout of --changes, without its state column.
   auto print_line = [&](const std::string& rin,
-                        std::vector<std::string> columns) {
-    const size_t widths[] = {ID_LENGTH, ID_LENGTH, relation_width};
-    std::string line = std::string(rin.size() < 5 ? 5 - rin.size() : 0, ' ');
-    line += rin;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      line += "  " + columns[i];
-      if (i + 1 < columns.size() && i < 3 && columns[i].size() < widths[i]) {
-        line += std::string(widths[i] - columns[i].size(), ' ');
-      }
-    }
-    fprintf(out, "%s\n", line.c_str());
+                        const std::vector<std::string>& columns) {
+    print_table_line(out, rin, columns, {ID_LENGTH, ID_LENGTH, relation_width});
   };
   std::vector<std::string> header = {"before", "after"};
   if (options.relation) header.push_back("relationship");
