@@ -158,7 +158,8 @@ enum UndoReadResult {
 
 // Reads and checks KINUNDO.DAT in the current directory; messages go to
 // `err`. An allocation that fails writes `no_memory` (with the undo file's
-// name) and gives UNDO_UNREADABLE.
+// name), or when it is null kinundo's words for it, and gives
+// UNDO_UNREADABLE.
 UndoReadResult read_undo_file(UndoFile* undo, FILE* err = stderr,
                               const char* no_memory = nullptr);
 

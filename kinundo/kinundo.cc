@@ -29,7 +29,6 @@ const char MSG_ALREADY_UNDONE[] =
     "Nothing to undo: the IDs are already as they were before %s.\n";
 const char MSG_ALREADY_REDONE[] =
     "Nothing to redo: the IDs are already those of %s.\n";
-const char MSG_NO_MEMORY_READ[] = "Not enough memory to read \"%s\"!";
 const char MSG_NO_MEMORY_CHECK[] =
     "Not enough memory to check the IDs of \"%s\"!";
 // Each begins with the database file's name and the undo file's.
@@ -141,7 +140,7 @@ int run_kinundo(int argc, const char* const* argv) {
                                 EXCLUSIVE_LOCK, MSG_OPEN, MSG_NO_MEMORY_CHECK));
   if (!file) return 1;
   UndoFile undo;
-  UndoReadResult read = read_undo_file(&undo, stderr, MSG_NO_MEMORY_READ);
+  UndoReadResult read = read_undo_file(&undo, stderr);
   if (read != UNDO_READ) {
     if (read == UNDO_MISSING) {
       fprintf(stderr, MSG_NO_UNDO_FILE, direction, UNDO_FILE_NAME);
