@@ -376,10 +376,16 @@ void list_changes(const ListOptions& options, const std::vector<IdField>& now,
                      return row.relation;
                    }),
       std::strlen("relationship"));
+  // As wide as "neither", or as "partly written" where a row says so, so
+  // that the columns after it stay in line.
+  size_t holds_width = std::strlen("neither");
+  for (const ChangedId& row : rows) {
+    holds_width = std::max(holds_width, std::strlen(row.holds));
+  }
   auto print_line = [&](const std::string& rin,
                         const std::vector<std::string>& columns) {
     print_table_line(out, rin, columns,
-                     {ID_LENGTH, ID_LENGTH, 7, relation_width});
+                     {ID_LENGTH, ID_LENGTH, holds_width, relation_width});
   };
   if (!options.csv) {
     std::vector<std::string> header = {"before", "after", "holds"};
@@ -433,17 +439,21 @@ bool load_whole_family(FILE* lock, bool overwrite_ids, FamilyTables* tables,
 }
 
 // The run whose numbering the terms follow: the kinmark run that
-// KINUNDO.DAT records, while it stands; else kinmark's default, or, when
-// no one holds the base's ID 1, the couple whose husband holds 2 or whose
-// wife holds 3. True when it is the recorded run.
+// KINUNDO.DAT records, while it stands; else kinmark's default. When no
+// one holds the base's ID 1 the base is a couple, as listing_scheme reads
+// the IDs: the one whose husband holds 2 or whose wife holds 3, or, with
+// none such, no couple at all (MRIN 0), so that no run is computed. True
+// when it is the recorded run.
 bool kinship_run(const FamilyTables& tables, const std::vector<IdField>& now,
                  UndoReadResult undo_state, const UndoFile& undo,
                  RunOptions* run) {
+  // The recorded switches apply to kinmark's defaults.
   *run = RunOptions();
   if (undo_state == UNDO_READ && !run_undone(now, undo) &&
       recorded_run(undo, run)) {
     return true;
   }
+  // A recorded run that was refused may have set some of them.
   *run = RunOptions();
   auto holds = [&tables](uint16_t rin, const char* id) {
     return rin != 0 && id_text(tables.individuals[rin].id) == id;
@@ -451,6 +461,8 @@ bool kinship_run(const FamilyTables& tables, const std::vector<IdField>& now,
   for (unsigned r = 1; r <= tables.individual_count; ++r) {
     if (holds(static_cast<uint16_t>(r), "1")) return false;
   }
+  run->base_is_couple = true;
+  run->base_number = 0;
   for (unsigned m = 1; m <= tables.marriage_count; ++m) {
     if (holds(tables.marriages[m].husband, "2") ||
         holds(tables.marriages[m].wife, "3")) {
@@ -687,6 +699,7 @@ bool parse_list_options(int argc, const char* const* argv,
       for (int j = i + 1; j < argc; ++j) {
         RunOptions run;
         if (!parse_run_options(1, &argv[j], &run)) {
+          options->switch_refused = true;
           options->refused_switch = argv[j];
           return false;
         }
@@ -712,7 +725,7 @@ int run_kinlist(int argc, const char* const* argv) {
   ListOptions options;
   if (!parse_list_options(argc, argv, &options)) {
     fputs(KINLIST_USAGE_TEXT, stderr);
-    if (!options.refused_switch.empty()) {
+    if (options.switch_refused) {
       fprintf(stderr, MSG_BAD_PREVIEW_SWITCH,
               printable_id(options.refused_switch).c_str());
     }

@@ -23,7 +23,9 @@ struct ListOptions {
   // the rest of the command line.
   bool preview = false;
   std::vector<std::string> preview_switches;
-  // The argument of --preview that kinmark would refuse, when one is.
+  // An argument of --preview that kinmark would refuse, the first one; it
+  // may be empty itself.
+  bool switch_refused = false;
   std::string refused_switch;
 };
 

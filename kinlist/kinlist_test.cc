@@ -56,6 +56,8 @@ TEST(ParseListOptions, PreviewTakesTheRestAsKinmarkSwitches) {
       {{"--preview", "-m3", "--csv"}, false, {}, "--csv"},
       {{"--preview", "-x", "-y"}, false, {}, "-x"},
       {{"--preview", "a"}, false, {}, "a"},
+      // An empty argument is refused too, and named as empty.
+      {{"--preview", "-a", ""}, false, {}, ""},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"kinlist"};
@@ -69,6 +71,7 @@ TEST(ParseListOptions, PreviewTakesTheRestAsKinmarkSwitches) {
     if (c.ok) {
       EXPECT_EQ(got.preview_switches, c.switches);
     }
+    EXPECT_EQ(got.switch_refused, !c.ok);
     EXPECT_EQ(got.refused_switch, c.refused);
   }
 }

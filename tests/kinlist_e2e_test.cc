@@ -1529,6 +1529,26 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
 
 // The scheme comes from the switches of the kinmark run that KINUNDO.DAT
 // records, while that run stands: INDIV2.DAT alone says whether it does.
+// A field partly written widens the state column, so that the columns after
+// it stay in line with the header.
+TEST(KinlistChanges, APartlyWrittenFieldKeepsTheColumnsInLine) {
+  ScratchDir dir;
+  dir.write_database(after_partial_undo());
+  write_undo_file(dir, kin::TOOL_KINMARK, kin::TOOL_KINMARK, {},
+                  {{4, "OLD", "1.A"}, {5, "keXX", "abep"}});
+  RunResult r = kinlist(dir, {"--changes", "--explain"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "last writing run: kinmark, as KINUNDO.DAT records it\n"
+            "  RIN  before      after       holds           explanation\n"
+            "    4  OLD         1.A         before          base > spouse "
+            "(marriage A)\n"
+            "    5  keXX        abep        partly written  -\n"
+            "changed IDs: 2; INDIV2.DAT holds 0 after, 1 before, 1 partly "
+            "written, 0 neither: the run stands in part\n");
+}
+
 TEST(KinlistChanges, SchemeFromTheRecordedRun) {
   Database db;
   db.people = {{0, 0, 0, "2"}, {0, 0, 0, "31"}, {0, 0, 0, "2B"}};
@@ -1847,6 +1867,27 @@ TEST(KinlistTree, TheSampleAfterADefaultRun) {
     ids_by_depth.push_back(id);
   }
   EXPECT_EQ(lines, 32u);
+}
+
+// Without an undo file and without ID 1, the IDs read as a base couple's;
+// the terms follow the same reading as the explanations beside them, not a
+// numbering from RIN 1.
+TEST(KinlistRelation, TermsReadTheIdsAsTheSchemeLineSays) {
+  ScratchDir dir;
+  Database db = sample_family();
+  db.people[9].id = "2.1";  // RIN 10
+  dir.write_database(db);
+  RunResult r = kinlist(dir, {"--relation", "--explain"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "scheme: ancestors numbered, with \".\" (the default); base "
+            "couple, as no one holds ID 1; assumed, as there is no "
+            "KINUNDO.DAT\n"
+            "   10  2.1         husband > child 1  husband > child 1\n"
+            "   33  OLD         -                  -\n"
+            "   34  X7          -                  -\n"
+            "individuals: 34, IDs: 3, shared IDs: 0\n");
 }
 
 TEST(KinlistRelation, TheSampleAfterADefaultRun) {
