@@ -196,6 +196,11 @@ void set_id(unsigned char* id, const char* text) {
   for (; i < ID_LENGTH; ++i) id[i] = 0;
 }
 
+void id_field_image(const unsigned char* id, unsigned char* field) {
+  memset(field, 0, ID_LENGTH);
+  memcpy(field, id, id_length(id));
+}
+
 void lock_existing_ids(FamilyTables* tables) {
   for (unsigned k = 1; k <= tables->individual_count; ++k) {
     IndividualEntry& e = tables->individuals[k];
@@ -314,11 +319,8 @@ bool store_ids(const FamilyTables& tables,
   UndoFile undo;
   undo.writer = TOOL_KINMARK;
   undo.run_tool = TOOL_KINMARK;
-  // The ID's bytes up to its first zero byte, then zero bytes.
   auto image = [&tables](uint16_t rin, unsigned char* field) {
-    const unsigned char* id = tables.individuals[rin].id;
-    memset(field, 0, ID_LENGTH);
-    memcpy(field, id, id_length(id));
+    id_field_image(tables.individuals[rin].id, field);
   };
   // kinmark words every failure to learn about INDIV2.DAT as a read, as
   // loading does, and a memory failure as that of the file whose records

@@ -92,6 +92,11 @@ size_t id_length(const unsigned char* id);
 // then zero bytes.
 void set_id(unsigned char* id, const char* text);
 
+// The 10 bytes that the store writes into the ID field of an individual
+// whose table entry holds `id`: its bytes up to its first zero byte, then
+// zero bytes. Whatever followed a zero byte is not kept.
+void id_field_image(const unsigned char* id, unsigned char* field);
+
 // Progress lines go to `out`, messages to `err`.
 
 // Reads INDIV2.DAT and MARR2.DAT from the current directory, printing a

@@ -558,12 +558,7 @@ int preview_run(const ListOptions& options, FILE* lock, FILE* out) {
     return 1;
   }
   const std::vector<std::string> stored = stored_ids(tables);
-  std::vector<unsigned char> fields(tables.individual_count *
-                                    size_t{ID_LENGTH});
-  for (unsigned r = 1; r <= tables.individual_count; ++r) {
-    std::memcpy(&fields[(r - 1) * size_t{ID_LENGTH}], tables.individuals[r].id,
-                ID_LENGTH);
-  }
+  const std::vector<IdField> fields = loaded_fields(tables);
   std::vector<Reach> reached;
   Kinship kinship;
   compute_run(run, &tables, &chains, &reached, &kinship);
@@ -575,11 +570,9 @@ int preview_run(const ListOptions& options, FILE* lock, FILE* out) {
   std::vector<UndoEntry> changes;
   unsigned char record[INDIV_RECORD_SIZE] = {};
   for (unsigned r = 1; r <= tables.individual_count; ++r) {
-    std::memcpy(record + ID_OFFSET, &fields[(r - 1) * size_t{ID_LENGTH}],
-                ID_LENGTH);
-    unsigned char image[ID_LENGTH] = {};
-    const unsigned char* id = tables.individuals[r].id;
-    std::memcpy(image, id, id_length(id));
+    std::memcpy(record + ID_OFFSET, fields[r].data(), ID_LENGTH);
+    unsigned char image[ID_LENGTH];
+    id_field_image(tables.individuals[r].id, image);
     note_id_change(static_cast<uint16_t>(r), record, image, &changes);
   }
   std::vector<PreviewRow> rows;
