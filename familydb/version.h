@@ -13,7 +13,7 @@ extern const char KIN_VERSION[];
 // break.
 void print_help(const char* usage);
 
-// What `tool --version` prints on standard output: "tool 1.0.0" and a line
+// What `tool --version` prints on standard output: "tool 1.1.0" and a line
 // break.
 void print_version(const char* tool);
 

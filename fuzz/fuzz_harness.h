@@ -60,7 +60,7 @@ void check_marr(const char* tool, bool existed, const std::string& before);
 // After a run of `tool` with exit status `status` took INDIV2.DAT from
 // `before` to its present bytes: aborts unless the run left KINUNDO.DAT
 // exactly when it changed a byte, and unless kinundo then gives back
-// `before` and a second kinundo the run's result, byte for byte, each with
+// `before` and kinundo --redo the run's result, byte for byte, each with
 // exit status 0. Call with no KINUNDO.DAT before the run.
 void check_undo(const char* tool, int status, const std::string& before);
 

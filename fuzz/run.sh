@@ -10,7 +10,7 @@
 #   FUZZ_TARGETS   which targets (default: "kinmark_fuzz kinclear_fuzz")
 #   ARTIFACTS      where reproducers go (default: $BUILD_DIR/artifacts)
 # Exits 0 with a notice, running nothing, where clang or its fuzzer runtime
-# is missing.
+# is missing; exits 1 then when FUZZ_REQUIRED is set, as CI sets it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-fuzz}
@@ -27,6 +27,8 @@ echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long)
 if ! command -v "$cxx" >/dev/null ||
   ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/probe.cc" -o "$probe/probe" 2>/dev/null; then
   echo "fuzz: SKIPPED, no $cxx with the libFuzzer runtime on this machine"
+  # CI has installed the runtime: there a skip is a failure.
+  [[ -n ${FUZZ_REQUIRED:-} ]] && exit 1
   exit 0
 fi
 

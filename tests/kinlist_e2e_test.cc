@@ -1338,7 +1338,7 @@ TEST(Kinlist, HelpVersionAndBadOptions) {
   } cases[] = {
       {{"--help"}, 0, std::string(kUsage) + "\n", ""},
       {{"--explain", "--help", "--csv"}, 0, std::string(kUsage) + "\n", ""},
-      {{"--version"}, 0, "kinlist 1.0.0\n", ""},
+      {{"--version"}, 0, "kinlist 1.1.0\n", ""},
       // A bad option is refused even beside --help.
       {{"INDIV2.DAT"}, 1, "", kUsage},
       {{"--help", "-?"}, 1, "", kUsage},

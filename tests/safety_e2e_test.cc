@@ -109,7 +109,7 @@ TEST(KinclearArguments, HelpAndVersionOpenNothingAndAnythingElseIsRefused) {
     std::string err;
   } cases[] = {
       {{"--help"}, 0, std::string(KINCLEAR_USAGE) + "\n", ""},
-      {{"--version"}, 0, "kinclear 1.0.0\n", ""},
+      {{"--version"}, 0, "kinclear 1.1.0\n", ""},
       {{"-?"}, 1, "", KINCLEAR_USAGE},
       {{"/path/to/other/db"}, 1, "", KINCLEAR_USAGE},
       {{"INDIV2.DAT"}, 1, "", KINCLEAR_USAGE},
