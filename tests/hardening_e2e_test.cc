@@ -17,6 +17,7 @@
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/strace_run.h"
+#include "tests/straced_test.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -262,26 +263,7 @@ TEST(SkipMark, ALowerCaseDIsNoMark) {
   }
 }
 
-class StracedHardening : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    unusable_ = new std::string(kintest::strace_unusable());
-    strace_ = new std::string(kintest::find_strace());
-  }
-  static void TearDownTestSuite() {
-    delete unusable_;
-    delete strace_;
-  }
-  void SetUp() override {
-    if (!unusable_->empty()) GTEST_SKIP() << *unusable_;
-  }
-
-  static std::string* unusable_;
-  static std::string* strace_;
-};
-
-std::string* StracedHardening::unusable_ = nullptr;
-std::string* StracedHardening::strace_ = nullptr;
+class StracedHardening : public kintest::StracedTest {};
 
 // Only a file system without locks lets a run go on unlocked; any other
 // failure of the lock stops every tool before it reads the database.
@@ -299,7 +281,7 @@ TEST_F(StracedHardening, OnlyAFileSystemWithoutLocksGoesOnUnlocked) {
       ScratchDir dir;
       const Files start = start_of(run, db, dir);
       RunResult r = kintest::run_with_fault(
-          *strace_, run.tool, "INDIV2.DAT",
+          strace(), run.tool, "INDIV2.DAT",
           (std::string("flock:error=") + error).c_str(), dir.path(), run.args);
       if (unlocked) {
         EXPECT_EQ(r.status, 0) << r.err;
@@ -328,7 +310,7 @@ TEST_F(StracedHardening, AHoldThatCannotBeSetUpStopsBeforeAnyWrite) {
     ScratchDir traced;
     start_of(run, db, traced);
     std::vector<std::string> calls =
-        kintest::traced_calls(*strace_, run.tool, traced.path(), run.args);
+        kintest::traced_calls(strace(), run.tool, traced.path(), run.args);
     unsigned when = 0;
     bool found = false;
     for (const std::string& line : calls) {
@@ -341,7 +323,7 @@ TEST_F(StracedHardening, AHoldThatCannotBeSetUpStopsBeforeAnyWrite) {
     }
     ASSERT_TRUE(found);
     RunResult r = kintest::run_with_fault(
-        *strace_, run.tool, nullptr,
+        strace(), run.tool, nullptr,
         ("rt_sigprocmask:error=EINVAL:when=" + std::to_string(when)).c_str(),
         dir.path(), run.args, RunSetup());
     EXPECT_EQ(r.status, 1);
@@ -376,7 +358,7 @@ TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
     kintest::write_file(dir.file("SWAP"), kintest::indiv_file(other));
     RunResult r;
     std::thread run([&] {
-      r = kintest::run_with_fault(*strace_, c.tool, "INDIV2.DAT",
+      r = kintest::run_with_fault(strace(), c.tool, "INDIV2.DAT",
                                   "flock:delay_exit=1500000", dir.path());
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -413,7 +395,7 @@ TEST_F(StracedHardening, AListingWriteThatFailsInTheMiddleIsReported) {
   std::remove(setup.stdout_path.c_str());
   kintest::write_file(setup.stdout_path, "");
   RunResult r =
-      kintest::run_with_fault(*strace_, kinlist(), setup.stdout_path.c_str(),
+      kintest::run_with_fault(strace(), kinlist(), setup.stdout_path.c_str(),
                               "write:error=EIO:when=2", dir.path(), {}, setup);
   std::remove(setup.stdout_path.c_str());
   EXPECT_EQ(r.status, 1);

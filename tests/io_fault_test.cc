@@ -18,6 +18,7 @@
 #include "tests/family_gen.h"
 #include "tests/run_tool.h"
 #include "tests/strace_run.h"
+#include "tests/straced_test.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -65,26 +66,7 @@ std::string with_first_changes(std::string before, const std::string& after,
   return before;
 }
 
-class IoFaultTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    unusable_ = new std::string(strace_unusable());
-    strace_ = new std::string(find_strace());
-  }
-  static void TearDownTestSuite() {
-    delete unusable_;
-    delete strace_;
-  }
-  void SetUp() override {
-    if (!unusable_->empty()) GTEST_SKIP() << *unusable_;
-  }
-
-  static std::string* unusable_;
-  static std::string* strace_;
-};
-
-std::string* IoFaultTest::unusable_ = nullptr;
-std::string* IoFaultTest::strace_ = nullptr;
+class IoFaultTest : public kintest::StracedTest {};
 
 // What a fault-free run of the tool makes of the family: its standard
 // output and the resulting INDIV2.DAT.
@@ -208,7 +190,7 @@ TEST_F(IoFaultTest, FailedCallsAreReportedAndLeaveWhatTheMessageSays) {
     ScratchDir dir;
     dir.write_database(db);
     RunResult r =
-        run_with_fault(*strace_, c.tool, c.path, c.inject.c_str(), dir.path());
+        run_with_fault(strace(), c.tool, c.path, c.inject.c_str(), dir.path());
     const Reference& ref = c.tool == kinmark ? numbered : cleared;
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out ? std::string(c.out) : ref.out);

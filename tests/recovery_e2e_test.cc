@@ -15,6 +15,7 @@
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/strace_run.h"
+#include "tests/straced_test.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -198,32 +199,15 @@ TEST(Recovery, AFileSizeLimitLeavesBothFilesAsTheyWere) {
   }
 }
 
-class StracedRecovery : public ::testing::Test {
+class StracedRecovery : public kintest::StracedTest {
  protected:
-  static void SetUpTestSuite() {
-    unusable_ = new std::string(kintest::strace_unusable());
-    strace_ = new std::string(kintest::find_strace());
-  }
-  static void TearDownTestSuite() {
-    delete unusable_;
-    delete strace_;
-  }
-  void SetUp() override {
-    if (!unusable_->empty()) GTEST_SKIP() << *unusable_;
-  }
   RunResult traced(const ToolCase& c, const char* path,
                    const std::string& inject, const ScratchDir& dir,
                    const std::vector<std::string>* args = nullptr) {
-    return kintest::run_with_fault(*strace_, c.tool, path, inject.c_str(),
+    return kintest::run_with_fault(strace(), c.tool, path, inject.c_str(),
                                    dir.path(), args ? *args : c.args);
   }
-
-  static std::string* unusable_;
-  static std::string* strace_;
 };
-
-std::string* StracedRecovery::unusable_ = nullptr;
-std::string* StracedRecovery::strace_ = nullptr;
 
 // A full disk at the k-th ID write: the k - 1 before it are put back.
 TEST_F(StracedRecovery, AFullDiskLeavesBothFilesAsTheyWere) {

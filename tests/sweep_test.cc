@@ -24,6 +24,7 @@
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/strace_run.h"
+#include "tests/straced_test.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -155,14 +156,8 @@ const char* error_for(const std::string& name) {
   return name == "mmap" || name == "mremap" ? "ENOMEM" : "EIO";
 }
 
-class SweepTest : public ::testing::Test {
+class SweepTest : public kintest::StracedTest {
  protected:
-  void SetUp() override {
-    unusable_ = kintest::strace_unusable();
-    if (!unusable_.empty()) GTEST_SKIP() << unusable_;
-    strace_ = kintest::find_strace();
-  }
-
   // What went wrong in the run of `target`, or "" when nothing did.
   std::string check(const Sweep& s, const Target& target, bool kill) const {
     ScratchDir dir;
@@ -175,7 +170,7 @@ class SweepTest : public ::testing::Test {
     kintest::RunSetup setup;
     setup.time_limit_seconds = 60;
     RunResult r = kintest::run_with_fault(
-        strace_, s.tool, nullptr, inject.c_str(), dir.path(), s.args, setup);
+        strace(), s.tool, nullptr, inject.c_str(), dir.path(), s.args, setup);
     const Files now = files_of(dir);
     const std::string at = inject + " (" + target.line + "): ";
     if (!kill) {
@@ -210,9 +205,6 @@ class SweepTest : public ::testing::Test {
     }
     return "";
   }
-
-  std::string unusable_;
-  std::string strace_;
 };
 
 TEST_F(SweepTest, EveryCallFailedAndKilledInTurn) {
@@ -229,7 +221,7 @@ TEST_F(SweepTest, EveryCallFailedAndKilledInTurn) {
     ScratchDir dir;
     write_files(dir, s.marr, s.before);
     std::vector<std::string> calls =
-        kintest::traced_calls(strace_, s.tool, dir.path(), s.args);
+        kintest::traced_calls(strace(), s.tool, dir.path(), s.args);
     ASSERT_TRUE(same(files_of(dir), s.after)) << s.what << " traced";
     std::vector<Target> found = targets(calls);
     // The writes of the IDs are among them, and the renames of the undo

@@ -20,6 +20,7 @@
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/strace_run.h"
+#include "tests/straced_test.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -277,7 +278,7 @@ TEST(UndoTest, UsageVersionAndNothingToUndo) {
        "Nothing to redo: there is no KINUNDO.DAT."},
       {"--redo with more", {"--redo", "--redo"}, true, 1, "", USAGE},
       {"--help", {"--help"}, true, 0, std::string(USAGE) + "\n", ""},
-      {"--version", {"--version"}, true, 0, "kinundo 1.0.0\n", ""},
+      {"--version", {"--version"}, true, 0, "kinundo 1.1.0\n", ""},
       {"a switch of kinmark", {"-x"}, true, 1, "", USAGE},
       {"two arguments", {"--help", "--version"}, true, 1, "", USAGE},
       {"a file name", {"KINUNDO.DAT"}, true, 1, "", USAGE},
@@ -571,32 +572,15 @@ TEST(UndoTest, TakesTheLockAndItsStandardDescriptors) {
   }
 }
 
-class UndoFaultTest : public ::testing::Test {
+class UndoFaultTest : public kintest::StracedTest {
  protected:
-  static void SetUpTestSuite() {
-    unusable_ = new std::string(kintest::strace_unusable());
-    strace_ = new std::string(kintest::find_strace());
-  }
-  static void TearDownTestSuite() {
-    delete unusable_;
-    delete strace_;
-  }
-  void SetUp() override {
-    if (!unusable_->empty()) GTEST_SKIP() << *unusable_;
-  }
   RunResult traced(const char* tool, const std::string& inject,
                    const ScratchDir& dir,
                    const std::vector<std::string>& args = {}) {
-    return kintest::run_with_fault(*strace_, tool, "INDIV2.DAT", inject.c_str(),
+    return kintest::run_with_fault(strace(), tool, "INDIV2.DAT", inject.c_str(),
                                    dir.path(), args);
   }
-
-  static std::string* unusable_;
-  static std::string* strace_;
 };
-
-std::string* UndoFaultTest::unusable_ = nullptr;
-std::string* UndoFaultTest::strace_ = nullptr;
 
 // A run killed after k of its writes leaves part of the new IDs; kinundo
 // takes the file back to the original, byte for byte, and a kinundo killed
@@ -727,7 +711,7 @@ TEST_F(UndoFaultTest, AnUndoFileThatCannotBeSavedStopsTheRunFirst) {
       // Left by a run that was killed while saving its undo file. (strace
       // follows a path only when it exists as the trace begins.)
       kintest::write_file(dir.file("KINUNDO.TMP"), "half an undo file");
-      RunResult r = kintest::run_with_fault(*strace_, tool, "KINUNDO.TMP",
+      RunResult r = kintest::run_with_fault(strace(), tool, "KINUNDO.TMP",
                                             c.inject, dir.path());
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.err, c.err);
