@@ -5,6 +5,9 @@
 //   bench_make_db shared COUNT DIR        COUNT individuals and marriages
 //                                         sharing one marriage chain and
 //                                         one chain of children
+//   bench_make_db ladder COUNT DIR        COUNT individuals, each rung a
+//                                         couple whose two children marry
+//                                         each other
 //
 // Each DIR gets INDIV2.DAT, MARR2.DAT and kinmark.args, the switches that
 // make the numbering start where it has most to do. One line on standard
@@ -26,7 +29,8 @@ namespace {
 const char USAGE[] =
     "usage: bench_make_db family COUNT SEED DIR\n"
     "       bench_make_db line COUNT DIR\n"
-    "       bench_make_db shared COUNT DIR\n";
+    "       bench_make_db shared COUNT DIR\n"
+    "       bench_make_db ladder COUNT DIR\n";
 
 // The generations a benchmark family spans, its founders' included.
 const unsigned FAMILY_GENERATIONS = 32;
@@ -87,21 +91,6 @@ kintest::Database realistic_family(unsigned count, uint64_t seed,
   return db;
 }
 
-// RIN k is the only child of RIN k - 1, from a marriage that names one
-// parent only: every descendant pass numbers exactly one person.
-kintest::Database line_of_descent(unsigned count) {
-  kintest::Database db;
-  db.people.resize(count);
-  db.marriages.resize(count - 1);
-  for (unsigned k = 1; k < count; ++k) {
-    db.people[k - 1].first_marriage = static_cast<uint16_t>(k);
-    db.people[k].parents_marriage = static_cast<uint16_t>(k);
-    db.marriages[k - 1].husband = static_cast<uint16_t>(k);
-    db.marriages[k - 1].first_child = static_cast<uint16_t>(k + 1);
-  }
-  return db;
-}
-
 bool write_database(const kintest::Database& db, const std::string& dir,
                     const std::string& kinmark_args) {
   kintest::write_file(dir + "/INDIV2.DAT", kintest::indiv_file(db));
@@ -140,7 +129,7 @@ int make_db_main(int argc, char** argv) {
     return 0;
   }
   if (argc == 4 && strcmp(argv[1], "line") == 0 && count_argument(argv[2])) {
-    kintest::Database db = line_of_descent(count_argument(argv[2]));
+    kintest::Database db = kintest::line_of_descent(count_argument(argv[2]));
     if (!write_database(db, argv[3], "-r1")) return 1;
     printf("%s: %zu individuals in one line of descent; base RIN 1\n", argv[3],
            db.people.size());
@@ -153,6 +142,15 @@ int make_db_main(int argc, char** argv) {
     printf(
         "%s: %zu individuals and %zu marriages in one shared marriage chain "
         "and one shared chain of children; base RIN 1\n",
+        argv[3], db.people.size(), db.marriages.size());
+    return 0;
+  }
+  if (argc == 4 && strcmp(argv[1], "ladder") == 0 && count_argument(argv[2])) {
+    kintest::Database db = kintest::pedigree_ladder(count_argument(argv[2]));
+    if (!write_database(db, argv[3], "-r1")) return 1;
+    printf(
+        "%s: %zu individuals in a ladder of %zu couples, each the parents of "
+        "the next; base RIN 1\n",
         argv[3], db.people.size(), db.marriages.size());
     return 0;
   }
