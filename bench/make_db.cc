@@ -128,30 +128,28 @@ int make_db_main(int argc, char** argv) {
         remarried, base);
     return 0;
   }
-  if (argc == 4 && strcmp(argv[1], "line") == 0 && count_argument(argv[2])) {
-    kintest::Database db = kintest::line_of_descent(count_argument(argv[2]));
+  // The shapes numbered from RIN 1, each with what its line says of it.
+  const struct {
+    const char* name;
+    kintest::Database (*make)(unsigned count);
+    const char* what;
+  } kShapes[] = {
+      {"line", kintest::line_of_descent, "in one line of descent"},
+      {"shared",
+       [](unsigned count) { return kintest::shared_chain(count, count); },
+       "in one shared marriage chain and one shared chain of children"},
+      {"ladder", kintest::pedigree_ladder,
+       "in a ladder of couples, each the parents of the next"},
+  };
+  for (const auto& shape : kShapes) {
+    if (argc != 4 || strcmp(argv[1], shape.name) != 0 ||
+        !count_argument(argv[2])) {
+      continue;
+    }
+    kintest::Database db = shape.make(count_argument(argv[2]));
     if (!write_database(db, argv[3], "-r1")) return 1;
-    printf("%s: %zu individuals in one line of descent; base RIN 1\n", argv[3],
-           db.people.size());
-    return 0;
-  }
-  if (argc == 4 && strcmp(argv[1], "shared") == 0 && count_argument(argv[2])) {
-    unsigned count = count_argument(argv[2]);
-    kintest::Database db = kintest::shared_chain(count, count);
-    if (!write_database(db, argv[3], "-r1")) return 1;
-    printf(
-        "%s: %zu individuals and %zu marriages in one shared marriage chain "
-        "and one shared chain of children; base RIN 1\n",
-        argv[3], db.people.size(), db.marriages.size());
-    return 0;
-  }
-  if (argc == 4 && strcmp(argv[1], "ladder") == 0 && count_argument(argv[2])) {
-    kintest::Database db = kintest::pedigree_ladder(count_argument(argv[2]));
-    if (!write_database(db, argv[3], "-r1")) return 1;
-    printf(
-        "%s: %zu individuals in a ladder of %zu couples, each the parents of "
-        "the next; base RIN 1\n",
-        argv[3], db.people.size(), db.marriages.size());
+    printf("%s: %zu individuals %s; %zu marriages; base RIN 1\n", argv[3],
+           db.people.size(), shape.what, db.marriages.size());
     return 0;
   }
   fputs(USAGE, stderr);
