@@ -44,11 +44,38 @@ const char* verdict(unsigned total, unsigned after, unsigned before) {
   return "the run stands in part";
 }
 
+// An ID's cell: "(empty)" for no ID in the aligned form; CSV leaves its
+// field empty instead.
+std::string shown_id(const std::string& id, TableForm form) {
+  if (form == TABLE_ALIGNED && id.empty()) return "(empty)";
+  return printable_id(id);
+}
+
 }  // namespace
 
+std::vector<uint32_t> change_rows(const ListOptions& options,
+                                  const IdScheme& scheme,
+                                  const std::vector<UndoEntry>& entries) {
+  std::vector<uint32_t> rows(entries.size());
+  for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  if (options.order_by_id) {
+    sort_by_id(
+        scheme,
+        [&entries](uint32_t i) {
+          return changed_text(entries[i].new_id, entries[i].old_id);
+        },
+        &rows);
+  }
+  return rows;
+}
+
 void change_cells(const ListOptions& options, const ListingRun& listing,
-                  const UndoEntry& entry, const std::string& after,
-                  TableRow* row) {
+                  const UndoEntry& entry, TableForm form, TableRow* row) {
+  const std::string after = changed_text(entry.new_id, entry.old_id);
+  row->cells[CHANGE_RIN] = std::to_string(entry.rin);
+  row->cells[CHANGE_BEFORE] =
+      shown_id(changed_text(entry.old_id, entry.new_id), form);
+  row->cells[CHANGE_AFTER] = shown_id(after, form);
   // An emptied field has no term; one that differs from the ID before only
   // after its zero byte is still explained, as "-".
   const IdReading reading =
@@ -101,20 +128,15 @@ std::string changed_text(const unsigned char* field,
   return std::string(reinterpret_cast<const char*>(field), n);
 }
 
-std::string shown_id(const std::string& id, TableForm form) {
-  if (form == TABLE_ALIGNED && id.empty()) return "(empty)";
-  return printable_id(id);
-}
-
 void print_changes(const ListOptions& options, const ListingRun& listing,
                    FILE* out) {
   const std::vector<UndoEntry>& entries = listing.undo.entries;
   const TableForm form = options.csv ? TABLE_CSV : TABLE_ALIGNED;
-  std::vector<uint32_t> rows(entries.size());
+  const std::vector<uint32_t> rows =
+      change_rows(options, listing.scheme, entries);
   unsigned after_count = 0, before_count = 0, torn_count = 0;
-  for (uint32_t i = 0; i < rows.size(); ++i) {
-    rows[i] = i;
-    switch (state_now(listing.fields, entries[i])) {
+  for (const UndoEntry& entry : entries) {
+    switch (state_now(listing.fields, entry)) {
       case FIELD_AFTER:
         ++after_count;
         break;
@@ -128,28 +150,14 @@ void print_changes(const ListOptions& options, const ListingRun& listing,
         break;
     }
   }
-  // The IDs after the run are the run's own, in its scheme.
-  if (options.order_by_id) {
-    sort_by_id(
-        listing.scheme,
-        [&entries](uint32_t i) {
-          return changed_text(entries[i].new_id, entries[i].old_id);
-        },
-        &rows);
-  }
   if (form == TABLE_ALIGNED) {
     fprintf(out, "last writing run: %s, as KINUNDO.DAT records it\n",
             recorded_command_line(listing.undo).c_str());
   }
   auto fill = [&](size_t i, TableRow* row) {
     const UndoEntry& entry = entries[rows[i]];
-    const std::string after = changed_text(entry.new_id, entry.old_id);
-    row->cells[CHANGE_RIN] = std::to_string(entry.rin);
-    row->cells[CHANGE_BEFORE] =
-        shown_id(changed_text(entry.old_id, entry.new_id), form);
-    row->cells[CHANGE_AFTER] = shown_id(after, form);
+    change_cells(options, listing, entry, form, row);
     row->cells[CHANGE_HOLDS] = holds_words(state_now(listing.fields, entry));
-    change_cells(options, listing, entry, after, row);
   };
   write_table(change_layout(options, true), form, rows.size(), fill, out);
   if (form == TABLE_ALIGNED) {

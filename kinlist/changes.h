@@ -6,8 +6,10 @@
 #ifndef KINLIST_CHANGES_H_
 #define KINLIST_CHANGES_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "familydb/undo_file.h"
 #include "kinlist/listing_run.h"
@@ -39,15 +41,18 @@ TableLayout change_layout(const ListOptions& options, bool holds);
 std::string changed_text(const unsigned char* field,
                          const unsigned char* other);
 
-// The explanation and the term of the ID after a change, `after` as
-// changed_text shows it, as far as the options ask for them.
-void change_cells(const ListOptions& options, const ListingRun& listing,
-                  const UndoEntry& entry, const std::string& after,
-                  TableRow* row);
+// The rows of `entries`, by index, in the order of the options: as they
+// stand, or in the genealogical order of the IDs after the change.
+std::vector<uint32_t> change_rows(const ListOptions& options,
+                                  const IdScheme& scheme,
+                                  const std::vector<UndoEntry>& entries);
 
-// An ID's cell in the aligned form of these tables: "(empty)" for no ID;
-// CSV leaves its field empty instead.
-std::string shown_id(const std::string& id, TableForm form);
+// The cells of a change but its state: the RIN, the IDs before and after
+// (an empty ID as "(empty)" in the aligned form, as an empty field in CSV),
+// and the explanation and the term of the ID after, as far as the options
+// ask for them.
+void change_cells(const ListOptions& options, const ListingRun& listing,
+                  const UndoEntry& entry, TableForm form, TableRow* row);
 
 void print_changes(const ListOptions& options, const ListingRun& listing,
                    FILE* out);

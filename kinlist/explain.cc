@@ -160,13 +160,14 @@ IdOrderKey id_order_key(const IdScheme& scheme, const std::string& id) {
   if (key.explained) {
     key.ancestor_high = static_cast<uint32_t>(path.ancestor_number >> 32);
     key.ancestor_low = static_cast<uint32_t>(path.ancestor_number);
-    // parse_id takes at most 10 characters, and every step number has a
-    // symbol of one byte.
-    key.step_count = static_cast<unsigned char>(path.steps.size());
-    for (size_t i = 0; i < path.steps.size(); ++i) {
-      key.steps[2 * i] = static_cast<unsigned char>(path.steps[i].kind);
-      key.steps[2 * i + 1] = static_cast<unsigned char>(path.steps[i].number);
+    // parse_id takes at most 10 characters, so at most 9 steps, and every
+    // step number has a symbol of one byte.
+    unsigned char* at = key.steps;
+    for (const DescentStep& step : path.steps) {
+      *at++ = static_cast<unsigned char>(step.kind);
+      *at++ = static_cast<unsigned char>(step.number);
     }
+    key.step_count = static_cast<unsigned char>(path.steps.size());
   }
   key.length =
       static_cast<unsigned char>(std::min<size_t>(id.size(), ID_LENGTH));
@@ -196,8 +197,8 @@ bool key_before(const IdOrderKey& a, const IdOrderKey& b) {
     if (a.ancestor_low != b.ancestor_low) {
       return a.ancestor_low < b.ancestor_low;
     }
-    int steps =
-        compare_bytes(a.steps, 2u * a.step_count, b.steps, 2u * b.step_count);
+    int steps = compare_bytes(a.steps, size_t{2} * a.step_count, b.steps,
+                              size_t{2} * b.step_count);
     if (steps != 0) return steps < 0;
   }
   // Equal paths (an ID and the same ID cut at its separator), and IDs typed

@@ -64,13 +64,14 @@ bool take_preview_switches(int first, int argc, const char* const* argv,
   return true;
 }
 
+using Flag = bool ListOptions::*;
+
 // The flag that a plain option sets, or null for an argument that is none.
-bool* option_flag(const char* arg, ListOptions* options) {
-  struct Flag {
+Flag option_flag(const char* arg) {
+  static const struct {
     const char* name;
-    bool ListOptions::*flag;
-  };
-  static const Flag kFlags[] = {
+    Flag flag;
+  } kFlags[] = {
       {"--explain", &ListOptions::explain},
       {"--csv", &ListOptions::csv},
       {"--changes", &ListOptions::changes},
@@ -79,8 +80,8 @@ bool* option_flag(const char* arg, ListOptions* options) {
       {"--help", &ListOptions::help},
       {"--version", &ListOptions::version},
   };
-  for (const Flag& f : kFlags) {
-    if (std::strcmp(arg, f.name) == 0) return &(options->*f.flag);
+  for (const auto& f : kFlags) {
+    if (std::strcmp(arg, f.name) == 0) return f.flag;
   }
   return nullptr;
 }
@@ -91,8 +92,8 @@ bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (bool* flag = option_flag(arg, options)) {
-      *flag = true;
+    if (Flag flag = option_flag(arg)) {
+      options->*flag = true;
     } else if (std::strcmp(arg, "--order=id") == 0) {
       options->order_by_id = true;
     } else if (std::strcmp(arg, "--order=rin") == 0) {

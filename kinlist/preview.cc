@@ -48,19 +48,11 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
   }
   const std::vector<UndoEntry> changes = previewed_changes(listing);
   const TableForm form = options.csv ? TABLE_CSV : TABLE_ALIGNED;
-  std::vector<uint32_t> rows(changes.size());
+  const std::vector<uint32_t> rows =
+      change_rows(options, listing.scheme, changes);
   unsigned replaced = 0;
-  for (uint32_t i = 0; i < rows.size(); ++i) {
-    rows[i] = i;
-    if (changes[i].old_id[0] != 0) ++replaced;
-  }
-  if (options.order_by_id) {
-    sort_by_id(
-        listing.scheme,
-        [&changes](uint32_t i) {
-          return changed_text(changes[i].new_id, changes[i].old_id);
-        },
-        &rows);
+  for (const UndoEntry& change : changes) {
+    if (change.old_id[0] != 0) ++replaced;
   }
   if (form == TABLE_ALIGNED) {
     fprintf(out, "preview of kinmark%s: nothing is written\n",
@@ -68,12 +60,7 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
   }
   auto fill = [&](size_t i, TableRow* row) {
     const UndoEntry& entry = changes[rows[i]];
-    const std::string after = changed_text(entry.new_id, entry.old_id);
-    row->cells[CHANGE_RIN] = std::to_string(entry.rin);
-    row->cells[CHANGE_BEFORE] =
-        shown_id(changed_text(entry.old_id, entry.new_id), form);
-    row->cells[CHANGE_AFTER] = shown_id(after, form);
-    change_cells(options, listing, entry, after, row);
+    change_cells(options, listing, entry, form, row);
     // The run would empty the field: no ID, so no path to name.
     if (options.relation && entry.new_id[0] == 0) {
       row->cells[CHANGE_RELATIONSHIP] = "-";

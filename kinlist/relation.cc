@@ -120,7 +120,7 @@ KinState start_state(const Kinship& kinship, const FamilyTables& tables,
   s.line_marriage = line_marriage;
   int top = top_bit(number);
   if (kinship.options.base_is_couple) {
-    s.partner = top >= 1 ? static_cast<int8_t>((number >> (top - 1)) & 1) : 0;
+    s.partner = static_cast<int8_t>(top >= 1 ? (number >> (top - 1)) & 1 : 0);
     s.up = top >= 1 ? static_cast<unsigned>(top - 1) : 0;
   } else {
     s.up = static_cast<unsigned>(top);
@@ -151,26 +151,23 @@ KinState derived(const KinState& prev, uint16_t rin, Sex sex, AnchorWord word,
   return s;
 }
 
-std::string anchor_words(AnchorWord word, Sex sex) {
-  switch (word) {
-    case WORD_SPOUSE:
-      return by_sex(sex, "husband", "wife", "spouse");
-    case WORD_STEPPARENT:
-      return by_sex(sex, "stepfather", "stepmother", "stepparent");
-    case WORD_CHILD_IN_LAW:
-      return by_sex(sex, "son-in-law", "daughter-in-law", "child-in-law");
-    case WORD_SIBLING_IN_LAW:
-      return by_sex(sex, "brother-in-law", "sister-in-law", "sibling-in-law");
-    case WORD_STEPCHILD:
-      return by_sex(sex, "stepson", "stepdaughter", "stepchild");
-    case WORD_HALF_SIBLING:
-      return by_sex(sex, "half-brother", "half-sister", "half-sibling");
-    case WORD_STEPSIBLING:
-      return by_sex(sex, "stepbrother", "stepsister", "stepsibling");
-    case WORD_SPOUSE_OF:
-      break;
-  }
-  return "spouse";
+// The words of each named anchor, by AnchorWord: male, female, neutral.
+const char* const kAnchorWords[][3] = {
+    {"husband", "wife", "spouse"},
+    {"stepfather", "stepmother", "stepparent"},
+    {"son-in-law", "daughter-in-law", "child-in-law"},
+    {"brother-in-law", "sister-in-law", "sibling-in-law"},
+    {"stepson", "stepdaughter", "stepchild"},
+    {"half-brother", "half-sister", "half-sibling"},
+    {"stepbrother", "stepsister", "stepsibling"},
+};
+static_assert(sizeof kAnchorWords / sizeof kAnchorWords[0] == WORD_SPOUSE_OF,
+              "a word for every named anchor");
+
+// REQUIRES: word is a named anchor, not WORD_SPOUSE_OF.
+const char* anchor_words(AnchorWord word, Sex sex) {
+  const char* const* words = kAnchorWords[word];
+  return by_sex(sex, words[0], words[1], words[2]);
 }
 
 // `state` without its partner prefix or couple suffix, as the next step's

@@ -42,4 +42,10 @@ std::string usage_text(const std::string& tool) {
   return expected_output("usage/" + tool + ".txt");
 }
 
+std::string expected_help(const std::string& tool, const std::string& help) {
+  const bool ends_line = !help.empty() && help.back() == '\n';
+  const std::string usage = ends_line ? help.substr(0, help.size() - 1) : help;
+  return expected_output("usage/" + tool + ".txt", usage) + "\n";
+}
+
 }  // namespace kintest

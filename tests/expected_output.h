@@ -24,6 +24,11 @@ std::string expected_output(const std::string& name);
 // tests/expected/usage/`tool`.txt, written by the test of its --help.
 std::string usage_text(const std::string& tool);
 
+// What `tool --help` is to print: the usage text and a line break. Where the
+// switch is set, the usage text of `help`, what such a run printed, is
+// written first.
+std::string expected_help(const std::string& tool, const std::string& help);
+
 }  // namespace kintest
 
 #endif  // TESTS_EXPECTED_OUTPUT_H_

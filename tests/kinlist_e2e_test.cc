@@ -435,17 +435,13 @@ TEST(Kinlist, ExplainsEveryIdOfTheWorkedExamples) {
 }
 
 TEST(Kinlist, HelpVersionAndBadOptions) {
-  // The usage text as --help prints it, then as every refusal does.
+  // The usage text, as --help prints it, then as refusals do.
   {
     ScratchDir dir;
     RunResult help = kinlist(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    ASSERT_FALSE(help.out.empty());
-    EXPECT_EQ(help.out,
-              expected_output("usage/kinlist.txt",
-                              help.out.substr(0, help.out.size() - 1)) +
-                  "\n");
+    EXPECT_EQ(help.out, expected_help("kinlist", help.out));
   }
   const std::string kUsage = usage_text("kinlist");
   struct Case {

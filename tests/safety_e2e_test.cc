@@ -95,15 +95,12 @@ RunSetup time_limited() {
 
 TEST(KinclearArguments, HelpAndVersionOpenNothingAndAnythingElseIsRefused) {
   const Files files = sample_files();
-  // The usage text, as --help prints it.
+  // The usage text, as --help prints it, then as refusals do.
   {
     ScratchDir dir;
     RunResult help = run_tool(kinclear(), {"--help"}, dir.path());
-    ASSERT_FALSE(help.out.empty());
-    EXPECT_EQ(help.out, kintest::expected_output(
-                            "usage/kinclear.txt",
-                            help.out.substr(0, help.out.size() - 1)) +
-                            "\n");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kintest::expected_help("kinclear", help.out));
   }
   const std::string KINCLEAR_USAGE = kintest::usage_text("kinclear");
   struct Case {

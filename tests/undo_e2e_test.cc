@@ -245,15 +245,12 @@ TEST(UndoTest, ARunThatChangesNothingLeavesTheUndoFileAlone) {
 
 TEST(UndoTest, UsageVersionAndNothingToUndo) {
   const Database db = hand_typed();
-  // The usage text, as --help prints it.
+  // The usage text, as --help prints it, then as refusals do.
   {
     ScratchDir dir;
     RunResult help = run(kintest::kinundo_binary(), dir, {"--help"});
-    ASSERT_FALSE(help.out.empty());
-    EXPECT_EQ(help.out, kintest::expected_output(
-                            "usage/kinundo.txt",
-                            help.out.substr(0, help.out.size() - 1)) +
-                            "\n");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kintest::expected_help("kinundo", help.out));
   }
   const std::string USAGE = kintest::usage_text("kinundo");
   struct Case {
