@@ -24,6 +24,14 @@ using kintest::RunSetup;
 using kintest::ScratchDir;
 
 const char READING[] = "Reading INDIV2.DAT.\nReading MARR2.DAT.\n";
+// Lines apart, without a line end after the last: a text of both kinds.
+const char KINCLEAR_USAGE[] =
+    "KINCLEAR - empty the ID field of every individual in a VELDRA "
+    "database.\n"
+    "Usage: kinclear, in the directory of the database.  It takes no "
+    "arguments:\n"
+    "it clears every ID of INDIV2.DAT in the current directory.\n"
+    "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
 
 struct OrderCase {
   const char* what;
@@ -90,12 +98,7 @@ TEST(OutputOrder, MessagesFollowWhatWasPrintedBefore) {
        false,
        1,
        "",
-       "KINCLEAR - empty the ID field of every individual in a VELDRA "
-       "database.\n"
-       "Usage: kinclear, in the directory of the database.  It takes no "
-       "arguments:\n"
-       "it clears every ID of INDIV2.DAT in the current directory.\n"
-       "Manual: man kinclear, or man\\kinclear.txt in the Windows zip."},
+       KINCLEAR_USAGE},
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,17 +181,7 @@ TEST(LineEnds, EveryToolWritesTextAsTheSystemDoesAndCsvAsItIs) {
        "Undid kinmark: restored the IDs of 3 individuals.\n",
        false,
        ""},
-      {kintest::kinclear_binary,
-       {"-r5"},
-       1,
-       "",
-       false,
-       "KINCLEAR - empty the ID field of every individual in a VELDRA "
-       "database.\n"
-       "Usage: kinclear, in the directory of the database.  It takes no "
-       "arguments:\n"
-       "it clears every ID of INDIV2.DAT in the current directory.\n"
-       "Manual: man kinclear, or man\\kinclear.txt in the Windows zip."},
+      {kintest::kinclear_binary, {"-r5"}, 1, "", false, KINCLEAR_USAGE},
   };
   ScratchDir dir;
   dir.write_database(db);
