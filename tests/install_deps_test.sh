@@ -10,6 +10,9 @@
 # user mapped to root in a namespace of its own, where the system allows
 # it (else that half is skipped, exit status 77).
 set -uo pipefail
+# The compiler of the build stage follows $CXX; the cases name it where
+# they mean another than GCC, whatever compiler built this suite.
+unset CXX
 script_dir=$(cd "$1" && pwd)
 # A copy that nobody can read, wherever the tree lies.
 scratch=$(mktemp -d)
