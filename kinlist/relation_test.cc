@@ -51,6 +51,12 @@ struct Family {
     *link = c;
     return c;
   }
+  // A husband and a wife, and their marriage.
+  uint16_t couple(uint16_t* husband, uint16_t* wife) {
+    *husband = person();
+    *wife = person();
+    return marry(*husband, *wife);
+  }
   uint16_t man(uint16_t rin) {
     marry(rin, 0);
     return rin;
@@ -323,9 +329,8 @@ TEST(KinshipTerm, IndividualMode) {
 // reached from one partner alone.
 TEST(KinshipTerm, CoupleMode) {
   Family f;
-  const uint16_t husband = f.person();
-  const uint16_t wife = f.person();
-  const uint16_t couple = f.marry(husband, wife);
+  uint16_t husband, wife;
+  const uint16_t couple = f.couple(&husband, &wife);
   const uint16_t son = f.son(couple);
   const uint16_t daughter_in_law = f.person();
   f.marry(son, daughter_in_law);
@@ -380,9 +385,8 @@ TEST(KinshipTerm, CoupleMode) {
 // With ancestors off only the base's own line and its spouses are named.
 TEST(KinshipTerm, AncestorsOff) {
   Family f;
-  const uint16_t base = f.person();
-  const uint16_t wife = f.person();
-  const uint16_t own = f.marry(base, wife);
+  uint16_t base, wife;
+  const uint16_t own = f.couple(&base, &wife);
   const uint16_t daughter = f.daughter(own);
   const uint16_t wifes = f.marry(f.person(), wife);
   const uint16_t stepson = f.son(wifes);
@@ -425,9 +429,8 @@ TEST(KinshipTerm, IdCutAtTenCharacters) {
 // encodes, and named only where that path leads to its holder.
 TEST(KinshipTerm, KeptIdsAreNamedWhereTheirPathsLeadToTheirHolders) {
   Family f;
-  const uint16_t base = f.person();
-  const uint16_t wife = f.person();
-  const uint16_t own = f.marry(base, wife);
+  uint16_t base, wife;
+  const uint16_t own = f.couple(&base, &wife);
   // The first child of a chain has the highest position.
   const uint16_t son = f.son(own);            // position 4
   const uint16_t daughter = f.daughter(own);  // position 3
@@ -456,12 +459,10 @@ TEST(KinshipTerm, KeptIdsAreNamedWhereTheirPathsLeadToTheirHolders) {
 // the other partner names that partner.
 TEST(KinshipTerm, KeptIdsFromABaseCouple) {
   Family f;
-  const uint16_t husband = f.person();
-  const uint16_t wife = f.person();
-  const uint16_t couple = f.marry(husband, wife);
-  const uint16_t daughter = f.daughter(couple);
-  f.at(daughter).id = "2.1";
+  uint16_t husband, wife;
+  const uint16_t daughter = f.daughter(f.couple(&husband, &wife));
   f.parents(husband);
+  f.at(daughter).id = "2.1";
   Listing listing = run(f.db, {"-m1", "-o"});
   ASSERT_EQ(listing.ids[daughter], "2.1");
   expect_terms(listing,
