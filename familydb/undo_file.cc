@@ -294,8 +294,13 @@ UndoReadResult read_undo_file(UndoFile* undo, FILE* err,
       no_memory != nullptr ? no_memory : MSG_UNDO_NO_MEMORY;
   if (opened.failed()) {
     if (opened.step == STEP_OPEN && opened.error == ENOENT) return UNDO_MISSING;
-    print_open_failure(opened, UNDO_FILE_NAME, MSG_OPEN, err, std::string(),
-                       memory_message);
+    if (opened.step == STEP_OPEN && opened.error == ENOMEM) {
+      fprintf(err, memory_message, UNDO_FILE_NAME);
+    } else {
+      DatabaseOpen words;
+      words.err = err;
+      print_open_failure(opened, UNDO_FILE_NAME, words);
+    }
     return UNDO_UNREADABLE;
   }
   try {

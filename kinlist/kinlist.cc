@@ -14,7 +14,8 @@
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
-#include "familydb/version.h"
+#include "frontend/command_line.h"
+#include "frontend/process.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/tree.h"
@@ -811,7 +812,7 @@ int run_kinlist(int argc, const char* const* argv) {
 int kinlist_main(int argc, const char* const* argv) {
   // kinlist's one message about memory: a listing cut short by it ends in
   // the message and exit status 1, as one whose write failed.
-  return run_with_memory_message(run_kinlist, argc, argv, MSG_NO_MEMORY);
+  return run_with_memory_message(run_kinlist, argc, argv, print_no_memory);
 }
 
 bool finish_listing() {

@@ -7,7 +7,7 @@
 #include "familydb/familydb.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
-#include "familydb/version.h"
+#include "frontend/process.h"
 #include "kinmark/usage.h"
 #include "numbering/chain_tables.h"
 #include "numbering/numbering.h"
@@ -54,7 +54,7 @@ int run_kinmark(int argc, const char* const* argv) {
 
 int kinmark_main(int argc, const char* const* argv) {
   // In the words of the table that a run needs most.
-  return run_with_memory_message(run_kinmark, argc, argv, MSG_NO_MEMORY);
+  return run_with_memory_message(run_kinmark, argc, argv, print_no_memory);
 }
 
 }  // namespace kin

@@ -1,9 +1,6 @@
 #include "platform/std_descriptors.h"
 
 #include <cerrno>
-#include <cstdio>
-
-#include "platform/stop_signals.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -66,10 +63,5 @@ SystemResult prepare_standard_descriptors() {
 }
 
 #endif
-
-void set_progress_output() {
-  setvbuf(stdout, nullptr, _IONBF, 0);
-  ignore_broken_pipe();
-}
 
 }  // namespace kin

@@ -1,10 +1,7 @@
-#include "familydb/version.h"
+#include "frontend/command_line.h"
 
 #include <cstdio>
 #include <cstring>
-#include <new>
-
-#include "familydb/messages.h"
 
 namespace kin {
 
@@ -27,17 +24,6 @@ int answer_bare_command_line(int argc, const char* const* argv,
   }
   fputs(usage, stderr);
   return 1;
-}
-
-int run_with_memory_message(int (*run)(int, const char* const*), int argc,
-                            const char* const* argv,
-                            const char* memory_message) {
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, memory_message, INDIV_NAME);
-    return 1;
-  }
 }
 
 }  // namespace kin
