@@ -85,15 +85,18 @@ FILE* open_database(const char* name, const DatabaseOpen& how) {
   return file.release();
 }
 
-bool lock_individual_file(bool exclusive, FILE** lock, FILE* err) {
+bool lock_individual_file(bool exclusive, FILE** lock, FILE* err,
+                          SystemResult* open_failure) {
   ScopedFile file;
   std::string matches;
   SystemResult opened =
       open_and_lock(INDIV_NAME, "rb", nullptr,
                     exclusive ? EXCLUSIVE_LOCK : SHARED_LOCK, &file, &matches);
   *lock = nullptr;
-  // A file that cannot be opened is left to loading, which reports it.
-  if (opened.step == STEP_OPEN) return true;
+  if (opened.step == STEP_OPEN && open_failure != nullptr) {
+    *open_failure = opened;
+    return true;
+  }
   if (opened.failed()) {
     DatabaseOpen words;
     words.err = err;

@@ -55,11 +55,14 @@ FILE* open_database(const char* name, const DatabaseOpen& how);
 
 // Opens INDIV2.DAT as open_database does, with the lock of a tool that
 // writes (`exclusive`) or only reads, into *lock; the lock lasts until *lock
-// is closed. Returns false, after writing the message, when the name is
-// refused, another run holds the lock or the lock fails. When INDIV2.DAT cannot
-// be opened at all, returns true with *lock null: loading then fails with its
-// own message.
-bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr);
+// is closed. On failure writes the message on `err`, as open_database words
+// it, and returns false: no run goes on without the lock. A run whose
+// loading says "Reading INDIV2.DAT." before it opens the file may leave a
+// failed open to be reported after that line: with `open_failure` not null,
+// an open that fails gives true, *lock null and the failure in
+// *open_failure, for print_open_failure.
+bool lock_individual_file(bool exclusive, FILE** lock, FILE* err = stderr,
+                          SystemResult* open_failure = nullptr);
 
 // Writes the message for `failure`, a failed open of the file `name` as
 // open_regular_file or open_database reports it, on how.err: the words of
