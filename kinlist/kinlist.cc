@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -816,21 +815,10 @@ int kinlist_main(int argc, const char* const* argv) {
 }
 
 bool finish_listing() {
-  // A write that failed before the flush left its number behind.
-  int error = errno;
-  bool ok = !ferror(stdout);
-  errno = 0;
-  if (fflush(stdout) != 0) {
-    ok = false;
-    error = errno;
-  }
-  errno = 0;
-  if (fclose(stdout) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) fprintf(stderr, MSG_LISTING_UNWRITTEN, error);
-  return ok;
+  int error = 0;
+  if (finish_standard_output(&error)) return true;
+  fprintf(stderr, MSG_LISTING_UNWRITTEN, error);
+  return false;
 }
 
 }  // namespace kin
