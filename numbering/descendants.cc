@@ -13,6 +13,7 @@
 
 #include "familydb/familydb.h"
 #include "numbering/chain_tables.h"
+#include "numbering/descendants_for_testing.h"
 #include "numbering/id_symbols.h"
 #include "numbering/numbering.h"
 
