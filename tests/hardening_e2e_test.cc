@@ -422,13 +422,7 @@ TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
 // it and the final flush succeed: glibc drops what the failed write held,
 // so the listing is cut, and kinlist must say so.
 TEST_F(StracedHardening, AListingWriteThatFailsInTheMiddleIsReported) {
-  kintest::FamilyShape shape;
-  shape.generations = 12;
-  shape.generation_width = 200;
-  shape.max_individuals = 3000;
-  shape.max_marriages = 2000;
-  shape.old_id_percent = 100;
-  const Database db = kintest::generate_family(shape, 3);
+  const Database db = kintest::long_listing_family();
   ScratchDir dir;
   dir.write_database(db);
   RunSetup setup;

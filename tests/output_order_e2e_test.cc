@@ -131,13 +131,7 @@ class StracedOutputOrder : public kintest::StracedTest {};
 // failure, and only then the message, after all of the listing that reached
 // the log. The log holds both streams; the second write to it fails.
 TEST_F(StracedOutputOrder, AFailedListingWriteIsReportedAfterTheListing) {
-  kintest::FamilyShape shape;
-  shape.generations = 12;
-  shape.generation_width = 200;
-  shape.max_individuals = 3000;
-  shape.max_marriages = 2000;
-  shape.old_id_percent = 100;
-  const kintest::Database db = kintest::generate_family(shape, 3);
+  const kintest::Database db = kintest::long_listing_family();
   ScratchDir dir;
   dir.write_database(db);
   const RunResult whole = run_tool(kintest::kinlist_binary(), {}, dir.path());
