@@ -10,6 +10,7 @@
 #include "familydb/layout.h"
 #include "familydb/messages.h"
 #include "tests/family_gen.h"
+#include "tests/refusal.h"
 #include "tests/test_files.h"
 #include "tests/test_streams.h"
 #include "tests/testdb.h"
@@ -415,45 +416,6 @@ std::string kinmark_refusal() {
   return err.text();
 }
 
-// The finding that a message of kinmark's names: its file, record and field,
-// and its value and other record where the message gives them.
-struct Named {
-  std::string file, record, field, value, other;
-};
-
-bool parse_refusal(const std::string& message, Named* named) {
-  char file[16] = {}, what[16] = {}, field[32] = {};
-  unsigned a = 0, b = 0, c = 0;
-  int error = 0;
-  const char* m = message.c_str();
-  if (sscanf(m, "\"%15[^\"]\" is damaged: %15s %u has %31s %u, but", file, what,
-             &a, field, &b) == 5) {
-    *named = {file, std::string(what) + " " + std::to_string(a), field,
-              std::to_string(b), ""};
-  } else if (sscanf(m,
-                    "\"%15[^\"]\" is damaged: the children of MRIN %u never "
-                    "end, next_sibling %u of RIN %u leads",
-                    file, &a, &b, &c) == 4) {
-    *named = {file, "RIN " + std::to_string(c), "next_sibling",
-              std::to_string(b), "MRIN " + std::to_string(a)};
-  } else if (sscanf(m,
-                    "\"%15[^\"]\" is damaged: the marriages of RIN %u never "
-                    "end, %31s %u of MRIN %u leads",
-                    file, &a, field, &b, &c) == 5) {
-    *named = {file, "MRIN " + std::to_string(c), field, std::to_string(b),
-              "RIN " + std::to_string(a)};
-  } else if (sscanf(m, "Error #%d trying to read the header of \"%15[^\"]\"",
-                    &error, file) == 2) {
-    *named = {file, "header", "count", "", ""};
-  } else if (sscanf(m, "Error #%d trying to read \"%15[^\"]\"", &error, file) ==
-             2) {
-    *named = {file, "header", "count", "", ""};
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // The check of the files in the current directory: every stopping finding
 // as plain values, and the summary.
 std::vector<FindingFields> stopping_findings(CheckSummary* summary) {
@@ -470,12 +432,6 @@ std::vector<FindingFields> stopping_findings(CheckSummary* summary) {
       },
       summary, err.stream()));
   return stopping;
-}
-
-bool names(const FindingFields& f, const Named& n) {
-  return f.file == n.file && f.record == n.record && f.field == n.field &&
-         (n.value.empty() || f.value == n.value) &&
-         (n.other.empty() || f.other_record == n.other);
 }
 
 // Breaks a few links of a consistent family at random: a link set to any
@@ -586,10 +542,12 @@ TEST(CheckDatabase, StopsExactlyWhereKinmarkRefuses) {
       continue;
     }
     ++refused;
-    Named named;
-    ASSERT_TRUE(parse_refusal(refusal, &named));
+    kintest::NamedFault named;
+    ASSERT_TRUE(kintest::parse_refusal(refusal, &named));
     bool found = false;
-    for (const FindingFields& f : stopping) found = found || names(f, named);
+    for (const FindingFields& f : stopping) {
+      found = found || kintest::names_fault(f, named);
+    }
     EXPECT_TRUE(found) << "no such stopping finding: " << named.file << " "
                        << named.record << " " << named.field << " "
                        << named.value << " " << named.other;

@@ -32,6 +32,15 @@ void remove_file(const char* name);
 // file shorter than the field stays as it is.
 void set_count_field(std::string* file, size_t record_size);
 
+// The record count of `file` as kinmark reads it; bytes missing from a
+// short file count as zero bytes.
+uint16_t kinmark_count(const std::string& file);
+
+// Takes every link of the whole records among 1 to count modulo the size
+// of the table it points into, so that it lies in range; chains may still
+// loop. Lets the fuzzer past the link check without guessing counts.
+void fold_links(std::string* indiv, std::string* marr);
+
 // Takes the next `n` bytes of the input, fewer when it ends.
 struct Input {
   const uint8_t* data;

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "familydb/coding.h"
 #include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"
@@ -36,44 +35,6 @@ namespace {
 
 using kin::INDIV_RECORD_SIZE;
 using kin::MARR_RECORD_SIZE;
-
-// The record count as kinmark reads it; bytes missing from a short file
-// count as zero bytes.
-uint16_t kinmark_count(const std::string& file) {
-  unsigned char header[kin::COUNT_FIELD_LENGTH] = {};
-  file.copy(reinterpret_cast<char*>(header), sizeof header);
-  return kin::header_count(header);
-}
-
-void fold_u16(std::string* file, size_t offset, unsigned table_count) {
-  unsigned char* p = reinterpret_cast<unsigned char*>(&(*file)[offset]);
-  kin::encode_u16(
-      p, static_cast<uint16_t>(kin::decode_u16(p) % (table_count + 1)));
-}
-
-// Every link of the whole records among 1 to count taken modulo the size
-// of the table it points into, so that it lies in range. Chains may still
-// loop.
-void fold_links(std::string* indiv, std::string* marr) {
-  unsigned people = kinmark_count(*indiv);
-  unsigned marriages = kinmark_count(*marr);
-  for (size_t k = 1; k <= people; ++k) {
-    size_t r = k * INDIV_RECORD_SIZE;
-    if (r + INDIV_RECORD_SIZE > indiv->size()) break;
-    fold_u16(indiv, r + kin::NEXT_SIBLING_OFFSET, people);
-    fold_u16(indiv, r + kin::FIRST_MARRIAGE_OFFSET, marriages);
-    fold_u16(indiv, r + kin::PARENTS_MARRIAGE_OFFSET, marriages);
-  }
-  for (size_t k = 1; k <= marriages; ++k) {
-    size_t r = k * MARR_RECORD_SIZE;
-    if (r + MARR_RECORD_SIZE > marr->size()) break;
-    fold_u16(marr, r + kin::HUSBAND_OFFSET, people);
-    fold_u16(marr, r + kin::WIFE_OFFSET, people);
-    fold_u16(marr, r + kin::FIRST_CHILD_OFFSET, people);
-    fold_u16(marr, r + kin::HUSBAND_NEXT_OFFSET, marriages);
-    fold_u16(marr, r + kin::WIFE_NEXT_OFFSET, marriages);
-  }
-}
 
 // Loads the database as the run will, and compares the descendant phase with
 // the reference from the state that the base and the ancestor phase leave.
@@ -123,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kinfuzz::set_count_field(&indiv, INDIV_RECORD_SIZE);
     kinfuzz::set_count_field(&marr, MARR_RECORD_SIZE);
   }
-  if (flags & 0x20) fold_links(&indiv, &marr);
+  if (flags & 0x20) kinfuzz::fold_links(&indiv, &marr);
   if (!with_marr) marr.clear();
 
   kinfuzz::write_file("INDIV2.DAT", indiv);
@@ -151,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fflush(stdout);
   fflush(stderr);
 
-  kinfuzz::check_indiv("kinmark", status, true, indiv, kinmark_count(indiv));
+  kinfuzz::check_indiv("kinmark", status, true, indiv,
+                       kinfuzz::kinmark_count(indiv));
   kinfuzz::check_marr("kinmark", with_marr, marr);
   kinfuzz::check_undo("kinmark", status, indiv);
   return 0;
