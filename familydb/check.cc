@@ -771,7 +771,17 @@ void emit_marriage(const FamilyTables& t, const Work& w, unsigned m,
   }
 }
 
-std::string number_text(uint64_t n) { return std::to_string(n); }
+// The words of a finding are appended to one string, since a database
+// with a fault in every link has hundreds of thousands of lines to print.
+void append_number(std::string* s, uint64_t n) {
+  char digits[20];
+  unsigned k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (k > 0) s->push_back(digits[--k]);
+}
 
 bool other_is_marriage(Fault fault) {
   switch (fault) {
@@ -799,79 +809,138 @@ const char* kind_words(FindingKind kind) {
   return "";
 }
 
+const char* file_name(DatabaseFile file) {
+  return file == FILE_INDIV ? INDIV_NAME : MARR_NAME;
+}
+
+void append_record(std::string* s, const Finding& f) {
+  if (f.record == 0) {
+    s->append("header");
+    return;
+  }
+  s->append(f.file == FILE_INDIV ? "RIN " : "MRIN ");
+  append_number(s, f.record);
+}
+
+// Nothing for a count that cannot be read.
+void append_value(std::string* s, const Finding& f, const FindingContext& c) {
+  if (f.field == FIELD_ID) {
+    const unsigned char* id = c.database->tables.individuals[f.record].id;
+    s->append(printable_id_text(id, id_length(id)));
+  } else if (f.fault != FAULT_HEADER_NOT_WHOLE) {
+    append_number(s, f.value);
+  }
+}
+
+void append_other(std::string* s, const Finding& f) {
+  if (f.other == 0) return;
+  s->append(other_is_marriage(f.fault) ? "MRIN " : "RIN ");
+  append_number(s, f.other);
+}
+
 // The loop of an individual who is their own ancestor, from their RIN up
 // through each parent and back.
-std::string ancestor_loop_words(const Finding& f, const FindingContext& c) {
-  std::string words = "RIN " + number_text(f.record);
+void append_ancestor_loop(std::string* s, const Finding& f,
+                          const FindingContext& c) {
+  s->append("RIN ");
+  append_number(s, f.record);
   const unsigned limit = c.database->tables.individual_count + 1u;
   unsigned r = f.record;
   for (unsigned steps = 0; steps < limit; ++steps) {
     r = c.ancestor_loop[r];
-    words += ", a child of RIN " + number_text(r);
+    s->append(", a child of RIN ");
+    append_number(s, r);
     if (r == f.record || r == 0) break;
   }
-  return words;
 }
 
-std::string fault_words(const Finding& f, const FindingContext& c) {
+void append_fault(std::string* s, const Finding& f, const FindingContext& c) {
   const bool husband = f.field == FIELD_HUSBAND;
   switch (f.fault) {
     case FAULT_HEADER_NOT_WHOLE:
-      return "the header is not whole: the file holds only " +
-             number_text(f.number) + " bytes";
+      s->append("the header is not whole: the file holds only ");
+      append_number(s, f.number);
+      s->append(" bytes");
+      return;
     case FAULT_RECORDS_MISSING:
-      return "the file ends after " + number_text(f.number) + " whole records";
-    case FAULT_LINK_BEYOND:
-      return links_to_individual(f.field)
-                 ? "beyond the " + number_text(f.number) + " individuals of " +
-                       INDIV_NAME
-                 : "beyond the " + number_text(f.number) + " marriages of " +
-                       MARR_NAME;
+      s->append("the file ends after ");
+      append_number(s, f.number);
+      s->append(" whole records");
+      return;
+    case FAULT_LINK_BEYOND: {
+      const bool individuals = links_to_individual(f.field);
+      s->append("beyond the ");
+      append_number(s, f.number);
+      s->append(individuals ? " individuals of " : " marriages of ");
+      s->append(individuals ? INDIV_NAME : MARR_NAME);
+      return;
+    }
     case FAULT_CHILDREN_ENDLESS:
-      return "leads back into a chain of children that never ends";
+      s->append("leads back into a chain of children that never ends");
+      return;
     case FAULT_MARRIAGES_ENDLESS:
-      return "leads back into a chain of marriages that never ends";
+      s->append("leads back into a chain of marriages that never ends");
+      return;
     case FAULT_SIBLING_OUTSIDE_CHILDREN:
-      return "this individual is in no marriage's children";
+      s->append("this individual is in no marriage's children");
+      return;
     case FAULT_NOT_SPOUSE_OF_FIRST:
-      return "this individual is neither husband nor wife of that marriage";
+      s->append("this individual is neither husband nor wife of that marriage");
+      return;
     case FAULT_BOTH_SIDES:
-      return "husband in one marriage of this chain and wife in another";
+      s->append("husband in one marriage of this chain and wife in another");
+      return;
     case FAULT_NOT_AMONG_CHILDREN:
-      return "the children of that marriage do not include this individual";
+      s->append("the children of that marriage do not include this individual");
+      return;
     case FAULT_CHILD_OF_OTHER:
-      return "this individual is among the children of a marriage it does "
-             "not name";
+      s->append(
+          "this individual is among the children of a marriage it does not "
+          "name");
+      return;
     case FAULT_CHILD_OF_SEVERAL:
-      return "this individual is among the children of more than one "
-             "marriage";
+      s->append(
+          "this individual is among the children of more than one marriage");
+      return;
     case FAULT_OWN_ANCESTOR:
-      return "this individual is their own ancestor: " +
-             ancestor_loop_words(f, c);
+      s->append("this individual is their own ancestor: ");
+      append_ancestor_loop(s, f, c);
+      return;
     case FAULT_NOT_IN_SPOUSE_CHAIN:
-      return husband ? "this marriage is not in the husband's chain of "
-                       "marriages"
-                     : "this marriage is not in the wife's chain of marriages";
+      s->append(husband
+                    ? "this marriage is not in the husband's chain of marriages"
+                    : "this marriage is not in the wife's chain of marriages");
+      return;
     case FAULT_SPOUSE_AMONG_CHILDREN:
-      return husband ? "the husband is among the children of this marriage"
-                     : "the wife is among the children of this marriage";
+      s->append(husband ? "the husband is among the children of this marriage"
+                        : "the wife is among the children of this marriage");
+      return;
     case FAULT_HUSBAND_IS_WIFE:
-      return "the wife is the husband too";
+      s->append("the wife is the husband too");
+      return;
     case FAULT_EMPTY_MARRIAGE:
-      return "the marriage has no husband, no wife and no children";
+      s->append("the marriage has no husband, no wife and no children");
+      return;
     case FAULT_SAME_COUPLE:
-      return "the same husband and wife as another marriage";
+      s->append("the same husband and wife as another marriage");
+      return;
     case FAULT_CHAIN_LEADS_ASTRAY:
-      return "leads an individual's chain of marriages to one of which they "
-             "are neither husband nor wife";
+      s->append(
+          "leads an individual's chain of marriages to one of which they are "
+          "neither husband nor wife");
+      return;
     case FAULT_BYTES_AFTER_RECORDS:
-      return number_text(f.number) + " bytes follow the counted records";
+      append_number(s, f.number);
+      s->append(" bytes follow the counted records");
+      return;
     case FAULT_KINCLEAR_COUNT:
-      return "kinclear reads this count as " + number_text(f.number);
+      s->append("kinclear reads this count as ");
+      append_number(s, f.number);
+      return;
     case FAULT_SHARED_ID:
-      return "another individual holds the same ID";
+      s->append("another individual holds the same ID");
+      return;
   }
-  return "";
 }
 
 }  // namespace
@@ -924,34 +993,40 @@ bool check_database(const CheckedDatabase& database, const FindingSink& sink,
 
 FindingFields finding_fields(const Finding& f, const FindingContext& c) {
   FindingFields fields;
-  const bool individuals = f.file == FILE_INDIV;
-  fields.file = individuals ? INDIV_NAME : MARR_NAME;
-  fields.record =
-      f.record == 0 ? "header"
-                    : (individuals ? "RIN " : "MRIN ") + number_text(f.record);
+  fields.file = file_name(f.file);
+  append_record(&fields.record, f);
   fields.field = record_field_name(f.field);
-  if (f.field == FIELD_ID) {
-    const unsigned char* id = c.database->tables.individuals[f.record].id;
-    fields.value = printable_id_text(id, id_length(id));
-  } else if (f.fault != FAULT_HEADER_NOT_WHOLE) {
-    fields.value = number_text(f.value);
-  }
+  append_value(&fields.value, f, c);
   fields.kind = kind_words(fault_kind(f.fault));
-  fields.fault = fault_words(f, c);
-  if (f.other != 0) {
-    fields.other_record =
-        (other_is_marriage(f.fault) ? "MRIN " : "RIN ") + number_text(f.other);
-  }
+  append_fault(&fields.fault, f, c);
+  append_other(&fields.other_record, f);
   return fields;
 }
 
 void print_finding(FILE* out, const Finding& finding,
                    const FindingContext& context) {
-  FindingFields f = finding_fields(finding, context);
-  std::string other = f.other_record.empty() ? "" : " (" + f.other_record + ")";
-  fprintf(out, "%s %s %s%s%s: %s%s [%s]\n", f.file.c_str(), f.record.c_str(),
-          f.field.c_str(), f.value.empty() ? "" : " ", f.value.c_str(),
-          f.fault.c_str(), other.c_str(), f.kind.c_str());
+  std::string line;
+  line.reserve(160);
+  line.append(file_name(finding.file));
+  line.push_back(' ');
+  append_record(&line, finding);
+  line.push_back(' ');
+  line.append(record_field_name(finding.field));
+  const size_t before_value = line.size() + 1;
+  line.push_back(' ');
+  append_value(&line, finding, context);
+  if (line.size() == before_value) line.pop_back();
+  line.append(": ");
+  append_fault(&line, finding, context);
+  if (finding.other != 0) {
+    line.append(" (");
+    append_other(&line, finding);
+    line.push_back(')');
+  }
+  line.append(" [");
+  line.append(kind_words(fault_kind(finding.fault)));
+  line.append("]\n");
+  fwrite(line.data(), 1, line.size(), out);
 }
 
 void print_check_summary(FILE* out, const CheckSummary& summary) {
