@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/output_mode.h"
 #include "platform/stop_signals.h"
 
 #ifdef _WIN32
@@ -35,11 +36,8 @@ SystemResult prepare_standard_descriptors() {
       if (!moved) return system_failure(STEP_OPEN, error);
     }
   }
-  // The same bytes as on every other system: a line ends in LF, which the
-  // console and Windows' editors show as a line end too, and output whose
-  // format fixes CR LF (CSV) keeps exactly that.
-  for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
   // No file-size limit signal exists here.
+  prepare_text_output();
   return system_ok();
 }
 
@@ -62,6 +60,7 @@ SystemResult prepare_standard_descriptors() {
   // Cannot fail for a valid signal; a failure would only leave the default,
   // which stops the tool at the limit instead of reporting the write.
   signal(SIGXFSZ, SIG_IGN);
+  prepare_text_output();
   return system_ok();
 }
 

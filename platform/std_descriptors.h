@@ -10,9 +10,9 @@ namespace kin {
 // descriptor, and its messages would then be written into the database; so
 // each of the three that is closed is opened onto the null device. A write
 // past the file-size limit is made to fail with its error number, which the
-// tool reports, instead of killing the tool in the middle of a store. Where
-// streams translate line ends (Windows), the three pass bytes unchanged, so
-// that the tools print the same bytes on every system.
+// tool reports, instead of killing the tool in the middle of a store.
+// Standard output and standard error are then readied for text as the
+// system writes it (prepare_text_output).
 // STEP_OPEN when a closed descriptor cannot be opened onto the null device;
 // the tool must then stop without opening any file, and without a message,
 // since standard error may be the descriptor that is missing.

@@ -24,6 +24,14 @@ using kintest::RunSetup;
 using kintest::ScratchDir;
 
 const char READING[] = "Reading INDIV2.DAT.\nReading MARR2.DAT.\n";
+// Lines apart, without a line end after the last: a text of both kinds.
+const char KINCLEAR_USAGE[] =
+    "KINCLEAR - empty the ID field of every individual in a VELDRA "
+    "database.\n"
+    "Usage: kinclear, in the directory of the database.  It takes no "
+    "arguments:\n"
+    "it clears every ID of INDIV2.DAT in the current directory.\n"
+    "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
 
 struct OrderCase {
   const char* what;
@@ -90,12 +98,7 @@ TEST(OutputOrder, MessagesFollowWhatWasPrintedBefore) {
        false,
        1,
        "",
-       "KINCLEAR - empty the ID field of every individual in a VELDRA "
-       "database.\n"
-       "Usage: kinclear, in the directory of the database.  It takes no "
-       "arguments:\n"
-       "it clears every ID of INDIV2.DAT in the current directory.\n"
-       "Manual: man kinclear, or man\\kinclear.txt in the Windows zip."},
+       KINCLEAR_USAGE},
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +120,80 @@ TEST(OutputOrder, MessagesFollowWhatWasPrintedBefore) {
     EXPECT_EQ(read_file(setup.stdout_path), c.out + c.err);
     EXPECT_EQ(joined.err, "");
     std::remove(setup.stdout_path.c_str());
+  }
+}
+
+// The line ends of the system's text: each LF of `text` as CR LF on
+// Windows, whose C runtime writes text so, and as it is elsewhere.
+std::string system_text(const std::string& text) {
+#ifdef _WIN32
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+#else
+  return text;
+#endif
+}
+
+// Every tool writes its text on both streams with the system's line ends,
+// every byte as it left the tool; kinlist's CSV has CR LF everywhere,
+// never doubled into CR CR LF. One family of three, each step in the
+// directory the step before left.
+TEST(LineEnds, EveryToolWritesTextAsTheSystemDoesAndCsvAsItIs) {
+  kintest::Database db;
+  db.people = {{1, 0, 0, ""}, {1, 0, 0, ""}, {0, 1, 0, ""}};
+  db.marriages = {{1, 2, 3, 0, 0}};
+  const struct {
+    const char* (*binary)();
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // with LF; CR LF where csv
+    bool csv;
+    std::string err;  // with LF
+  } steps[] = {
+      {kintest::kinmark_binary,
+       {},
+       0,
+       std::string(READING) +
+           "Setting ancestor IDs.\nSetting descendant IDs...\n"
+           "Writing INDIV2.DAT.\n",
+       false,
+       ""},
+      {kintest::kinlist_binary,
+       {},
+       0,
+       "    1  1\n    2  1.A\n    3  1.1\nindividuals: 3, IDs: 3, shared IDs: "
+       "0\n",
+       false,
+       ""},
+      {kintest::kinlist_binary,
+       {"--csv"},
+       0,
+       "rin,id,shared,explanation\r\n1,1,no,\r\n2,1.A,no,\r\n3,1.1,no,\r\n",
+       true,
+       ""},
+      {kintest::kinundo_binary,
+       {},
+       0,
+       "Undid kinmark: restored the IDs of 3 individuals.\n",
+       false,
+       ""},
+      {kintest::kinclear_binary, {"-r5"}, 1, "", false, KINCLEAR_USAGE},
+  };
+  ScratchDir dir;
+  dir.write_database(db);
+  RunSetup raw;
+  raw.raw_text = true;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.binary()) + " " +
+                 (step.args.empty() ? "" : step.args[0]));
+    RunResult r = run_tool(step.binary(), step.args, dir.path(), raw);
+    EXPECT_EQ(r.status, step.status);
+    EXPECT_EQ(r.out, step.csv ? step.out : system_text(step.out));
+    EXPECT_EQ(r.err, system_text(step.err));
   }
 }
 

@@ -133,6 +133,34 @@ std::string command_line(const std::string& binary,
 }
 
 // A handle that the tool inherits as one of its standard handles.
+// What a tool wrote as text, with the CR LF that a Windows text stream makes
+// of each line break turned back into LF.
+std::string text_written(const std::string& raw) {
+  std::string text;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      text += '\n';
+      ++i;
+    } else if (raw[i] == '\n') {
+      text += "[LF without CR]\n";
+    } else {
+      text += raw[i];
+    }
+  }
+  return text;
+}
+
+// Whether `out` is kinlist's CSV, whose bytes are the same on every system:
+// asked for, and begun with its header line (after the byte-order mark
+// that may precede it). Its --help, asked for beside --csv, is text.
+bool is_csv_listing(const std::vector<std::string>& args,
+                    const std::string& out) {
+  if (std::find(args.begin(), args.end(), "--csv") == args.end()) return false;
+  const std::string bom = "\xEF\xBB\xBF";
+  size_t header = out.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
+  return out.compare(header, 4, "rin,") == 0;
+}
+
 HANDLE inheritable(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -195,11 +223,17 @@ RunResult run_as(const std::string& binary,
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
+  std::string out = read_file(out_path);
+  if (!setup.raw_text && !is_csv_listing(args, out)) {
+    out = text_written(out);
+    if (!setup.stdout_path.empty()) write_file(out_path, out);
+  }
   if (setup.stdout_path.empty()) {
-    result.out = read_file(out_path);
+    result.out = out;
     DeleteFileA(out_path.c_str());
   }
   result.err = read_file(err_path);
+  if (!setup.raw_text) result.err = text_written(result.err);
   DeleteFileA(err_path.c_str());
   // Said where a test compares what the tool printed, so that a failure
   // names its cause.

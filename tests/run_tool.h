@@ -40,6 +40,12 @@ struct RunResult {
 };
 
 // Runs `binary` with `args` in directory `dir`, with no standard input.
+// The tools write text as the system does, which on Windows ends each line
+// in CR LF: `out` and `err` hold it with the LF of every other system, so
+// that one expectation fits all, and a line end there without its CR is
+// marked "[LF without CR]" so that it fails the comparison. The same holds
+// for the file of RunSetup::stdout_path. kinlist's --csv output is left as
+// it is: its CR LF are the format's own on every system.
 RunResult run_tool(const std::string& binary,
                    const std::vector<std::string>& args,
                    const std::string& dir);
@@ -56,6 +62,8 @@ struct RunSetup {
   // Standard output goes to a pipe whose reading end is closed already.
   bool stdout_to_closed_pipe = false;
   int time_limit_seconds = 0;  // killed after this long; 0 no limit
+  // `out` and `err` as the tool wrote them, line ends untouched.
+  bool raw_text = false;
 };
 
 RunResult run_tool(const std::string& binary,
