@@ -29,9 +29,6 @@
 
 namespace {
 
-using kin::INDIV_RECORD_SIZE;
-using kin::MARR_RECORD_SIZE;
-
 // Where kinmark's messages go, to be read back: one file, emptied before
 // each run.
 FILE* messages = nullptr;
@@ -68,24 +65,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kinfuzz::Input in{data, size};
-  uint8_t flags = in.byte();
-  in.u16();
-  uint16_t indiv_length = in.u16();
-  std::string indiv = in.take(indiv_length);
-  std::string marr = in.rest();
-  bool with_marr = (flags & 0x40) == 0;
-  if (flags & 0x10) {
-    kinfuzz::set_count_field(&indiv, INDIV_RECORD_SIZE);
-    kinfuzz::set_count_field(&marr, MARR_RECORD_SIZE);
-  }
-  if (flags & 0x20) kinfuzz::fold_links(&indiv, &marr);
-  kinfuzz::write_file("INDIV2.DAT", indiv);
-  if (with_marr) {
-    kinfuzz::write_file("MARR2.DAT", marr);
-  } else {
-    kinfuzz::remove_file("MARR2.DAT");
-  }
+  kinfuzz::DatabaseInput input = kinfuzz::write_database_input(data, size);
+  const bool with_marr = input.with_marr;
 
   kinfuzz::start_run();
   kin::CheckedDatabase database;
@@ -142,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (refused && !named) {
     kinfuzz::fail("check", "not among the findings: " + refusal);
   }
-  kinfuzz::check_indiv("check", 1, true, indiv, 0);
-  kinfuzz::check_marr("check", with_marr, marr);
+  kinfuzz::check_indiv("check", 1, true, input.indiv, 0);
+  kinfuzz::check_marr("check", with_marr, input.marr);
   return 0;
 }

@@ -128,6 +128,30 @@ void fold_links(std::string* indiv, std::string* marr) {
   }
 }
 
+DatabaseInput write_database_input(const uint8_t* data, size_t size) {
+  Input in{data, size};
+  DatabaseInput d;
+  d.flags = in.byte();
+  d.base = in.u16();
+  uint16_t indiv_length = in.u16();
+  d.indiv = in.take(indiv_length);
+  d.marr = in.rest();
+  d.with_marr = (d.flags & 0x40) == 0;
+  if (d.flags & 0x10) {
+    set_count_field(&d.indiv, INDIV_RECORD_SIZE);
+    set_count_field(&d.marr, kin::MARR_RECORD_SIZE);
+  }
+  if (d.flags & 0x20) fold_links(&d.indiv, &d.marr);
+  if (!d.with_marr) d.marr.clear();
+  write_file("INDIV2.DAT", d.indiv);
+  if (d.with_marr) {
+    write_file("MARR2.DAT", d.marr);
+  } else {
+    remove_file("MARR2.DAT");
+  }
+  return d;
+}
+
 uint8_t Input::byte() {
   if (size == 0) return 0;
   --size;

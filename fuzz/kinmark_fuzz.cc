@@ -33,9 +33,6 @@
 
 namespace {
 
-using kin::INDIV_RECORD_SIZE;
-using kin::MARR_RECORD_SIZE;
-
 // Loads the database as the run will, and compares the descendant phase with
 // the reference from the state that the base and the ancestor phase leave.
 void compare_with_reference(const std::vector<const char*>& argv) {
@@ -72,34 +69,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kinfuzz::Input in{data, size};
-  uint8_t flags = in.byte();
-  uint16_t base = in.u16();
-  uint16_t indiv_length = in.u16();
-  std::string indiv = in.take(indiv_length);
-  std::string marr = in.rest();
-  bool with_marr = (flags & 0x40) == 0;
-
-  if (flags & 0x10) {
-    kinfuzz::set_count_field(&indiv, INDIV_RECORD_SIZE);
-    kinfuzz::set_count_field(&marr, MARR_RECORD_SIZE);
-  }
-  if (flags & 0x20) kinfuzz::fold_links(&indiv, &marr);
-  if (!with_marr) marr.clear();
-
-  kinfuzz::write_file("INDIV2.DAT", indiv);
-  if (with_marr) {
-    kinfuzz::write_file("MARR2.DAT", marr);
-  } else {
-    kinfuzz::remove_file("MARR2.DAT");
-  }
+  kinfuzz::DatabaseInput input = kinfuzz::write_database_input(data, size);
+  const uint8_t flags = input.flags;
+  const std::string& indiv = input.indiv;
+  const std::string& marr = input.marr;
 
   std::vector<std::string> args = {"kinmark"};
   if (flags & 0x01) args.push_back("-a");
   if (flags & 0x02) args.push_back("-d");
   if (flags & 0x04) args.push_back("-o");
   args.push_back(std::string(flags & 0x08 ? "-m" : "-r") +
-                 std::to_string(base));
+                 std::to_string(input.base));
   if (flags & 0x80) args.push_back("x");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -114,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kinfuzz::check_indiv("kinmark", status, true, indiv,
                        kinfuzz::kinmark_count(indiv));
-  kinfuzz::check_marr("kinmark", with_marr, marr);
+  kinfuzz::check_marr("kinmark", input.with_marr, marr);
   kinfuzz::check_undo("kinmark", status, indiv);
   return 0;
 }
