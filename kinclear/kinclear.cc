@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/count_field.h"
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/messages.h"
@@ -46,12 +47,6 @@ constexpr char FILE_TOO_SHORT[] =
     "\"%s\" is damaged: its header counts %u individuals, but the file "
     "holds only %lld bytes, not the %lld that they need!";
 
-bool is_white_space(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
 // Seeking past the end of the file succeeds and writing there would lengthen
 // it with bytes the genealogy application never wrote, so a header that
 // counts more records than the file holds stops the run before any write.
@@ -79,25 +74,6 @@ const char KINCLEAR_USAGE_TEXT[] =
     "arguments:\n"
     "it clears every ID of INDIV2.DAT in the current directory.\n"
     "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
-
-uint16_t count_field_value(const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < COUNT_FIELD_LENGTH && is_white_space(p[i])) ++i;
-  bool negative = false;
-  if (i < COUNT_FIELD_LENGTH && (p[i] == '+' || p[i] == '-')) {
-    negative = p[i] == '-';
-    ++i;
-  }
-  // Only the low 16 bits are the count, so wrap-around in 32 bits loses
-  // nothing of it.
-  uint32_t value = 0;
-  while (i < COUNT_FIELD_LENGTH && is_digit(p[i])) {
-    value = value * 10 + (p[i] - '0');
-    ++i;
-  }
-  return static_cast<uint16_t>(negative ? 0u - value : value);
-}
 
 bool clear_ids(FILE* file, uint16_t count,
                const std::vector<std::string>& arguments, FILE* err) {
