@@ -2,8 +2,8 @@
 // on the databases that bench_make_db wrote; and kinlist, when given.
 //
 //   bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH
-//                --spawn PATH [--kinlist PATH] [--line DB] [--shared DB]
-//                [--ladder DB] SCALING_DB...
+//                --spawn PATH [--kinlist PATH] [--check PATH] [--line DB]
+//                [--shared DB] [--ladder DB] [--broken DB] SCALING_DB...
 //
 // Before every timed run the database is restored from its pristine copy in
 // DB/INDIV2.DAT and DB/MARR2.DAT into DB/work/, so that every run starts
@@ -22,6 +22,12 @@
 // deep line (--line) and on the shared-chain database (--shared); peak
 // memory on each of them; and the time per individual from the first
 // SCALING_DB to the last.
+//
+// The database check (bench_check, given as --check) reads every database
+// as kinmark left it and prints every finding; its target is its time
+// within that of kinlist --relation on the same files, and a peak under
+// 16 MB. On the database whose every link is broken (--broken), which
+// kinmark refuses, only the floor and the check run.
 //
 // kinlist lists the file that kinmark left, beside the KINUNDO.DAT that
 // kinmark wrote with it, so that the terms follow that run, in each of its
@@ -56,8 +62,8 @@ namespace {
 
 const char USAGE[] =
     "usage: bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH "
-    "--spawn PATH [--kinlist PATH] [--line DB] [--shared DB] [--ladder DB] "
-    "SCALING_DB...\n";
+    "--spawn PATH [--kinlist PATH] [--check PATH] [--line DB] [--shared DB] "
+    "[--ladder DB] [--broken DB] SCALING_DB...\n";
 
 // Times the floor.
 const double KINMARK_TARGET = 1.3;   // on the largest family
@@ -72,6 +78,8 @@ const double RELATION_TARGET = 2.0;
 // the ladder.
 const double KINLIST_MEMORY_TARGET_MB = 16.0;
 const double TREE_OUTPUT_TARGET_MB = 20.0;
+// The check, whatever it finds.
+const double CHECK_MEMORY_TARGET_MB = 16.0;
 
 // What kintest::read_file gives for a file it cannot open.
 const char MISSING[] = "<missing>";
@@ -202,6 +210,8 @@ enum {
   KINCLEAR_NUMBERED = 5,
   // Only with --kinlist: the views of kKinlistViews, in its order.
   KINLIST_FIRST = 6,
+  // The check comes last, after kinlist when it is given; on the broken
+  // database it follows the floor alone.
 };
 
 // kinlist's views; a --preview takes kinmark's switches of the database
@@ -424,9 +434,38 @@ void print_targets(const std::vector<Program>& programs,
   }
 }
 
+// The check on every database: its time beside kinlist --relation on the
+// same files where both ran, and its peak memory. The check is the last
+// program of each database.
+void print_check_targets(const std::vector<const Database*>& databases,
+                         bool with_kinlist) {
+  printf(
+      "\n== the check: median time, within kinlist --relation on the same "
+      "files, peak memory under %.0f MB\n",
+      CHECK_MEMORY_TARGET_MB);
+  printf("%-28s %10s %12s %8s %8s\n", "database", "check ms", "relation ms", "",
+         "peak MB");
+  for (const Database* db : databases) {
+    const Measure& check = db->measures.back();
+    double ms = median(check.wall_ms);
+    double mb = check.peak_kb / 1024.0;
+    bool has_relation =
+        with_kinlist && db->measures.size() > KINLIST_RELATION + 1;
+    char relation[16] = "-";
+    const char* time_verdict = "";
+    if (has_relation) {
+      double r = median(db->measures[KINLIST_RELATION].wall_ms);
+      snprintf(relation, sizeof relation, "%.2f", r);
+      time_verdict = verdict(ms <= r);
+    }
+    printf("%-28s %10.2f %12s %-8s %8.2f %s\n", db->name.c_str(), ms, relation,
+           time_verdict, mb, verdict(mb < CHECK_MEMORY_TARGET_MB));
+  }
+}
+
 int driver_main(int argc, char** argv) {
   int runs = 0;
-  std::string kinmark, kinclear, floor, kinlist;
+  std::string kinmark, kinclear, floor, kinlist, check, broken_dir;
   std::vector<std::string> scaling_dirs, other_dirs;
   std::string line_dir, shared_dir, ladder_dir;
   for (int i = 1; i < argc; ++i) {
@@ -446,6 +485,10 @@ int driver_main(int argc, char** argv) {
       kinmark = argv[++i];
     } else if (i + 1 < argc && a == "--kinlist") {
       kinlist = argv[++i];
+    } else if (i + 1 < argc && a == "--check") {
+      check = argv[++i];
+    } else if (i + 1 < argc && a == "--broken") {
+      broken_dir = argv[++i];
     } else if (i + 1 < argc && a == "--kinclear") {
       kinclear = argv[++i];
     } else if (i + 1 < argc && a == "--floor") {
@@ -462,6 +505,11 @@ int driver_main(int argc, char** argv) {
     return 1;
   }
 
+  if (!broken_dir.empty() && check.empty()) {
+    fputs(USAGE, stderr);
+    return 1;
+  }
+
   std::vector<Database> scaling(scaling_dirs.size()), other(other_dirs.size());
   for (size_t i = 0; i < scaling.size(); ++i) {
     if (!load_database(scaling_dirs[i], &scaling[i])) return 1;
@@ -469,6 +517,8 @@ int driver_main(int argc, char** argv) {
   for (size_t i = 0; i < other.size(); ++i) {
     if (!load_database(other_dirs[i], &other[i])) return 1;
   }
+  Database broken;
+  if (!broken_dir.empty() && !load_database(broken_dir, &broken)) return 1;
 
   // The process start alone, for scale: what an empty program costs, and
   // the resident set that a child shows before it does anything.
@@ -509,10 +559,18 @@ int driver_main(int argc, char** argv) {
         }
         programs.push_back(view);
       }
+      if (!check.empty()) programs.push_back({"check", {check}});
       if (!measure_database(programs, runs, &db)) return 1;
       print_database(programs, db, runs);
       fflush(stdout);
     }
+  }
+  if (!broken_dir.empty()) {
+    std::vector<Program> programs = {{"floor (pwrite)", {floor}},
+                                     {"check", {check}}};
+    if (!measure_database(programs, runs, &broken)) return 1;
+    print_database(programs, broken, runs);
+    fflush(stdout);
   }
   std::vector<Program> names = {
       {"floor (pwrite)", {}}, {"floor (stdio)", {}}, {"kinmark", {}},
@@ -529,6 +587,13 @@ int driver_main(int argc, char** argv) {
     if (db.dir == ladder_dir) ladder = &db;
   }
   print_targets(names, scaling, line, shared, ladder);
+  if (!check.empty()) {
+    std::vector<const Database*> checked;
+    for (const Database& db : scaling) checked.push_back(&db);
+    for (const Database& db : other) checked.push_back(&db);
+    if (!broken_dir.empty()) checked.push_back(&broken);
+    print_check_targets(checked, !kinlist.empty());
+  }
   return 0;
 }
 

@@ -8,6 +8,9 @@
 //   bench_make_db ladder COUNT DIR        COUNT individuals, each rung a
 //                                         couple whose two children marry
 //                                         each other
+//   bench_make_db broken COUNT SEED DIR   COUNT individuals and COUNT / 2
+//                                         marriages, every link of them
+//                                         broken, for the database check
 //
 // Each DIR gets INDIV2.DAT, MARR2.DAT and kinmark.args, the switches that
 // make the numbering start where it has most to do. One line on standard
@@ -30,7 +33,8 @@ const char USAGE[] =
     "usage: bench_make_db family COUNT SEED DIR\n"
     "       bench_make_db line COUNT DIR\n"
     "       bench_make_db shared COUNT DIR\n"
-    "       bench_make_db ladder COUNT DIR\n";
+    "       bench_make_db ladder COUNT DIR\n"
+    "       bench_make_db broken COUNT SEED DIR\n";
 
 // The generations a benchmark family spans, its founders' included.
 const unsigned FAMILY_GENERATIONS = 32;
@@ -88,6 +92,34 @@ kintest::Database realistic_family(unsigned count, uint64_t seed,
     if (depth[r] > depth[*base]) *base = r;
   }
   *generations = depth[*base];
+  return db;
+}
+
+// Every link a random number from 1 to 65,535: the links into individuals
+// lie within the table when COUNT is 65,535, so that their chains loop,
+// cross and share their tails, while about half of the links into the
+// COUNT / 2 marriages lie beyond them; every ID one of 100, so that most
+// are held more than once. The most findings per record that the check can
+// meet, and so its most work.
+kintest::Database broken_links(unsigned count, uint64_t seed) {
+  kintest::SplitMix64 rng{seed};
+  auto any = [&rng]() { return static_cast<uint16_t>(1 + rng.below(65535)); };
+  kintest::Database db;
+  db.people.resize(count);
+  db.marriages.resize(count / 2);
+  for (kintest::Person& p : db.people) {
+    p.next_sibling = any();
+    p.first_marriage = any();
+    p.parents_marriage = any();
+    p.id = "X" + std::to_string(rng.below(100));
+  }
+  for (kintest::Marriage& m : db.marriages) {
+    m.husband = any();
+    m.wife = any();
+    m.first_child = any();
+    m.husband_next = any();
+    m.wife_next = any();
+  }
   return db;
 }
 
@@ -150,6 +182,14 @@ int make_db_main(int argc, char** argv) {
     if (!write_database(db, argv[3], "-r1")) return 1;
     printf("%s: %zu individuals %s; %zu marriages; base RIN 1\n", argv[3],
            db.people.size(), shape.what, db.marriages.size());
+    return 0;
+  }
+  if (argc == 5 && strcmp(argv[1], "broken") == 0 && count_argument(argv[2])) {
+    kintest::Database db =
+        broken_links(count_argument(argv[2]), strtoull(argv[3], nullptr, 10));
+    if (!write_database(db, argv[4], "-r1")) return 1;
+    printf("%s: %zu individuals and %zu marriages, every link broken\n",
+           argv[4], db.people.size(), db.marriages.size());
     return 0;
   }
   fputs(USAGE, stderr);

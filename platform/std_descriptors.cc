@@ -1,10 +1,8 @@
 #include "platform/std_descriptors.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/output_mode.h"
-#include "platform/stop_signals.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -65,10 +63,5 @@ SystemResult prepare_standard_descriptors() {
 }
 
 #endif
-
-void set_progress_output() {
-  setvbuf(stdout, nullptr, _IONBF, 0);
-  ignore_broken_pipe();
-}
 
 }  // namespace kin

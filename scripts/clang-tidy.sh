@@ -10,6 +10,7 @@ build_dir=${BUILD_DIR:-build-tidy}
 CXX=clang++ cmake -S . -B "$build_dir" -DBUILD_TESTING=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 git ls-files -z 'platform/*.cc' 'familydb/*.cc' 'numbering/*.cc' \
-  'kinmark/*.cc' 'kinclear/*.cc' 'kinlist/*.cc' 'kinundo/*.cc' |
+  'frontend/*.cc' 'kinmark/*.cc' 'kinclear/*.cc' 'kinlist/*.cc' \
+  'kinundo/*.cc' |
   grep -zv '_test\.cc$' |
   xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build_dir" --quiet

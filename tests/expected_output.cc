@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/testdb.h"
+#include "tests/scratch_dir.h"
 
 namespace kintest {
 namespace {

@@ -3,7 +3,9 @@
 // error comes before it in the log. Each case runs the real tool twice in a
 // scratch copy of the sample, once with the streams apart and once with
 // both on one file, and the one file must hold exactly the two streams'
-// bytes, standard output first.
+// bytes, standard output first. kinclear prints nothing on standard output
+// but its help and version, and kinundo only its last line, after every
+// message it can give: neither writes both streams in one run.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/family_gen.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
+#include "tests/straced_test.h"
 #include "tests/testdb.h"
 
 namespace {
@@ -121,6 +125,44 @@ TEST(OutputOrder, MessagesFollowWhatWasPrintedBefore) {
     EXPECT_EQ(joined.err, "");
     std::remove(setup.stdout_path.c_str());
   }
+}
+
+class StracedOutputOrder : public kintest::StracedTest {};
+
+// kinlist prints on both streams only when a write of its listing fails: a
+// listing's writes, one of which is lost, then the flush that finds the
+// failure, and only then the message, after all of the listing that reached
+// the log. The log holds both streams; the second write to it fails.
+TEST_F(StracedOutputOrder, AFailedListingWriteIsReportedAfterTheListing) {
+  const kintest::Database db = kintest::long_listing_family();
+  ScratchDir dir;
+  dir.write_database(db);
+  const RunResult whole = run_tool(kintest::kinlist_binary(), {}, dir.path());
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_GT(whole.out.size(), 3u * 4096);
+
+  RunSetup setup;
+  setup.stdout_path = dir.path() + ".log";
+  setup.stderr_to_stdout = true;
+  kintest::write_file(setup.stdout_path, "");
+  RunResult r = kintest::run_with_fault(
+      strace(), kintest::kinlist_binary(), setup.stdout_path.c_str(),
+      "write:error=EIO:when=2", dir.path(), {}, setup);
+  const std::string log = read_file(setup.stdout_path);
+  std::remove(setup.stdout_path.c_str());
+  EXPECT_EQ(r.status, 1);
+  const std::string message = "Error #5 trying to write the listing!";
+  ASSERT_GT(log.size(), message.size());
+  const std::string listed = log.substr(0, log.size() - message.size());
+  EXPECT_EQ(log.substr(listed.size()), message);
+  // The first write reached the log whole, and the listing's last line
+  // comes right before the message.
+  EXPECT_EQ(listed.compare(0, 4096, whole.out, 0, 4096), 0);
+  const std::string last_line =
+      whole.out.substr(whole.out.rfind('\n', whole.out.size() - 2) + 1);
+  ASSERT_GT(listed.size(), last_line.size());
+  EXPECT_EQ(listed.substr(listed.size() - last_line.size()), last_line);
+  EXPECT_EQ(listed.find("Error #"), std::string::npos);
 }
 
 // The line ends of the system's text: each LF of `text` as CR LF on

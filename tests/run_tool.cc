@@ -27,70 +27,6 @@
 #include "platform/file_lock.h"
 
 namespace kintest {
-namespace {
-
-unsigned long process_number() {
-#ifdef _WIN32
-  return GetCurrentProcessId();
-#else
-  return static_cast<unsigned long>(getpid());
-#endif
-}
-
-}  // namespace
-
-ScratchDir::ScratchDir() {
-  namespace fs = std::filesystem;
-  // The process's own number and a count keep directories of tests that run
-  // side by side apart.
-  // Atomic, for tests that make directories from several threads.
-  static std::atomic<unsigned> made{0};
-  fs::path base = fs::temp_directory_path();
-  for (;;) {
-    fs::path candidate = base / ("kintest." + std::to_string(process_number()) +
-                                 "." + std::to_string(made++));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) {
-      path_ = candidate.string();
-      return;
-    }
-    if (error) abort();
-  }
-}
-
-ScratchDir::~ScratchDir() {
-  namespace fs = std::filesystem;
-  // Tests take rights away to make a tool's open or write fail; give them
-  // back, each directory before it is entered, so that everything can go.
-  std::error_code ignored;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(path_, error), end;
-       !error && it != end; it.increment(error)) {
-    if (!it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
-                      ignored);
-    }
-  }
-  if (fs::remove_all(path_, error) == static_cast<std::uintmax_t>(-1) ||
-      error) {
-    fprintf(stderr, "could not remove %s\n", path_.c_str());
-  }
-}
-
-std::vector<std::string> ScratchDir::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void ScratchDir::write_database(const Database& db) const {
-  write_file(file("INDIV2.DAT"), indiv_file(db));
-  write_file(file("MARR2.DAT"), marr_file(db));
-}
 
 HeldLock::HeldLock(const std::string& path, bool exclusive)
     : file_(fopen(path.c_str(), "rb")) {
@@ -595,13 +531,6 @@ bool make_socket(const std::string& path) {
 }
 
 #endif
-
-bool names_ignore_case(const ScratchDir& dir) {
-  write_file(dir.file("case.probe"), "");
-  bool ignored = read_file(dir.file("CASE.PROBE")) != "<missing>";
-  std::remove(dir.file("case.probe").c_str());
-  return ignored;
-}
 
 const char* kinmark_binary() { return KINMARK_BIN; }
 const char* kinclear_binary() { return KINCLEAR_BIN; }

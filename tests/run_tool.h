@@ -11,28 +11,6 @@
 
 namespace kintest {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // Writes INDIV2.DAT and MARR2.DAT of `db`.
-  void write_database(const Database& db) const;
-  std::string indiv() const { return read_file(file("INDIV2.DAT")); }
-  std::string marr() const { return read_file(file("MARR2.DAT")); }
-  // The names of the directory's entries, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::string path_;
-};
-
 struct RunResult {
   int status = -1;  // exit status, or -1 when the process did not exit
   std::string out;
@@ -171,9 +149,6 @@ bool make_socket(const std::string& path);
 // Whether a name of a file may be removed while a program holds the file
 // open: not on Windows, where the C runtime opens files without allowing it.
 bool open_files_may_lose_a_name();
-// Whether names in `dir` match without regard to case (Windows, and macOS
-// by default), so that no two entries can differ in case alone.
-bool names_ignore_case(const ScratchDir& dir);
 
 // Paths of the built tools.
 const char* kinmark_binary();
