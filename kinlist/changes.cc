@@ -154,7 +154,7 @@ void print_changes(const ListOptions& options, const ListingRun& listing,
     fprintf(out, "last writing run: %s, as KINUNDO.DAT records it\n",
             recorded_command_line(listing.undo).c_str());
   }
-  auto fill = [&](size_t i, TableRow* row) {
+  const RowSource fill = [&](size_t i, TableRow* row) {
     const UndoEntry& entry = entries[rows[i]];
     change_cells(options, listing, entry, form, row);
     row->cells[CHANGE_HOLDS] = holds_words(state_now(listing.fields, entry));

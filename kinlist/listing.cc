@@ -103,7 +103,7 @@ void print_listing(const ListOptions& options, const ListingRun& listing,
   if (options.explain && !options.csv) {
     fprintf(out, "%s\n", listing.scheme_line.c_str());
   }
-  auto fill = [&](size_t i, TableRow* row) {
+  const RowSource fill = [&](size_t i, TableRow* row) {
     const uint16_t rin = rows[i];
     const std::string id = field_text(fields[rin].data());
     row->cells[COLUMN_RIN] = std::to_string(rin);

@@ -58,7 +58,7 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
     fprintf(out, "preview of kinmark%s: nothing is written\n",
             switches_text(options.preview_switches).c_str());
   }
-  auto fill = [&](size_t i, TableRow* row) {
+  const RowSource fill = [&](size_t i, TableRow* row) {
     const UndoEntry& entry = changes[rows[i]];
     change_cells(options, listing, entry, form, row);
     // The run would empty the field: no ID, so no path to name.
