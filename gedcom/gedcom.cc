@@ -70,12 +70,20 @@ std::string message_text(std::string_view text) {
   return shown;
 }
 
-uint32_t fnv1a(std::string_view text) {
+// FNV-1a, its bits mixed at the end: cross-references run in series
+// (I1, I2, ... I65535), and the open-addressing table probes from the low
+// bits, which plain FNV-1a leaves clustered for such keys.
+uint32_t xref_hash(std::string_view text) {
   uint32_t hash = 2166136261u;
   for (char c : text) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
+  hash *= 0xC2B2AE35u;
+  hash ^= hash >> 16;
   return hash;
 }
 
@@ -125,7 +133,7 @@ void rehash(GedcomReaderState* s, size_t size) {
   s->slots.assign(size, 0);
   size_t mask = size - 1;
   for (uint32_t x = 0; x < s->xref_kind.size(); ++x) {
-    size_t h = fnv1a(xref_of(s->file, x)) & mask;
+    size_t h = xref_hash(xref_of(s->file, x)) & mask;
     while (s->slots[h] != 0) h = (h + 1) & mask;
     s->slots[h] = x + 1;
   }
@@ -139,7 +147,7 @@ uint32_t intern(GedcomReaderState* s, std::string_view text) {
     rehash(s, std::max<size_t>(1024, s->slots.size() * 2));
   }
   size_t mask = s->slots.size() - 1;
-  size_t h = fnv1a(text) & mask;
+  size_t h = xref_hash(text) & mask;
   while (s->slots[h] != 0) {
     uint32_t x = s->slots[h] - 1;
     if (xref_of(s->file, x) == text) return x;
