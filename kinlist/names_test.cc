@@ -8,6 +8,7 @@
 
 #include "familydb/familydb.h"
 #include "gedcom/gedcom.h"
+#include "tests/gedcom_export.h"
 #include "tests/sample_family.h"
 #include "tests/test_streams.h"
 #include "tests/testdb.h"
@@ -17,86 +18,9 @@ namespace {
 
 using kintest::Database;
 
-// A GEDCOM file drawn up record by record, to be changed before it is
-// written out: what the genealogy application would export, and then what
-// a file of an older state, of other numbers or of another family holds.
-struct FilePerson {
-  std::string xref;
-  std::string rin;  // the RIN line's value; none when empty
-  std::string name;
-  std::string sex;
-  std::string famc;
-  std::vector<std::string> fams;
-};
-struct FileFamily {
-  std::string xref;
-  std::string husband, wife;
-  std::vector<std::string> children;
-};
-struct FileSpec {
-  std::vector<FilePerson> people;  // people[0] is RIN 1 as exported
-  std::vector<FileFamily> families;
-};
-
-// The export of `db`: @I<RIN>@ and @F<MRIN>@, a RIN line each, the name
-// "Given<RIN> /Family/", the sex where a marriage shows it, the families in
-// the order of each chain.
-FileSpec exported(const Database& db) {
-  FileSpec spec;
-  auto ref = [](const char* prefix, unsigned n) {
-    return n == 0 ? std::string() : prefix + std::to_string(n);
-  };
-  for (unsigned r = 1; r <= db.people.size(); ++r) {
-    const kintest::Person& p = db.people[r - 1];
-    FilePerson f;
-    f.xref = ref("I", r);
-    f.rin = std::to_string(r);
-    f.name = "Given" + std::to_string(r) + " /Family/";
-    f.famc = ref("F", p.parents_marriage);
-    for (unsigned m = p.first_marriage; m != 0;) {
-      const kintest::Marriage& e = db.marriages[m - 1];
-      bool husband = e.husband == r;
-      if (f.fams.empty()) f.sex = husband ? "M" : "F";
-      f.fams.push_back(ref("F", m));
-      m = husband ? e.husband_next : e.wife_next;
-    }
-    spec.people.push_back(f);
-  }
-  for (unsigned m = 1; m <= db.marriages.size(); ++m) {
-    const kintest::Marriage& e = db.marriages[m - 1];
-    FileFamily f;
-    f.xref = ref("F", m);
-    f.husband = ref("I", e.husband);
-    f.wife = ref("I", e.wife);
-    for (unsigned c = e.first_child; c != 0;
-         c = db.people[c - 1].next_sibling) {
-      f.children.push_back(ref("I", c));
-    }
-    spec.families.push_back(f);
-  }
-  return spec;
-}
-
-std::string text_of(const FileSpec& spec) {
-  std::string t = "0 HEAD\r\n1 CHAR ASCII\r\n";
-  auto link = [&](const char* tag, const std::string& xref) {
-    if (!xref.empty()) t += std::string("1 ") + tag + " @" + xref + "@\r\n";
-  };
-  for (const FilePerson& p : spec.people) {
-    t += "0 @" + p.xref + "@ INDI\r\n1 NAME " + p.name + "\r\n";
-    if (!p.sex.empty()) t += "1 SEX " + p.sex + "\r\n";
-    link("FAMC", p.famc);
-    for (const std::string& f : p.fams) link("FAMS", f);
-    if (!p.rin.empty()) t += "1 RIN " + p.rin + "\r\n";
-  }
-  for (const FileFamily& f : spec.families) {
-    t += "0 @" + f.xref + "@ FAM\r\n";
-    link("HUSB", f.husband);
-    link("WIFE", f.wife);
-    for (const std::string& c : f.children) link("CHIL", c);
-  }
-  return t + "0 TRLR\r\n";
-}
+using kintest::ExportFamily;
+using kintest::ExportPerson;
+using kintest::GedcomExport;
 
 struct Match {
   bool ok = false;
@@ -106,11 +30,11 @@ struct Match {
   std::string states;
 };
 
-Match match(const FileSpec& spec, const Database& db) {
+Match match(const GedcomExport& spec, const Database& db) {
   Match m;
   kintest::OutputCapture err;
   GedcomFile file;
-  std::string text = text_of(spec);
+  std::string text = kintest::gedcom_text(spec);
   EXPECT_TRUE(read_gedcom("FAMILY.GED", "",
                           reinterpret_cast<const unsigned char*>(text.data()),
                           text.size(), &file, err.stream()))
@@ -125,10 +49,10 @@ Match match(const FileSpec& spec, const Database& db) {
   return m;
 }
 
-FilePerson& person(FileSpec* spec, unsigned rin) {
+ExportPerson& person(GedcomExport* spec, unsigned rin) {
   return spec->people[rin - 1];
 }
-FileFamily& family(FileSpec* spec, unsigned mrin) {
+ExportFamily& family(GedcomExport* spec, unsigned mrin) {
   return spec->families[mrin - 1];
 }
 
@@ -144,24 +68,24 @@ std::string all_but(std::initializer_list<unsigned> rins, char c) {
 TEST(MatchNames, WhichRecordIsWhichRin) {
   struct Case {
     const char* what;
-    std::function<void(FileSpec*)> change;
+    std::function<void(GedcomExport*)> change;
     NameMatch matched_by;
   } cases[] = {
-      {"RIN lines", [](FileSpec*) {}, MATCHED_BY_RIN_LINES},
+      {"RIN lines", [](GedcomExport*) {}, MATCHED_BY_RIN_LINES},
       {"cross-references @I17@",
-       [](FileSpec* s) {
-         for (FilePerson& p : s->people) p.rin.clear();
+       [](GedcomExport* s) {
+         for (ExportPerson& p : s->people) p.rin.clear();
        },
        MATCHED_BY_XREFS},
       {"cross-references @17@ and @P17@, a mix",
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          // The links follow the records' new cross-references.
          for (unsigned r = 1; r <= s->people.size(); ++r) {
            std::string old = "I" + std::to_string(r);
            std::string now = (r % 2 ? "" : "P") + std::to_string(r);
            person(s, r).xref = now;
            person(s, r).rin.clear();
-           for (FileFamily& f : s->families) {
+           for (ExportFamily& f : s->families) {
              if (f.husband == old) f.husband = now;
              if (f.wife == old) f.wife = now;
              for (std::string& c : f.children) {
@@ -172,21 +96,21 @@ TEST(MatchNames, WhichRecordIsWhichRin) {
        },
        MATCHED_BY_XREFS},
       {"RIN lines on some records only: the cross-references",
-       [](FileSpec* s) { person(s, 7).rin.clear(); }, MATCHED_BY_XREFS},
+       [](GedcomExport* s) { person(s, 7).rin.clear(); }, MATCHED_BY_XREFS},
       {"a RIN line with no number: the cross-references",
-       [](FileSpec* s) { person(s, 7).rin = "7a"; }, MATCHED_BY_XREFS},
+       [](GedcomExport* s) { person(s, 7).rin = "7a"; }, MATCHED_BY_XREFS},
       {"a RIN line twice: the cross-references",
-       [](FileSpec* s) { person(s, 7).rin = "6"; }, MATCHED_BY_XREFS},
+       [](GedcomExport* s) { person(s, 7).rin = "6"; }, MATCHED_BY_XREFS},
       {"RIN lines over cross-references that give other numbers",
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          // Every record's cross-reference is off by 100; the links follow.
          auto moved = [](std::string* x) {
            if (x->size() > 1 && (*x)[0] == 'I') {
              *x = "I" + std::to_string(100 + std::stoul(x->substr(1)));
            }
          };
-         for (FilePerson& p : s->people) moved(&p.xref);
-         for (FileFamily& f : s->families) {
+         for (ExportPerson& p : s->people) moved(&p.xref);
+         for (ExportFamily& f : s->families) {
            moved(&f.husband);
            moved(&f.wife);
            for (std::string& c : f.children) moved(&c);
@@ -195,7 +119,7 @@ TEST(MatchNames, WhichRecordIsWhichRin) {
        MATCHED_BY_RIN_LINES},
   };
   for (const Case& c : cases) {
-    FileSpec spec = exported(kintest::sample_family());
+    GedcomExport spec = kintest::export_gedcom(kintest::sample_family());
     c.change(&spec);
     Match m = match(spec, kintest::sample_family());
     ASSERT_TRUE(m.ok) << c.what << ": " << m.err;
@@ -208,66 +132,69 @@ TEST(MatchNames, WhichRecordIsWhichRin) {
 TEST(MatchNames, NeverAWrongName) {
   struct Case {
     const char* what;
-    std::function<void(FileSpec*)> change;
+    std::function<void(GedcomExport*)> change;
     std::string states;
   } cases[] = {
       {"a changed parent: August's parents are Wilhelm and Barbara there",
-       [](FileSpec* s) { person(s, 30).famc = "F7"; }, all_but({30}, '?')},
+       [](GedcomExport* s) { person(s, 30).famc = "F7"; }, all_but({30}, '?')},
       {"parents there, none here",
-       [](FileSpec* s) { person(s, 26).famc = "F3"; }, all_but({26}, '?')},
+       [](GedcomExport* s) { person(s, 26).famc = "F3"; }, all_but({26}, '?')},
       {"no parents there, but here",
-       [](FileSpec* s) { person(s, 30).famc.clear(); }, all_but({30}, '?')},
+       [](GedcomExport* s) { person(s, 30).famc.clear(); }, all_but({30}, '?')},
       {"a family without its wife there",
-       [](FileSpec* s) { family(s, 8).wife.clear(); },
+       [](GedcomExport* s) { family(s, 8).wife.clear(); },
        // August's mother and Karl's wife are none there, and Luise no
        // partner of her family.
        all_but({28, 29, 30}, '?')},
       {"a changed spouse: Christina's husband is Wilhelm there",
-       [](FileSpec* s) { family(s, 9).husband = "I26"; },
+       [](GedcomExport* s) { family(s, 9).husband = "I26"; },
        // Ludwig is no partner of his family there, their son has another
        // father.
        all_but({12, 31, 32}, '?')},
       {"a marriage missing there",
-       [](FileSpec* s) { person(s, 1).fams = {"F5"}; }, all_but({1}, '?')},
+       [](GedcomExport* s) { person(s, 1).fams = {"F5"}; }, all_but({1}, '?')},
       {"a marriage more there",
-       [](FileSpec* s) { person(s, 34).fams = {"F3"}; }, all_but({34}, '?')},
+       [](GedcomExport* s) { person(s, 34).fams = {"F3"}; },
+       all_but({34}, '?')},
       {"the spouses in another order",
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          person(s, 1).fams = {"F6", "F5"};
        },
        ALL_34},
       {"a different sex: Margarethe a man there",
-       [](FileSpec* s) { person(s, 10).sex = "M"; }, all_but({10}, '?')},
+       [](GedcomExport* s) { person(s, 10).sex = "M"; }, all_but({10}, '?')},
       {"a different sex: Johann a woman there",
-       [](FileSpec* s) { person(s, 1).sex = "F"; }, all_but({1}, '?')},
+       [](GedcomExport* s) { person(s, 1).sex = "F"; }, all_but({1}, '?')},
       {"a sex the database cannot know",
-       [](FileSpec* s) { person(s, 13).sex = "F"; }, ALL_34},
-      {"no sex there", [](FileSpec* s) { person(s, 10).sex.clear(); }, ALL_34},
+       [](GedcomExport* s) { person(s, 13).sex = "F"; }, ALL_34},
+      {"no sex there", [](GedcomExport* s) { person(s, 10).sex.clear(); },
+       ALL_34},
       {"an individual the file lacks: Emma",
-       [](FileSpec* s) { s->people.erase(s->people.begin() + 26); },
+       [](GedcomExport* s) { s->people.erase(s->people.begin() + 26); },
        all_but({27}, '-')},
       {"one the database lacks, married to Ida there",
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          s->people.push_back({"I35", "35", "Otto /Berg/", "M", "", {"F10"}});
          person(s, 34).fams = {"F10"};
          s->families.push_back({"F10", "I35", "I34", {}});
        },
        all_but({34}, '?')},
       {"one the database lacks, a parent there",
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          s->people.push_back({"I35", "35", "Otto /Berg/", "M", "", {"F3"}});
          family(s, 3).husband = "I35";
        },
        // Anna's father and Elisabeth's husband are another there, and
        // Friedrich is no partner of his family.
        all_but({3, 6, 7}, '?')},
-      {"a link to no record", [](FileSpec* s) { person(s, 28).famc = "F99"; },
-       all_but({28}, '?')},
+      {"a link to no record",
+       [](GedcomExport* s) { person(s, 28).famc = "F99"; }, all_but({28}, '?')},
       {"a link to a record of the other kind",
-       [](FileSpec* s) { person(s, 28).fams = {"I29"}; }, all_but({28}, '?')},
+       [](GedcomExport* s) { person(s, 28).fams = {"I29"}; },
+       all_but({28}, '?')},
   };
   for (const Case& c : cases) {
-    FileSpec spec = exported(kintest::sample_family());
+    GedcomExport spec = kintest::export_gedcom(kintest::sample_family());
     c.change(&spec);
     Match m = match(spec, kintest::sample_family());
     ASSERT_TRUE(m.ok) << c.what << ": " << m.err;
@@ -277,7 +204,7 @@ TEST(MatchNames, NeverAWrongName) {
 
 TEST(MatchNames, AChangeInTheDatabaseWithholdsTheSame) {
   Database db = kintest::sample_family();
-  FileSpec spec = exported(db);
+  GedcomExport spec = kintest::export_gedcom(db);
   db.people[30 - 1].parents_marriage = 7;  // August, Wilhelm's son here
   EXPECT_EQ(match(spec, db).states, all_but({30}, '?'));
   db = kintest::sample_family();
@@ -286,7 +213,7 @@ TEST(MatchNames, AChangeInTheDatabaseWithholdsTheSame) {
 }
 
 TEST(MatchNames, TheColumnsTheSexAndTheLines) {
-  FileSpec spec = exported(kintest::sample_family());
+  GedcomExport spec = kintest::export_gedcom(kintest::sample_family());
   person(&spec, 13).sex = "F";  // unmarried: the database does not know it
   person(&spec, 10).famc = "F1";
   spec.people.erase(spec.people.begin() + 33);
@@ -312,7 +239,7 @@ TEST(MatchNames, TheColumnsTheSexAndTheLines) {
             "names: 32 shown, 1 withheld where FAMILY.GED and the database "
             "disagree, 1 not in FAMILY.GED\n");
 
-  for (FilePerson& p : spec.people) p.rin.clear();
+  for (ExportPerson& p : spec.people) p.rin.clear();
   m = match(spec, kintest::sample_family());
   ASSERT_TRUE(m.ok) << m.err;
   kintest::OutputCapture by_xrefs;
@@ -335,12 +262,12 @@ TEST(MatchNames, TheRefusal) {
   struct Case {
     const char* what;
     Database db;
-    std::function<void(FileSpec*)> change;
+    std::function<void(GedcomExport*)> change;
     std::string message;  // empty where the file is taken
   } cases[] = {
       {"no numbers at all", kintest::sample_family(),
-       [](FileSpec* s) {
-         for (FilePerson& p : s->people) {
+       [](GedcomExport* s) {
+         for (ExportPerson& p : s->people) {
            p.rin.clear();
            p.xref += "x";
          }
@@ -350,8 +277,8 @@ TEST(MatchNames, TheRefusal) {
        "its RIN lines nor its cross-references give each individual a number "
        "of its own (the first without: @ROOT@, line 3)"},
       {"a cross-reference number twice", kintest::sample_family(),
-       [](FileSpec* s) {
-         for (FilePerson& p : s->people) p.rin.clear();
+       [](GedcomExport* s) {
+         for (ExportPerson& p : s->people) p.rin.clear();
          person(s, 2).xref = "P1";
        },
        "\"FAMILY.GED\" does not say which individual is which RIN: neither "
@@ -359,39 +286,41 @@ TEST(MatchNames, TheRefusal) {
        "of its own (the first without: @P1@, line 9)"},
       {"RIN lines on some: the first without one is named",
        kintest::sample_family(),
-       [](FileSpec* s) {
-         for (FilePerson& p : s->people) p.xref += "x";
+       [](GedcomExport* s) {
+         for (ExportPerson& p : s->people) p.xref += "x";
          person(s, 3).rin.clear();
        },
        "\"FAMILY.GED\" does not say which individual is which RIN: neither "
        "its RIN lines nor its cross-references give each individual a number "
        "of its own (the first without: @I3x@, line 16)"},
       {"RIN 0 is none", kintest::sample_family(),
-       [](FileSpec* s) {
-         for (FilePerson& p : s->people) p.xref += "x";
+       [](GedcomExport* s) {
+         for (ExportPerson& p : s->people) p.xref += "x";
          person(s, 1).rin = "0";
        },
        "\"FAMILY.GED\" does not say which individual is which RIN: neither "
        "its RIN lines nor its cross-references give each individual a number "
        "of its own (the first without: @I1x@, line 3)"},
       {"another family's file", kintest::sample_family(),
-       [](FileSpec* s) { *s = exported(kintest::worked_example()); },
+       [](GedcomExport* s) {
+         *s = kintest::export_gedcom(kintest::worked_example());
+       },
        "\"FAMILY.GED\" does not describe this database: RIN 1 has other "
        "parents there (@I1@, line 3)"},
       {"an empty file", kintest::sample_family(),
-       [](FileSpec* s) { *s = FileSpec(); },
+       [](GedcomExport* s) { *s = GedcomExport(); },
        "\"FAMILY.GED\" does not describe this database: RIN 1 is not there"},
       {"half of the linked agree: taken", two_couples(),
-       [](FileSpec* s) { family(s, 2).husband.clear(); }, ""},
+       [](GedcomExport* s) { family(s, 2).husband.clear(); }, ""},
       {"fewer than half", two_couples(),
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          family(s, 2).husband.clear();
          person(s, 2).sex = "M";
        },
        "\"FAMILY.GED\" does not describe this database: RIN 2 is a wife here "
        "and SEX M there (@I2@, line 8)"},
       {"fewer than half, a spouse first", two_couples(),
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          person(s, 1).fams.clear();
          person(s, 4).sex = "M";
          person(s, 3).famc = "F1";
@@ -399,7 +328,7 @@ TEST(MatchNames, TheRefusal) {
        "\"FAMILY.GED\" does not describe this database: RIN 1 has other "
        "spouses there (@I1@, line 3)"},
       {"a husband a woman there", two_couples(),
-       [](FileSpec* s) {
+       [](GedcomExport* s) {
          person(s, 1).sex = "F";
          person(s, 3).sex = "F";
          person(s, 4).sex = "M";
@@ -407,10 +336,10 @@ TEST(MatchNames, TheRefusal) {
        "\"FAMILY.GED\" does not describe this database: RIN 1 is a husband "
        "here and SEX F there (@I1@, line 3)"},
       {"no individual with a link: nothing to refuse", Database{{{0}, {0}}},
-       [](FileSpec* s) { s->people.clear(); }, ""},
+       [](GedcomExport* s) { s->people.clear(); }, ""},
   };
   for (const Case& c : cases) {
-    FileSpec spec = exported(c.db);
+    GedcomExport spec = kintest::export_gedcom(c.db);
     c.change(&spec);
     Match m = match(spec, c.db);
     EXPECT_EQ(m.ok, c.message.empty()) << c.what;
