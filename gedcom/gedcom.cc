@@ -61,15 +61,6 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-// Text from the file for a message, with no control character in it.
-std::string message_text(std::string_view text) {
-  std::string shown;
-  append_text(CHARSET_ASCII,
-              reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-              &shown);
-  return shown;
-}
-
 // FNV-1a, its bits mixed at the end: cross-references run in series
 // (I1, I2, ... I65535), and the open-addressing table probes from the low
 // bits, which plain FNV-1a leaves clustered for such keys.
@@ -233,7 +224,7 @@ bool start_record(GedcomReaderState* s, std::string_view xref,
     uint32_t x = intern(s, xref);
     if (s->xref_kind[x] != RECORD_NONE) {
       fprintf(err, MSG_SECOND_RECORD, s->label.c_str(), s->line_number,
-              message_text(xref).c_str());
+              printable_text(xref).c_str());
       return false;
     }
     s->xref_kind[x] = kind;
@@ -325,7 +316,7 @@ bool header_line(GedcomReaderState* s, unsigned level, std::string_view tag,
   std::string name(trimmed(value));
   if (!charset_named(name, &s->file.charset)) {
     fprintf(err, MSG_UNKNOWN_CHARSET_LINE, s->label.c_str(), s->line_number,
-            message_text(name).c_str(), CHARSET_NAMES);
+            printable_text(name).c_str(), CHARSET_NAMES);
     return false;
   }
   return true;
@@ -489,6 +480,14 @@ std::string_view gedcom_xref(const GedcomFile& file, uint32_t xref) {
   return xref_of(file, xref);
 }
 
+std::string printable_text(std::string_view text) {
+  std::string shown;
+  append_text(CHARSET_ASCII,
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+              &shown);
+  return shown;
+}
+
 std::string display_name(std::string_view name) {
   std::string shown;
   bool blank = false;
@@ -513,7 +512,7 @@ bool start_gedcom(const std::string& label, const std::string& charset_name,
   s->file.xref_begin.push_back(0);
   if (!charset_name.empty()) {
     if (!charset_named(charset_name, &s->file.charset)) {
-      fprintf(err, MSG_UNKNOWN_CHARSET, message_text(charset_name).c_str(),
+      fprintf(err, MSG_UNKNOWN_CHARSET, printable_text(charset_name).c_str(),
               CHARSET_NAMES);
       return false;
     }

@@ -197,7 +197,7 @@ void print_refusal(const std::string& label, Disagreement why, unsigned rin,
     return;
   }
   const GedcomIndividual& ind = file.individuals[record];
-  std::string xref(gedcom_xref(file, ind.xref));
+  std::string xref = printable_text(gedcom_xref(file, ind.xref));
   switch (why) {
     case OTHER_PARENTS:
       fprintf(err, MSG_OTHER_PARENTS, label.c_str(), rin, xref.c_str(),
@@ -248,7 +248,7 @@ bool match_names(const GedcomFile& file, const std::string& label,
     if (!numbered) {
       const GedcomIndividual& ind =
           file.individuals[any_rin_line ? without_rin : first_without];
-      std::string xref(gedcom_xref(file, ind.xref));
+      std::string xref = printable_text(gedcom_xref(file, ind.xref));
       fprintf(err, MSG_NO_NUMBERS, label.c_str(), xref.c_str(), ind.line);
       return false;
     }

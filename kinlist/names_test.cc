@@ -271,11 +271,11 @@ TEST(MatchNames, TheRefusal) {
            p.rin.clear();
            p.xref += "x";
          }
-         person(s, 1).xref = "ROOT";
+         person(s, 1).xref = "RO\x1bOT";  // shown without its escape
        },
        "\"FAMILY.GED\" does not say which individual is which RIN: neither "
        "its RIN lines nor its cross-references give each individual a number "
-       "of its own (the first without: @ROOT@, line 3)"},
+       "of its own (the first without: @RO\xEF\xBF\xBDOT@, line 3)"},
       {"a cross-reference number twice", kintest::sample_family(),
        [](GedcomExport* s) {
          for (ExportPerson& p : s->people) p.rin.clear();
