@@ -38,7 +38,10 @@ template <typename Entry, typename Decode>
 bool load_table(const char* name, size_t record_size, FILE* err,
                 FileIdentity* identity, uint16_t* count,
                 std::unique_ptr<Entry[]>* table, Decode decode) {
-  ScopedFile file(open_database(name, "rb", err, identity));
+  DatabaseOpen how;
+  how.err = err;
+  how.identity = identity;
+  ScopedFile file(open_database(name, how));
   if (!file) return false;
   // Unbuffered, so that the header costs one read and each block of records
   // one more, straight into the block: the stream's small buffer would
@@ -312,7 +315,10 @@ bool store_ids(const FamilyTables& tables,
                const std::vector<std::string>& arguments, FILE* out,
                FILE* err) {
   fprintf(out, "\nWriting %s.\n", INDIV_NAME);
-  ScopedFile file(open_database(INDIV_NAME, "r+b", err));
+  DatabaseOpen how;
+  how.mode = "r+b";
+  how.err = err;
+  ScopedFile file(open_database(INDIV_NAME, how));
   if (!file || !is_loaded_file(file.get(), tables, err)) return false;
   // Only the fields whose bytes change are written, and what they held goes
   // to the undo file first, read from the file as it is now.

@@ -209,6 +209,25 @@ FieldState field_state(const unsigned char* field, const UndoEntry& entry) {
   return FIELD_OTHER;
 }
 
+namespace {
+
+// The arguments from `p` to `end`, each ended by a zero byte, into
+// *arguments; false when the last one has no zero byte.
+bool decode_arguments(const unsigned char* p, const unsigned char* end,
+                      std::vector<std::string>* arguments) {
+  while (p < end) {
+    const void* zero = memchr(p, 0, static_cast<size_t>(end - p));
+    if (zero == nullptr) return false;
+    const unsigned char* z = static_cast<const unsigned char*>(zero);
+    arguments->emplace_back(reinterpret_cast<const char*>(p),
+                            static_cast<size_t>(z - p));
+    p = z + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 const char* decode_undo_file(const unsigned char* data, size_t size,
                              UndoFile* undo) {
   if (size > UNDO_FILE_LIMIT) return "it is far too long for an undo file";
@@ -255,17 +274,11 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
 
   const unsigned char* p = data + header_size;
   const unsigned char* end = p + arguments_length;
-  while (p < end) {
-    const void* zero = memchr(p, 0, static_cast<size_t>(end - p));
-    if (zero == nullptr) break;
-    const unsigned char* z = static_cast<const unsigned char*>(zero);
-    parsed.run_arguments.emplace_back(reinterpret_cast<const char*>(p),
-                                      static_cast<size_t>(z - p));
-    p = z + 1;
-  }
-  if (p != end || parsed.run_arguments.size() != argument_count) {
+  if (!decode_arguments(p, end, &parsed.run_arguments) ||
+      parsed.run_arguments.size() != argument_count) {
     return "its arguments do not match its header";
   }
+  p = end;
 
   parsed.entries.resize(static_cast<size_t>(entry_count));
   unsigned previous_rin = 0;
@@ -294,8 +307,13 @@ UndoReadResult read_undo_file(UndoFile* undo, FILE* err,
       no_memory != nullptr ? no_memory : MSG_UNDO_NO_MEMORY;
   if (opened.failed()) {
     if (opened.step == STEP_OPEN && opened.error == ENOENT) return UNDO_MISSING;
-    print_open_failure(opened, UNDO_FILE_NAME, MSG_OPEN, err, std::string(),
-                       memory_message);
+    if (opened.step == STEP_OPEN && opened.error == ENOMEM) {
+      fprintf(err, memory_message, UNDO_FILE_NAME);
+    } else {
+      DatabaseOpen words;
+      words.err = err;
+      print_open_failure(opened, UNDO_FILE_NAME, words);
+    }
     return UNDO_UNREADABLE;
   }
   try {

@@ -235,6 +235,36 @@ void append_ansel(const unsigned char* bytes, size_t size, std::string* utf8) {
   }
 }
 
+// What a lead byte starts: the sequence's length (0 for none), the bits of
+// the code point it holds, and the range its second byte must lie in.
+struct Utf8Lead {
+  size_t length = 0;
+  uint32_t value = 0;
+  unsigned char low = 0x80, high = 0xBF;
+};
+
+Utf8Lead utf8_lead(unsigned char lead) {
+  Utf8Lead l;
+  if (lead < 0x80) {
+    l.length = 1;
+    l.value = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    l.length = 2;
+    l.value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    l.length = 3;
+    l.value = lead & 0x0Fu;
+    if (lead == 0xE0) l.low = 0xA0;   // no overlong forms
+    if (lead == 0xED) l.high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    l.length = 4;
+    l.value = lead & 0x07u;
+    if (lead == 0xF0) l.low = 0x90;
+    if (lead == 0xF4) l.high = 0x8F;  // nothing above U+10FFFF
+  }
+  return l;
+}
+
 // Reads the UTF-8 sequence at `bytes`, as Unicode's table of well-formed
 // byte sequences has it: true with its code point when one is there. In
 // either case *taken is its length, or where it is broken the length of its
@@ -242,34 +272,16 @@ void append_ansel(const unsigned char* bytes, size_t size, std::string* utf8) {
 // next character starts at the first byte that cannot continue it.
 bool utf8_sequence(const unsigned char* bytes, size_t size,
                    uint32_t* code_point, size_t* taken) {
-  unsigned char lead = bytes[0];
-  size_t length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  uint32_t value;
+  Utf8Lead lead = utf8_lead(bytes[0]);
   *taken = 1;
-  if (lead < 0x80) {
-    *code_point = lead;
-    return true;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return false;
-  }
-  for (size_t k = 1; k < length; ++k) {
+  if (lead.length == 0) return false;
+  uint32_t value = lead.value;
+  for (size_t k = 1; k < lead.length; ++k) {
     if (k >= size) return false;
     unsigned char b = bytes[k];
-    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
+    unsigned char low = k == 1 ? lead.low : 0x80;
+    unsigned char high = k == 1 ? lead.high : 0xBF;
+    if (b < low || b > high) return false;
     value = (value << 6) | (b & 0x3Fu);
     *taken = k + 1;
   }

@@ -248,40 +248,51 @@ bool start_record(GedcomReaderState* s, std::string_view xref,
   return true;
 }
 
+// True the first time it is asked for its flag: only a record's first line
+// of a tag counts.
+bool first_time(bool* seen) {
+  bool first = !*seen;
+  *seen = true;
+  return first;
+}
+
+char sex_of(std::string_view value) {
+  std::string_view v = trimmed(value);
+  char c = v.empty() ? '\0' : v.front();
+  return c == 'M' || c == 'm' ? 'M' : c == 'F' || c == 'f' ? 'F' : '\0';
+}
+
+// A line of level 2 or more in an individual's record: only CONC and CONT
+// right under its first NAME count.
+void name_continuation(GedcomReaderState* s, unsigned level,
+                       std::string_view tag, std::string_view value) {
+  if (level != 2 || !s->in_name) return;
+  if (tag == "CONC") {
+    s->raw_name.append(value);
+  } else if (tag == "CONT") {
+    s->raw_name += ' ';
+    s->raw_name.append(value);
+  }
+}
+
 void individual_line(GedcomReaderState* s, unsigned level, std::string_view tag,
                      std::string_view value) {
-  GedcomIndividual& ind = s->file.individuals.back();
   if (level >= 2) {
-    if (level == 2 && s->in_name) {
-      if (tag == "CONC") {
-        s->raw_name.append(value);
-      } else if (tag == "CONT") {
-        s->raw_name += ' ';
-        s->raw_name.append(value);
-      }
-    }
+    name_continuation(s, level, tag, value);
     return;
   }
+  GedcomIndividual& ind = s->file.individuals.back();
   s->in_name = false;
   if (tag == "NAME") {
-    if (ind.has_name) return;
-    ind.has_name = true;
+    if (!first_time(&ind.has_name)) return;
     s->in_name = true;
     s->raw_name.assign(value);
   } else if (tag == "SEX") {
-    if (s->seen_sex) return;
-    s->seen_sex = true;
-    std::string_view v = trimmed(value);
-    char c = v.empty() ? '\0' : v.front();
-    ind.sex = c == 'M' || c == 'm' ? 'M' : c == 'F' || c == 'f' ? 'F' : '\0';
+    if (first_time(&s->seen_sex)) ind.sex = sex_of(value);
   } else if (tag == "RIN") {
-    if (s->seen_rin) return;
-    s->seen_rin = true;
-    ind.rin = number(value);
+    if (first_time(&s->seen_rin)) ind.rin = number(value);
   } else if (tag == "FAMC") {
-    if (s->seen_famc) return;
-    s->seen_famc = true;
-    ind.parents = pointer(s, value);
+    if (first_time(&s->seen_famc)) ind.parents = pointer(s, value);
   } else if (tag == "FAMS") {
     uint32_t family = pointer(s, value);
     s->file.links.push_back(family);
@@ -293,13 +304,9 @@ void family_line(GedcomReaderState* s, std::string_view tag,
                  std::string_view value) {
   GedcomFamily& fam = s->file.families.back();
   if (tag == "HUSB") {
-    if (s->seen_husband) return;
-    s->seen_husband = true;
-    fam.husband = pointer(s, value);
+    if (first_time(&s->seen_husband)) fam.husband = pointer(s, value);
   } else if (tag == "WIFE") {
-    if (s->seen_wife) return;
-    s->seen_wife = true;
-    fam.wife = pointer(s, value);
+    if (first_time(&s->seen_wife)) fam.wife = pointer(s, value);
   } else if (tag == "CHIL") {
     uint32_t child = pointer(s, value);
     s->file.links.push_back(child);
@@ -309,8 +316,7 @@ void family_line(GedcomReaderState* s, std::string_view tag,
 
 bool header_line(GedcomReaderState* s, unsigned level, std::string_view tag,
                  std::string_view value, FILE* err) {
-  if (level != 1 || tag != "CHAR" || s->seen_char) return true;
-  s->seen_char = true;
+  if (level != 1 || tag != "CHAR" || !first_time(&s->seen_char)) return true;
   // A byte-order mark or the caller has decided already.
   if (s->charset_given || s->form != FORM_BYTES) return true;
   std::string name(trimmed(value));
@@ -322,65 +328,77 @@ bool header_line(GedcomReaderState* s, unsigned level, std::string_view tag,
   return true;
 }
 
+// The parts of one line.
+struct Line {
+  unsigned level = 0;
+  std::string_view xref;  // without its @s; empty for none
+  std::string_view tag;
+  std::string_view value;
+};
+
+size_t skip_blanks(std::string_view text, size_t i) {
+  while (i < text.size() && is_blank(text[i])) ++i;
+  return i;
+}
+
+// Splits `text`, which holds more than blanks, into *line; the reason it is
+// no GEDCOM line, or null.
+const char* parse_line(std::string_view text, Line* line) {
+  size_t n = text.size();
+  size_t i = skip_blanks(text, 0);
+  if (!is_digit(text[i])) return NO_LEVEL;
+  for (; i < n && is_digit(text[i]); ++i) {
+    line->level = line->level * 10 + static_cast<unsigned>(text[i] - '0');
+    if (line->level > 99) return LEVEL_ABOVE_99;
+  }
+  if (i == n) return NO_TAG;
+  if (!is_blank(text[i])) return NO_LEVEL;
+  i = skip_blanks(text, i);
+  if (i < n && text[i] == '@') {
+    size_t close = text.find('@', i + 1);
+    if (close == std::string_view::npos || close == i + 1 ||
+        (close + 1 < n && !is_blank(text[close + 1]))) {
+      return BAD_XREF;
+    }
+    line->xref = text.substr(i + 1, close - i - 1);
+    i = skip_blanks(text, close + 1);
+  }
+  if (i == n) return NO_TAG;
+  size_t tag_begin = i;
+  while (i < n && is_tag_char(text[i])) ++i;
+  if (i == tag_begin || (i < n && !is_blank(text[i]))) return BAD_TAG;
+  line->tag = text.substr(tag_begin, i - tag_begin);
+  // The value follows one blank; any further blanks are its own.
+  if (i < n) line->value = text.substr(i + 1);
+  return nullptr;
+}
+
 bool read_line(GedcomReaderState* s, FILE* err) {
   ++s->line_number;
   if (s->ended) return true;
-  std::string_view line = s->line;
-  size_t n = line.size();
-  size_t i = 0;
-  while (i < n && is_blank(line[i])) ++i;
   // A blank line, or DOS's end-of-file mark.
-  if (line.find_first_not_of(" \t\x1a", i) == std::string_view::npos) {
-    return true;
-  }
-  if (!is_digit(line[i])) return not_gedcom(*s, NO_LEVEL, err);
-  unsigned level = 0;
-  while (i < n && is_digit(line[i])) {
-    level = level * 10 + static_cast<unsigned>(line[i] - '0');
-    if (level > 99) return not_gedcom(*s, LEVEL_ABOVE_99, err);
-    ++i;
-  }
-  if (i == n || !is_blank(line[i])) {
-    return not_gedcom(*s, i == n ? NO_TAG : NO_LEVEL, err);
-  }
-  while (i < n && is_blank(line[i])) ++i;
-  std::string_view xref;
-  if (i < n && line[i] == '@') {
-    size_t close = line.find('@', i + 1);
-    if (close == std::string_view::npos || close == i + 1 ||
-        (close + 1 < n && !is_blank(line[close + 1]))) {
-      return not_gedcom(*s, BAD_XREF, err);
-    }
-    xref = line.substr(i + 1, close - i - 1);
-    i = close + 1;
-    while (i < n && is_blank(line[i])) ++i;
-  }
-  if (i == n) return not_gedcom(*s, NO_TAG, err);
-  size_t tag_begin = i;
-  while (i < n && is_tag_char(line[i])) ++i;
-  if (i == tag_begin || (i < n && !is_blank(line[i]))) {
-    return not_gedcom(*s, BAD_TAG, err);
-  }
-  std::string_view tag = line.substr(tag_begin, i - tag_begin);
-  // The value follows one blank; any further blanks are its own.
-  std::string_view value = i < n ? line.substr(i + 1) : std::string_view();
-
+  if (s->line.find_first_not_of(" \t\x1a") == std::string::npos) return true;
+  Line line;
+  const char* fault = parse_line(s->line, &line);
+  if (fault != nullptr) return not_gedcom(*s, fault, err);
   if (!s->seen_head) {
-    if (level != 0 || tag != "HEAD") return not_gedcom(*s, NO_HEAD, err);
-  } else if (static_cast<int>(level) > s->previous_level + 1) {
+    if (line.level != 0 || line.tag != "HEAD") {
+      return not_gedcom(*s, NO_HEAD, err);
+    }
+  } else if (static_cast<int>(line.level) > s->previous_level + 1) {
     return not_gedcom(*s, LEVEL_JUMP, err);
   }
-  s->previous_level = static_cast<int>(level);
+  s->previous_level = static_cast<int>(line.level);
 
-  if (level == 0) return start_record(s, xref, tag, err);
+  if (line.level == 0) return start_record(s, line.xref, line.tag, err);
   switch (s->record) {
     case RECORD_HEAD:
-      return header_line(s, level, tag, value, err);
+      return header_line(s, line.level, line.tag, line.value, err);
     case RECORD_INDIVIDUAL:
-      individual_line(s, level, tag, value);
+      individual_line(s, line.level, line.tag, line.value);
       return true;
     case RECORD_FAMILY:
-      if (level == 1) family_line(s, tag, value);
+      if (line.level == 1) family_line(s, line.tag, line.value);
       return true;
     case RECORD_NONE:
     case RECORD_OTHER:

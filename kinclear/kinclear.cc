@@ -10,7 +10,8 @@
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
-#include "familydb/version.h"
+#include "frontend/command_line.h"
+#include "frontend/process.h"
 #include "platform/file_identity.h"
 #include "platform/file_read.h"
 #include "platform/scoped_file.h"
@@ -20,7 +21,6 @@ namespace {
 
 // Each takes the file name after the error number, or first when there is
 // none.
-constexpr char OPEN_FAILED[] = "Error #%d trying to open \"%s\" for writing!";
 constexpr char CLEAR_FAILED[] =
     "Error #%d trying to clear ID of RIN %d of \"%s\"!";
 // Why a failure to learn INDIV2.DAT's size reads differently in the two
@@ -32,6 +32,16 @@ constexpr char CLEAR_FAILED[] =
 // reading. Each tool keeps the bytes it has always printed.
 constexpr char SIZE_UNKNOWN[] = "Error #%d trying to find the size of \"%s\"!";
 constexpr char NO_MEMORY[] = "Not enough memory to clear the IDs of \"%s\"!";
+
+// kinclear's own words where a step has no memory, or INDIV2.DAT does not
+// open: the file is opened for its writes.
+void print_no_memory_to_clear(const char* name, FILE* err) {
+  fprintf(err, NO_MEMORY, name);
+}
+
+void print_open_for_writing_error(int error, const char* name, FILE* err) {
+  fprintf(err, "Error #%d trying to open \"%s\" for writing!", error, name);
+}
 constexpr char FILE_TOO_SHORT[] =
     "\"%s\" is damaged: its header counts %u individuals, but the file "
     "holds only %lld bytes, not the %lld that they need!";
@@ -125,8 +135,12 @@ int run_kinclear(int argc, const char* const* argv) {
 
   // Locked until the close, so that no other run of these tools reads or
   // writes the file while its IDs are cleared.
-  ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
-                                EXCLUSIVE_LOCK, OPEN_FAILED, NO_MEMORY));
+  DatabaseOpen how;
+  how.mode = "r+b";
+  how.lock = EXCLUSIVE_LOCK;
+  how.open_failed = print_open_for_writing_error;
+  how.no_memory = print_no_memory_to_clear;
+  ScopedFile file(open_database(INDIV_NAME, how));
   if (!file) return 1;
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
@@ -147,7 +161,8 @@ int run_kinclear(int argc, const char* const* argv) {
 }  // namespace
 
 int kinclear_main(int argc, const char* const* argv) {
-  return run_with_memory_message(run_kinclear, argc, argv, NO_MEMORY);
+  return run_with_memory_message(run_kinclear, argc, argv,
+                                 print_no_memory_to_clear);
 }
 
 }  // namespace kin

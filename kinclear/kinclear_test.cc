@@ -10,9 +10,9 @@
 
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
+#include "tests/file_bytes.h"
 #include "tests/test_files.h"
 #include "tests/test_streams.h"
-#include "tests/testdb.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -14,7 +13,8 @@
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
-#include "familydb/version.h"
+#include "frontend/command_line.h"
+#include "frontend/process.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/tree.h"
@@ -811,25 +811,14 @@ int run_kinlist(int argc, const char* const* argv) {
 int kinlist_main(int argc, const char* const* argv) {
   // kinlist's one message about memory: a listing cut short by it ends in
   // the message and exit status 1, as one whose write failed.
-  return run_with_memory_message(run_kinlist, argc, argv, MSG_NO_MEMORY);
+  return run_with_memory_message(run_kinlist, argc, argv, print_no_memory);
 }
 
 bool finish_listing() {
-  // A write that failed before the flush left its number behind.
-  int error = errno;
-  bool ok = !ferror(stdout);
-  errno = 0;
-  if (fflush(stdout) != 0) {
-    ok = false;
-    error = errno;
-  }
-  errno = 0;
-  if (fclose(stdout) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) fprintf(stderr, MSG_LISTING_UNWRITTEN, error);
-  return ok;
+  int error = 0;
+  if (finish_standard_output(&error)) return true;
+  fprintf(stderr, MSG_LISTING_UNWRITTEN, error);
+  return false;
 }
 
 }  // namespace kin

@@ -222,43 +222,68 @@ void print_refusal(const std::string& label, Disagreement why, unsigned rin,
 
 }  // namespace
 
+namespace {
+
+// Gives every record its RIN, *rins by record and *by_rin by RIN, by the
+// RIN lines or else the cross-references, and says which in *matched_by;
+// false, after the message, where neither numbers every record.
+bool choose_numbers(const GedcomFile& file, const std::string& label,
+                    std::vector<uint32_t>* rins, std::vector<uint32_t>* by_rin,
+                    NameMatch* matched_by, FILE* err) {
+  size_t without_rin = 0;
+  *matched_by = MATCHED_BY_RIN_LINES;
+  if (number_records(
+          file, [](const GedcomIndividual& ind) { return ind.rin; }, rins,
+          by_rin, &without_rin)) {
+    return true;
+  }
+  size_t without_xref = 0;
+  *matched_by = MATCHED_BY_XREFS;
+  if (number_records(
+          file,
+          [&](const GedcomIndividual& ind) {
+            return xref_number(gedcom_xref(file, ind.xref));
+          },
+          rins, by_rin, &without_xref)) {
+    return true;
+  }
+  // Where some record has a RIN line, the file meant to be matched by
+  // them, and its first record without one is the one to name.
+  bool any_rin_line = std::any_of(
+      file.individuals.begin(), file.individuals.end(),
+      [](const GedcomIndividual& ind) { return ind.rin != GEDCOM_NONE; });
+  const GedcomIndividual& ind =
+      file.individuals[any_rin_line ? without_rin : without_xref];
+  std::string xref = printable_text(gedcom_xref(file, ind.xref));
+  fprintf(err, MSG_NO_NUMBERS, label.c_str(), xref.c_str(), ind.line);
+  return false;
+}
+
+// The entry of a RIN whose record agrees: its name as shown and its sex.
+void show(const GedcomFile& file, const GedcomIndividual& ind, NameEntry* name,
+          std::string* text) {
+  std::string shown = display_name(gedcom_name(file, ind));
+  name->state = NAME_SHOWN;
+  name->begin = static_cast<uint32_t>(text->size());
+  name->size = static_cast<uint32_t>(shown.size());
+  *text += shown;
+  name->sex = ind.sex == 'M'   ? SEX_MALE
+              : ind.sex == 'F' ? SEX_FEMALE
+                               : SEX_UNKNOWN;
+}
+
+}  // namespace
+
 bool match_names(const GedcomFile& file, const std::string& label,
                  const FamilyTables& tables, NameTable* names, FILE* err) {
+  NameTable table;
   std::vector<uint32_t> rins, by_rin;
-  size_t first_without = 0;
-  NameMatch matched_by = MATCHED_BY_RIN_LINES;
-  bool numbered = number_records(
-      file, [](const GedcomIndividual& ind) { return ind.rin; }, &rins, &by_rin,
-      &first_without);
-  if (!numbered) {
-    // Where some record has a RIN line, the file meant to be matched by
-    // them, and its first record without one is the one to name.
-    bool any_rin_line = false;
-    for (const GedcomIndividual& ind : file.individuals) {
-      any_rin_line = any_rin_line || ind.rin != GEDCOM_NONE;
-    }
-    size_t without_rin = first_without;
-    matched_by = MATCHED_BY_XREFS;
-    numbered = number_records(
-        file,
-        [&](const GedcomIndividual& ind) {
-          return xref_number(gedcom_xref(file, ind.xref));
-        },
-        &rins, &by_rin, &first_without);
-    if (!numbered) {
-      const GedcomIndividual& ind =
-          file.individuals[any_rin_line ? without_rin : first_without];
-      std::string xref = printable_text(gedcom_xref(file, ind.xref));
-      fprintf(err, MSG_NO_NUMBERS, label.c_str(), xref.c_str(), ind.line);
-      return false;
-    }
+  if (!choose_numbers(file, label, &rins, &by_rin, &table.matched_by, err)) {
+    return false;
   }
-
   DatabaseSpouses spouses = database_spouses(tables);
   Matcher matcher{file, tables, spouses, rins};
-  NameTable table;
   table.label = label;
-  table.matched_by = matched_by;
   table.file_individuals = static_cast<uint32_t>(file.individuals.size());
   table.entries.resize(tables.individual_count + 1u);
   unsigned linked = 0, linked_agreeing = 0;
@@ -266,28 +291,21 @@ bool match_names(const GedcomFile& file, const std::string& label,
   Disagreement first_why = AGREES;
   std::vector<uint32_t> here, there;
   for (unsigned rin = 1; rin <= tables.individual_count; ++rin) {
-    const IndividualEntry& entry = tables.individuals[rin];
     uint32_t record = by_rin[rin];
     Disagreement why = record == GEDCOM_NONE
                            ? NOT_THERE
                            : matcher.compare(rin, record, &here, &there);
     NameEntry& name = table.entries[rin];
     if (why == AGREES) {
-      const GedcomIndividual& ind = file.individuals[record];
-      std::string shown = display_name(gedcom_name(file, ind));
-      name.state = NAME_SHOWN;
-      name.begin = static_cast<uint32_t>(table.text.size());
-      name.size = static_cast<uint32_t>(shown.size());
-      table.text += shown;
-      name.sex = ind.sex == 'M'   ? SEX_MALE
-                 : ind.sex == 'F' ? SEX_FEMALE
-                                  : SEX_UNKNOWN;
+      show(file, file.individuals[record], &name, &table.text);
     } else {
       name.state = why == NOT_THERE ? NAME_ABSENT : NAME_WITHHELD;
     }
-    bool has_link = entry.parents_marriage != 0 || entry.first_marriage != 0 ||
-                    spouses.sides[rin] != 0;
-    if (!has_link) continue;
+    const IndividualEntry& entry = tables.individuals[rin];
+    if (entry.parents_marriage == 0 && entry.first_marriage == 0 &&
+        spouses.sides[rin] == 0) {
+      continue;  // no link: no evidence either way
+    }
     ++linked;
     if (why == AGREES) {
       ++linked_agreeing;
@@ -312,7 +330,9 @@ bool read_names_file(const std::string& path, const std::string& charset,
   ScopedFile file;
   SystemResult opened = open_regular_file(path, "rb", &file);
   if (opened.failed()) {
-    print_open_failure(opened, path.c_str(), MSG_OPEN, err);
+    DatabaseOpen how;  // the words of a tool that only reads
+    how.err = err;
+    print_open_failure(opened, path.c_str(), how);
     return false;
   }
   GedcomReader reader;

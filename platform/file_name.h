@@ -27,8 +27,8 @@ SystemResult database_file_name(const char* name, std::string* path,
 // Opens `path` in binary `mode` ("rb", or "r+b" for update) into *file,
 // without ever waiting: a name that resolves to anything but a regular file
 // (a directory, a pipe, a device) is refused before a byte is read, with
-// STEP_FILE_TYPE. Links to regular files are followed. A failed open gives
-// STEP_OPEN and its error number.
+// STEP_FILE_TYPE. Links to regular files are followed. A failed open, or a
+// failure to look at what it opened, gives STEP_OPEN and its error number.
 SystemResult open_regular_file(const std::string& path, const char* mode,
                                ScopedFile* file);
 

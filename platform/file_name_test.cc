@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_tool.h"
-#include "tests/testdb.h"
+#include "tests/scratch_dir.h"
 
 namespace kin {
 namespace {
@@ -29,7 +28,7 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   for (const Case& c : cases) {
-    kintest::ScratchDir dir;
+    kintest::TempDir dir;
     // Where names match without regard to case (Windows, macOS), entries
     // that differ only in case are one file, found under the exact name.
     const std::string expected =

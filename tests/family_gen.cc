@@ -309,4 +309,14 @@ Database shared_chain(unsigned people, unsigned marriages) {
   return db;
 }
 
+Database long_listing_family() {
+  FamilyShape shape;
+  shape.generations = 12;
+  shape.generation_width = 200;
+  shape.max_individuals = 3000;
+  shape.max_marriages = 2000;
+  shape.old_id_percent = 100;
+  return generate_family(shape, 3);
+}
+
 }  // namespace kintest

@@ -88,6 +88,11 @@ Database generate_family(const FamilyShape& shape, uint64_t seed);
 // REQUIRES: people and marriages from 2 to 65,535.
 Database shared_chain(unsigned people, unsigned marriages);
 
+// A generated family of 3,000 in which everyone holds an ID typed before,
+// so that kinlist's plain listing fills several blocks of the stream buffer
+// (more than 12 KiB): a listing in which one write can fail in the middle.
+Database long_listing_family();
+
 }  // namespace kintest
 
 #endif  // TESTS_FAMILY_GEN_H_

@@ -1,8 +1,8 @@
 // The tools in the corners that a run rarely reaches: a closed pipe on their
 // output, too little memory, more arguments than 16 bits count, a lock that
-// fails, a hold of the stop signals that cannot be set up, a database
-// swapped for another between the lock and the load, and a listing whose
-// write fails in the middle.
+// fails or whose open fails, a hold of the stop signals that cannot be set
+// up, a database swapped for another between the lock and the load, and a
+// listing whose write fails in the middle.
 
 #include <gtest/gtest.h>
 
@@ -297,6 +297,50 @@ TEST_F(StracedHardening, OnlyAFileSystemWithoutLocksGoesOnUnlocked) {
   }
 }
 
+// The open that takes the lock fails in any of its calls: every tool stops
+// with the error of that open and writes nothing, rather than read the
+// database without the lock and misname what went wrong. kinmark says it
+// after its reading lines, where its loading, which succeeds here, reports
+// an open that fails.
+TEST_F(StracedHardening, ALockWhoseOpenFailsStopsTheRun) {
+  const Database db = hand_typed();
+  std::vector<ToolRun> runs = writing_runs();
+  runs.push_back({kinlist(), {}});
+  // The calls of INDIV2.DAT's first open, in their order: a look at the
+  // name and one that follows links come before it.
+  const struct {
+    const char* what;
+    const char* inject;
+  } calls[] = {
+      {"the open", "openat:error=EIO:when=1"},
+      {"the look at what was opened", "newfstatat:error=EIO:when=3"},
+      {"the change to a blocking descriptor", "fcntl:error=EIO:when=1"},
+      {"the stream made on it", "fcntl:error=EIO:when=3"},
+  };
+  for (const ToolRun& run : runs) {
+    SCOPED_TRACE(what(run));
+    const bool loads_first = run.tool == kinmark();
+    const std::string err = run.tool == kinclear()
+                                ? "Error #5 trying to open \"INDIV2.DAT\" for "
+                                  "writing!"
+                                : "Error #5 trying to open \"INDIV2.DAT\"!";
+    for (const auto& call : calls) {
+      SCOPED_TRACE(call.what);
+      ScratchDir dir;
+      const Files start = start_of(run, db, dir);
+      RunResult r = kintest::run_with_fault(strace(), run.tool, "INDIV2.DAT",
+                                            call.inject, dir.path(), run.args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out,
+                loads_first ? "Reading INDIV2.DAT.\nReading MARR2.DAT.\n" : "");
+      EXPECT_EQ(r.err, err);
+      expect_files(dir, start);
+      EXPECT_EQ(dir.entries().size(), start.undo.empty() ? 2u : 3u)
+          << "a file was left behind";
+    }
+  }
+}
+
 // A hold of the stop signals that the system refuses stops the run before
 // its first write, with the earlier undo file in place.
 TEST_F(StracedHardening, AHoldThatCannotBeSetUpStopsBeforeAnyWrite) {
@@ -378,13 +422,7 @@ TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
 // it and the final flush succeed: glibc drops what the failed write held,
 // so the listing is cut, and kinlist must say so.
 TEST_F(StracedHardening, AListingWriteThatFailsInTheMiddleIsReported) {
-  kintest::FamilyShape shape;
-  shape.generations = 12;
-  shape.generation_width = 200;
-  shape.max_individuals = 3000;
-  shape.max_marriages = 2000;
-  shape.old_id_percent = 100;
-  const Database db = kintest::generate_family(shape, 3);
+  const Database db = kintest::long_listing_family();
   ScratchDir dir;
   dir.write_database(db);
   RunSetup setup;

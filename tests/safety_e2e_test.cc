@@ -585,6 +585,42 @@ TEST(UnwritableOutput, AListingThatCannotBeWrittenIsReported) {
   EXPECT_FILES(dir, (Files{numbered.indiv, files.marr}));
 }
 
+// A user who saves the help or the version must not find an empty file
+// and a run that says it succeeded. kinlist words every failed write of its
+// output alike.
+TEST(UnwritableOutput, AHelpOrVersionThatCannotBeWrittenIsReported) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  const struct {
+    const char* tool;
+    const char* option;
+    const char* err;
+  } cases[] = {
+      {kinclear(), "--help", "Error #28 trying to write the help text!"},
+      {kinclear(), "--version", "Error #28 trying to write the version!"},
+      {kintest::kinundo_binary(), "--help",
+       "Error #28 trying to write the help text!"},
+      {kintest::kinundo_binary(), "--version",
+       "Error #28 trying to write the version!"},
+      {kinlist(), "--help", "Error #28 trying to write the listing!"},
+      {kinlist(), "--version", "Error #28 trying to write the listing!"},
+  };
+  const Files files = sample_files();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.option);
+    ScratchDir dir;
+    write_files(dir, files);
+    RunSetup full = time_limited();
+    full.stdout_path = "/dev/full";
+    RunResult r = run_tool(c.tool, {c.option}, dir.path(), full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FILES(dir, files);
+    EXPECT_EQ(dir.entries().size(), 2u);
+  }
+}
+
 // `indiv` with the ID fields of RINs `first` to `last` set to zero bytes.
 std::string without_ids(std::string indiv, unsigned first, unsigned last) {
   for (unsigned rin = first; rin <= last; ++rin) {
