@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The benchmark: builds Release, writes the databases, and times kinmark (a
-# first run and a re-run that changes nothing), kinclear, kinlist (--explain,
-# --relation, --tree and --preview on the numbered file), the database check
-# and the I/O floor side by side on each of them: generated families of
-# three sizes, a line of descent 65,535 deep and the shared-chain database
-# of 65,535 individuals and marriages; and the check on a database of
-# 65,535 individuals whose every link is broken.
+# first run and a re-run that changes nothing), kinclear, kinlist (each of
+# its views on the numbered file), the database check and the I/O floor
+# side by side on each of them: generated families of three sizes, a line
+# of descent 65,535 deep, the shared-chain database of 65,535 individuals
+# and marriages, and a pedigree-collapse ladder of 65,535 individuals; and
+# the check on a database of 65,535 individuals whose every link is broken.
 #   BUILD_DIR  where to build (default: build-bench)
 #   RUNS       timed runs of each program per database (default: 21)
 #   SEED       seed of the generated families (default: 1)
@@ -44,6 +44,9 @@ mkdir -p "$line"
 shared="$data/shared-chain-65535"
 mkdir -p "$shared"
 "$bin/bench/bench_make_db" shared 65535 "$shared" | sed "s|^$data/||"
+ladder="$data/ladder-65535"
+mkdir -p "$ladder"
+"$bin/bench/bench_make_db" ladder 65535 "$ladder" | sed "s|^$data/||"
 broken="$data/broken-65535"
 mkdir -p "$broken"
 "$bin/bench/bench_make_db" broken 65535 "$seed" "$broken" | sed "s|^$data/||"
@@ -52,7 +55,8 @@ mkdir -p "$broken"
   --kinmark "$bin/kinmark/kinmark" --kinclear "$bin/kinclear/kinclear" \
   --kinlist "$bin/kinlist/kinlist" --check "$bin/bench/bench_check" \
   --floor "$bin/bench/bench_floor" --spawn "$bin/bench/bench_spawn" \
-  --line "$line" --shared "$shared" --broken "$broken" "${scaling[@]}"
+  --line "$line" --shared "$shared" --ladder "$ladder" --broken "$broken" \
+  "${scaling[@]}"
 
 # Where the time goes: the system calls of one run of each program on the
 # largest database. Not timed, and skipped where strace is missing.

@@ -380,30 +380,47 @@ TEST_F(StracedHardening, AHoldThatCannotBeSetUpStopsBeforeAnyWrite) {
 // INDIV2.DAT put in place of the locked file between the lock and the load:
 // the lock keeps other runs away from the file it is on only, so the run
 // must not take the loaded file for the locked one. The lock's call is
-// held up under strace while the test swaps the file.
+// held up under strace while the test swaps the file. kinlist says so in
+// its own words in every view, whichever files the view reads.
 TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
   const Database db = hand_typed();
   Database other = db;
   other.people[0].id = "SWAPPED";
+  const std::string listed =
+      "\"INDIV2.DAT\" was replaced while it was read; nothing was listed!";
   const struct {
     const char* tool;
+    std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {kinmark(),
+       {},
        "\"INDIV2.DAT\" changed while the IDs were computed; nothing was "
        "written!"},
-      {kinlist(),
-       "\"INDIV2.DAT\" was replaced while it was read; nothing was listed!"},
+      {kinlist(), {}, listed},
+      {kinlist(), {"--explain"}, listed},
+      {kinlist(), {"--changes"}, listed},
+      {kinlist(), {"--relation"}, listed},
+      {kinlist(), {"--tree"}, listed},
+      {kinlist(), {"--preview"}, listed},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.tool);
+    SCOPED_TRACE(c.tool + (c.args.empty() ? "" : " " + c.args[0]));
     ScratchDir dir;
     dir.write_database(db);
+    // --changes lists nothing without a record of a run.
+    std::string undo = "<missing>";
+    if (c.args == std::vector<std::string>{"--changes"}) {
+      ASSERT_EQ(kintest::run_tool(kinclear(), {}, dir.path()).status, 0);
+      dir.write_database(db);
+      undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+    }
     kintest::write_file(dir.file("SWAP"), kintest::indiv_file(other));
     RunResult r;
     std::thread run([&] {
       r = kintest::run_with_fault(strace(), c.tool, "INDIV2.DAT",
-                                  "flock:delay_exit=1500000", dir.path());
+                                  "flock:delay_exit=1500000", dir.path(),
+                                  c.args);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_EQ(
@@ -411,10 +428,13 @@ TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
         0);
     run.join();
     EXPECT_EQ(r.status, 1);
+    if (c.tool == kinlist()) {
+      EXPECT_EQ(r.out, "");
+    }
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(
         kintest::indiv_difference(kintest::indiv_file(other), dir.indiv()), "");
-    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")), "<missing>");
+    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")), undo);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected_output.h"
 #include "tests/family_gen.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
@@ -29,13 +30,7 @@ using kintest::ScratchDir;
 
 const char READING[] = "Reading INDIV2.DAT.\nReading MARR2.DAT.\n";
 // Lines apart, without a line end after the last: a text of both kinds.
-const char KINCLEAR_USAGE[] =
-    "KINCLEAR - empty the ID field of every individual in a VELDRA "
-    "database.\n"
-    "Usage: kinclear, in the directory of the database.  It takes no "
-    "arguments:\n"
-    "it clears every ID of INDIV2.DAT in the current directory.\n"
-    "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
+const std::string KINCLEAR_USAGE = kintest::usage_text("kinclear");
 
 struct OrderCase {
   const char* what;
