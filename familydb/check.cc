@@ -47,24 +47,13 @@ struct ChainReach {
   unsigned ordered = 0;
 };
 
+// Leaves first: puts every record not on a loop into `order` once every
+// record whose link leads to it is there, and returns how many went in.
+// Records of loops never do. `cursor` must hold zeros; it is left with the
+// records' remaining links in, which is 0 for all but those of loops.
 template <typename Next>
-bool find_reach(unsigned records, Next next, ChainReach* reach) {
-  const unsigned entries = records + 1u;
-  std::unique_ptr<uint16_t[]> cursor;  // links into a record, then the next
-                                       // free position below it
-  if (!allocate(&reach->first, entries) || !allocate(&reach->size, entries) ||
-      !allocate(&reach->loop, entries) || !allocate(&reach->order, entries) ||
-      !allocate(&cursor, entries)) {
-    return false;
-  }
-  uint16_t* first = reach->first.get();
-  uint16_t* size = reach->size.get();
-  uint16_t* loop = reach->loop.get();
-  uint16_t* order = reach->order.get();
-  const unsigned char* state = reach->loops.state.get();
-
-  // Leaves first: a record is taken once every record whose link leads to
-  // it has been. Records of loops are never taken.
+unsigned order_from_leaves(unsigned records, Next next, uint16_t* cursor,
+                           uint16_t* order) {
   for (unsigned r = 1; r <= records; ++r) {
     unsigned n = next(r);
     if (n != 0) ++cursor[n];
@@ -77,14 +66,20 @@ bool find_reach(unsigned records, Next next, ChainReach* reach) {
     unsigned n = next(order[i]);
     if (n != 0 && --cursor[n] == 0) order[taken++] = static_cast<uint16_t>(n);
   }
-  reach->ordered = taken;
+  return taken;
+}
 
-  for (unsigned r = 1; r <= records; ++r) size[r] = 1;
-  for (unsigned i = 0; i < taken; ++i) {
-    unsigned n = next(order[i]);
-    if (n != 0) size[n] = static_cast<uint16_t>(size[n] + size[order[i]]);
-  }
-  // Positions: each tree in turn, each record before the records below it.
+// Positions: each tree in turn, each record before the records below it.
+// The roots are the records of loops and the records whose chain ends
+// there; `cursor` is the next free position below each record.
+template <typename Next>
+void place_trees(unsigned records, Next next, ChainReach* reach,
+                 uint16_t* cursor) {
+  uint16_t* first = reach->first.get();
+  uint16_t* size = reach->size.get();
+  uint16_t* loop = reach->loop.get();
+  const uint16_t* order = reach->order.get();
+  const unsigned char* state = reach->loops.state.get();
   unsigned position = 0;
   auto place_root = [&](unsigned r) {
     first[r] = static_cast<uint16_t>(position);
@@ -101,7 +96,7 @@ bool find_reach(unsigned records, Next next, ChainReach* reach) {
       on_loop = next(on_loop);
     } while (on_loop != r);
   }
-  for (unsigned i = taken; i-- > 0;) {
+  for (unsigned i = reach->ordered; i-- > 0;) {
     unsigned r = order[i];
     unsigned n = next(r);
     if (n == 0) {
@@ -112,6 +107,28 @@ bool find_reach(unsigned records, Next next, ChainReach* reach) {
     cursor[n] = static_cast<uint16_t>(cursor[n] + size[r]);
     cursor[r] = static_cast<uint16_t>(first[r] + 1);
   }
+}
+
+template <typename Next>
+bool find_reach(unsigned records, Next next, ChainReach* reach) {
+  const unsigned entries = records + 1u;
+  std::unique_ptr<uint16_t[]> cursor;  // links into a record, then the next
+                                       // free position below it
+  if (!allocate(&reach->first, entries) || !allocate(&reach->size, entries) ||
+      !allocate(&reach->loop, entries) || !allocate(&reach->order, entries) ||
+      !allocate(&cursor, entries)) {
+    return false;
+  }
+  reach->ordered =
+      order_from_leaves(records, next, cursor.get(), reach->order.get());
+  uint16_t* size = reach->size.get();
+  const uint16_t* order = reach->order.get();
+  for (unsigned r = 1; r <= records; ++r) size[r] = 1;
+  for (unsigned i = 0; i < reach->ordered; ++i) {
+    unsigned n = next(order[i]);
+    if (n != 0) size[n] = static_cast<uint16_t>(size[n] + size[order[i]]);
+  }
+  place_trees(records, next, reach, cursor.get());
   return true;
 }
 
@@ -170,6 +187,30 @@ MarriageSide side_of(const FamilyTables& t, unsigned rin) {
   return marriage_side(t, static_cast<uint16_t>(rin));
 }
 
+// The chain of `rin`, whose first marriage is theirs, walked as far as it
+// holds marriages of theirs, of which they have `partner_of`.
+void walk_own_chain(const FamilyTables& t, unsigned rin, unsigned partner_of,
+                    OwnChains* own) {
+  const MarriageSide side = side_of(t, rin);
+  unsigned m = t.individuals[rin].first_marriage;
+  for (unsigned visited = 1;; ++visited) {
+    unsigned next = next_in_marriages(t, side, m);
+    if (next == 0) return;
+    const MarriageEntry& e = t.marriages[next];
+    if (!is_partner(e, rin)) {
+      own->astray_from[rin] = static_cast<uint16_t>(m);
+      return;
+    }
+    // All of their marriages were seen: the chain comes round again.
+    if (visited >= partner_of) return;
+    bool other = side == HUSBAND_SIDE ? e.husband != rin : e.wife != rin;
+    if (other && own->other_side[rin] == 0) {
+      own->other_side[rin] = static_cast<uint16_t>(next);
+    }
+    m = next;
+  }
+}
+
 // Each walk stops at the first marriage that is not the individual's, and
 // visits no more marriages than the individual is a partner of (a chain
 // that holds more comes round again): so the walks of all individuals
@@ -189,27 +230,8 @@ bool walk_own_chains(const FamilyTables& t, OwnChains* own) {
   }
   for (unsigned p = 1; p <= people; ++p) {
     unsigned m = t.individuals[p].first_marriage;
-    if (!in_table(m, t.marriage_count) || !is_partner(t.marriages[m], p)) {
-      continue;
-    }
-    const MarriageSide side = side_of(t, p);
-    unsigned visited = 1;
-    for (;;) {
-      unsigned next = next_in_marriages(t, side, m);
-      if (next == 0) break;
-      const MarriageEntry& e = t.marriages[next];
-      if (!is_partner(e, p)) {
-        own->astray_from[p] = static_cast<uint16_t>(m);
-        break;
-      }
-      // All of their marriages were seen: the chain comes round again.
-      if (visited >= partner_of[p]) break;
-      bool other = side == HUSBAND_SIDE ? e.husband != p : e.wife != p;
-      if (other && own->other_side[p] == 0) {
-        own->other_side[p] = static_cast<uint16_t>(next);
-      }
-      m = next;
-      ++visited;
+    if (in_table(m, t.marriage_count) && is_partner(t.marriages[m], p)) {
+      walk_own_chain(t, p, partner_of[p], own);
     }
   }
   return true;
@@ -222,103 +244,124 @@ unsigned parent_on(const FamilyTables& t, unsigned rin, unsigned which) {
   return parent <= t.individual_count ? parent : 0;
 }
 
-// Individuals who are their own ancestors: the groups of individuals each of
-// whom is an ancestor of every other (Tarjan's strongly connected
-// components, without recursion, as a line of ancestors may be 65,535
-// deep), and for each group one loop through its lowest RIN, as short as
-// the group allows. *loop gets the parent that carries each loop on, and
-// *starts the lowest RIN of each.
+// The search for individuals who are their own ancestors: the groups of
+// individuals each of whom is an ancestor of every other (Tarjan's strongly
+// connected components, without recursion, as a line of ancestors may be
+// 65,535 deep), and for each group one loop through its lowest RIN, as
+// short as the group allows. Every table is by RIN.
+struct AncestorSearch {
+  const FamilyTables* t = nullptr;
+  uint16_t* loop = nullptr;         // the parent that carries a loop on
+  unsigned char* starts = nullptr;  // the lowest RIN of each loop
+  std::unique_ptr<uint16_t[]> index, low, stack, frame, group, queue, came_from;
+  std::unique_ptr<unsigned char[]> on_stack, frame_parent;
+  unsigned counter = 0, stacked = 0, frames = 0;
+};
+
+// The loop through `lowest` within the group whose members' group is `id`:
+// the parents are searched breadth first, and the search stops at the first
+// parent who is `lowest`.
+void trace_loop(AncestorSearch* s, unsigned lowest, unsigned id) {
+  unsigned head = 0, tail = 0, last = 0;
+  s->queue[tail++] = static_cast<uint16_t>(lowest);
+  s->group[lowest] = 0;
+  while (head < tail && last == 0) {
+    unsigned r = s->queue[head++];
+    for (unsigned which = 0; which < 2; ++which) {
+      unsigned parent = parent_on(*s->t, r, which);
+      if (parent == lowest) {
+        last = r;
+        break;
+      }
+      if (parent != 0 && s->group[parent] == id) {
+        s->group[parent] = 0;
+        s->came_from[parent] = static_cast<uint16_t>(r);
+        s->queue[tail++] = static_cast<uint16_t>(parent);
+      }
+    }
+  }
+  if (last == 0) return;  // a group is a loop: never so
+  s->loop[last] = static_cast<uint16_t>(lowest);
+  for (unsigned r = last; r != lowest; r = s->came_from[r]) {
+    s->loop[s->came_from[r]] = static_cast<uint16_t>(r);
+  }
+  s->starts[lowest] = 1;
+}
+
+void visit_ancestor(AncestorSearch* s, unsigned r) {
+  ++s->counter;
+  s->index[r] = s->low[r] = static_cast<uint16_t>(s->counter);
+  s->stack[s->stacked++] = static_cast<uint16_t>(r);
+  s->on_stack[r] = 1;
+  s->frame[s->frames] = static_cast<uint16_t>(r);
+  s->frame_parent[s->frames] = 0;
+  ++s->frames;
+}
+
+// The group whose first member met is `r`, taken off the stack; a loop is
+// traced through it where it is one (more than one member, or one who is
+// their own parent).
+void close_group(AncestorSearch* s, unsigned r) {
+  unsigned lowest = r, members = 0, member = 0;
+  do {
+    member = s->stack[--s->stacked];
+    s->on_stack[member] = 0;
+    s->group[member] = static_cast<uint16_t>(r);
+    lowest = std::min(lowest, member);
+    ++members;
+  } while (member != r);
+  const FamilyTables& t = *s->t;
+  if (members > 1 || parent_on(t, r, 0) == r || parent_on(t, r, 1) == r) {
+    trace_loop(s, lowest, r);
+  }
+}
+
+// Every ancestor of `start` not met before, each group closed once all of
+// the ancestors of its members are.
+void search_ancestors(AncestorSearch* s, unsigned start) {
+  visit_ancestor(s, start);
+  while (s->frames > 0) {
+    const unsigned r = s->frame[s->frames - 1];
+    unsigned char& which = s->frame_parent[s->frames - 1];
+    if (which < 2) {
+      unsigned parent = parent_on(*s->t, r, which++);
+      if (parent == 0) continue;
+      if (s->index[parent] == 0) {
+        visit_ancestor(s, parent);
+      } else if (s->on_stack[parent]) {
+        s->low[r] = std::min(s->low[r], s->index[parent]);
+      }
+      continue;
+    }
+    --s->frames;
+    if (s->frames > 0) {
+      uint16_t& above = s->low[s->frame[s->frames - 1]];
+      above = std::min(above, s->low[r]);
+    }
+    if (s->low[r] == s->index[r]) close_group(s, r);
+  }
+}
+
+// *loop_out gets the parent that carries each loop of ancestors on, and
+// *starts_out the lowest RIN of each.
 bool find_ancestor_loops(const FamilyTables& t,
                          std::unique_ptr<uint16_t[]>* loop_out,
                          std::unique_ptr<unsigned char[]>* starts_out) {
-  const unsigned people = t.individual_count;
-  const unsigned entries = people + 1u;
-  std::unique_ptr<uint16_t[]> index, low, stack, frame, group, queue, came_from;
-  std::unique_ptr<unsigned char[]> on_stack, frame_parent;
+  const unsigned entries = t.individual_count + 1u;
+  AncestorSearch s;
   if (!allocate(loop_out, entries) || !allocate(starts_out, entries) ||
-      !allocate(&index, entries) || !allocate(&low, entries) ||
-      !allocate(&stack, entries) || !allocate(&frame, entries) ||
-      !allocate(&group, entries) || !allocate(&queue, entries) ||
-      !allocate(&came_from, entries) || !allocate(&on_stack, entries) ||
-      !allocate(&frame_parent, entries)) {
+      !allocate(&s.index, entries) || !allocate(&s.low, entries) ||
+      !allocate(&s.stack, entries) || !allocate(&s.frame, entries) ||
+      !allocate(&s.group, entries) || !allocate(&s.queue, entries) ||
+      !allocate(&s.came_from, entries) || !allocate(&s.on_stack, entries) ||
+      !allocate(&s.frame_parent, entries)) {
     return false;
   }
-  uint16_t* loop = loop_out->get();
-  unsigned char* starts = starts_out->get();
-
-  // The loop through `lowest` within the group whose members' group is
-  // `id`: the parents are searched breadth first, and the search stops at
-  // the first parent who is `lowest`.
-  auto trace_loop = [&](unsigned lowest, unsigned id) {
-    unsigned head = 0, tail = 0, last = 0;
-    queue[tail++] = static_cast<uint16_t>(lowest);
-    group[lowest] = 0;
-    while (head < tail && last == 0) {
-      unsigned r = queue[head++];
-      for (unsigned which = 0; which < 2; ++which) {
-        unsigned parent = parent_on(t, r, which);
-        if (parent == lowest) {
-          last = r;
-          break;
-        }
-        if (parent != 0 && group[parent] == id) {
-          group[parent] = 0;
-          came_from[parent] = static_cast<uint16_t>(r);
-          queue[tail++] = static_cast<uint16_t>(parent);
-        }
-      }
-    }
-    if (last == 0) return;  // a group is a loop: never so
-    loop[last] = static_cast<uint16_t>(lowest);
-    for (unsigned r = last; r != lowest; r = came_from[r]) {
-      loop[came_from[r]] = static_cast<uint16_t>(r);
-    }
-    starts[lowest] = 1;
-  };
-
-  unsigned counter = 0, stacked = 0, frames = 0;
-  auto visit = [&](unsigned r) {
-    ++counter;
-    index[r] = low[r] = static_cast<uint16_t>(counter);
-    stack[stacked++] = static_cast<uint16_t>(r);
-    on_stack[r] = 1;
-    frame[frames] = static_cast<uint16_t>(r);
-    frame_parent[frames] = 0;
-    ++frames;
-  };
-  for (unsigned start = 1; start <= people; ++start) {
-    if (index[start] != 0) continue;
-    visit(start);
-    while (frames > 0) {
-      const unsigned r = frame[frames - 1];
-      if (frame_parent[frames - 1] < 2) {
-        unsigned parent = parent_on(t, r, frame_parent[frames - 1]++);
-        if (parent == 0) continue;
-        if (index[parent] == 0) {
-          visit(parent);
-        } else if (on_stack[parent]) {
-          low[r] = std::min(low[r], index[parent]);
-        }
-        continue;
-      }
-      --frames;
-      if (frames > 0) {
-        uint16_t& above = low[frame[frames - 1]];
-        above = std::min(above, low[r]);
-      }
-      if (low[r] != index[r]) continue;
-      unsigned lowest = r, members = 0, member = 0;
-      do {
-        member = stack[--stacked];
-        on_stack[member] = 0;
-        group[member] = static_cast<uint16_t>(r);
-        lowest = std::min(lowest, member);
-        ++members;
-      } while (member != r);
-      if (members > 1 || parent_on(t, r, 0) == r || parent_on(t, r, 1) == r) {
-        trace_loop(lowest, r);
-      }
-    }
+  s.t = &t;
+  s.loop = loop_out->get();
+  s.starts = starts_out->get();
+  for (unsigned start = 1; start <= t.individual_count; ++start) {
+    if (s.index[start] == 0) search_ancestors(&s, start);
   }
   return true;
 }
@@ -524,32 +567,38 @@ bool sort_endless_children(const FamilyTables& t, Work* w) {
       &w->endless_children);
 }
 
+// Hands `add` the endless and the astray chains of marriages on `side`:
+// first each individual whose chain never ends, then each whose chain goes
+// astray, in RIN order.
+template <typename Add>
+void add_marriage_links(const FamilyTables& t, const Work& w, MarriageSide side,
+                        Add add) {
+  const ChainLoops& loops = w.sides[side].loops;
+  const unsigned char endless =
+      side == HUSBAND_SIDE ? HUSBAND_ENDLESS : WIFE_ENDLESS;
+  const unsigned char astray =
+      side == HUSBAND_SIDE ? HUSBAND_ASTRAY : WIFE_ASTRAY;
+  auto on_side = [&t, side](unsigned p) {
+    unsigned m = t.individuals[p].first_marriage;
+    return in_table(m, t.marriage_count) && side_of(t, p) == side;
+  };
+  for (unsigned p = 1; p <= t.individual_count; ++p) {
+    if (!on_side(p)) continue;
+    unsigned entry = loop_entry(loops, t.individuals[p].first_marriage);
+    if (entry != 0) add(loop_back(loops, entry), p, endless);
+  }
+  for (unsigned p = 1; p <= t.individual_count; ++p) {
+    unsigned from = w.own.astray_from[p];
+    if (from != 0 && on_side(p)) add(from, p, astray);
+  }
+}
+
 bool sort_marriage_links(const FamilyTables& t, Work* w) {
   return sort_by_record(
       t.marriage_count,
       [&](auto add) {
         for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
-          const ChainLoops& loops = w->sides[side].loops;
-          unsigned char endless =
-              side == HUSBAND_SIDE ? HUSBAND_ENDLESS : WIFE_ENDLESS;
-          unsigned char astray =
-              side == HUSBAND_SIDE ? HUSBAND_ASTRAY : WIFE_ASTRAY;
-          for (unsigned p = 1; p <= t.individual_count; ++p) {
-            unsigned m = t.individuals[p].first_marriage;
-            if (!in_table(m, t.marriage_count) || side_of(t, p) != side) {
-              continue;
-            }
-            unsigned entry = loop_entry(loops, m);
-            if (entry != 0) add(loop_back(loops, entry), p, endless);
-          }
-          for (unsigned p = 1; p <= t.individual_count; ++p) {
-            unsigned m = t.individuals[p].first_marriage;
-            if (!in_table(m, t.marriage_count) || side_of(t, p) != side) {
-              continue;
-            }
-            unsigned from = w->own.astray_from[p];
-            if (from != 0) add(from, p, astray);
-          }
+          add_marriage_links(t, *w, side, add);
         }
       },
       &w->marriage_links);
