@@ -875,7 +875,7 @@ void append_record(std::string* s, const Finding& f) {
 void append_value(std::string* s, const Finding& f, const FindingContext& c) {
   if (f.field == FIELD_ID) {
     const unsigned char* id = c.database->tables.individuals[f.record].id;
-    s->append(printable_id_text(id, id_length(id)));
+    s->append(printable_id(std::string(id, id + id_length(id))));
   } else if (f.fault != FAULT_HEADER_NOT_WHOLE) {
     append_number(s, f.value);
   }
@@ -1085,24 +1085,6 @@ void print_check_summary(FILE* out, const CheckSummary& summary) {
     fprintf(out, "faults: %lu, of which %lu stop kinmark\n", summary.faults,
             summary.stopping);
   }
-}
-
-std::string printable_id_text(const unsigned char* id, size_t length) {
-  std::string text;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = id[i];
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (c >= 0x20 && c < 0x7f) {
-      text += static_cast<char>(c);
-    } else {
-      static const char HEX[] = "0123456789abcdef";
-      text += "\\x";
-      text += HEX[c >> 4];
-      text += HEX[c & 0xf];
-    }
-  }
-  return text;
 }
 
 }  // namespace kin

@@ -162,10 +162,6 @@ void print_finding(FILE* out, const Finding& finding,
 // there is none; a line either way.
 void print_check_summary(FILE* out, const CheckSummary& summary);
 
-// An ID as printable text: bytes outside printable ASCII, and the backslash
-// that introduces an escape, are written as \xNN or \\.
-std::string printable_id_text(const unsigned char* id, size_t length);
-
 }  // namespace kin
 
 #endif  // FAMILYDB_CHECK_H_

@@ -164,6 +164,23 @@ size_t id_length(const unsigned char* id) {
   return n;
 }
 
+std::string printable_id(const std::string& id) {
+  static const char HEX[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char c : id) {
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      text += static_cast<char>(c);
+    } else {
+      text += "\\x";
+      text += HEX[c >> 4];
+      text += HEX[c & 0xf];
+    }
+  }
+  return text;
+}
+
 void set_id(unsigned char* id, const char* text) {
   size_t i = 0;
   for (; i < ID_LENGTH && text[i] != '\0'; ++i) {

@@ -132,22 +132,6 @@ std::string explain_id(const IdScheme& scheme, const std::string& id,
   return words;
 }
 
-std::string printable_id(const std::string& id) {
-  std::string text;
-  for (unsigned char c : id) {
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (c >= 0x20 && c < 0x7f) {
-      text += static_cast<char>(c);
-    } else {
-      char escape[5];
-      snprintf(escape, sizeof escape, "\\x%02x", c);
-      text += escape;
-    }
-  }
-  return text;
-}
-
 bool id_order_before(const IdScheme& scheme, const std::string& a,
                      const std::string& b) {
   return key_before(id_order_key(scheme, a), id_order_key(scheme, b));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kinlist/explain.h"
+#include "familydb/familydb.h"
 #include "numbering/switches.h"
 
 namespace kin {

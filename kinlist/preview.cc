@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/familydb.h"
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/familydb.h"
 #include "kinlist/explain.h"
 
 namespace kin {
