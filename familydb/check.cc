@@ -820,16 +820,52 @@ void emit_marriage(const FamilyTables& t, const Work& w, unsigned m,
   }
 }
 
-// The words of a finding are appended to one string, since a database
-// with a fault in every link has hundreds of thousands of lines to print.
-void append_number(std::string* s, uint64_t n) {
+// The words of a finding go either into a string, a column's text, or
+// straight into the buffer of the lines that print_finding writes: a
+// database with a fault in every link has hundreds of thousands of lines
+// to print, and their cost is then the copying of their words. The words
+// are written once, for both, through put().
+void put(std::string* s, const char* text, size_t length) {
+  s->append(text, length);
+}
+
+void write_pending(FindingLines* lines) {
+  fwrite(lines->buffer, 1, lines->used, lines->out);
+  lines->used = 0;
+}
+
+void put(FindingLines* lines, const char* text, size_t length) {
+  if (length > sizeof lines->buffer - lines->used) {
+    write_pending(lines);
+    if (length > sizeof lines->buffer) {
+      fwrite(text, 1, length, lines->out);
+      return;
+    }
+  }
+  memcpy(lines->buffer + lines->used, text, length);
+  lines->used += length;
+}
+
+// Words whose length is known where they are written.
+template <typename Out, size_t N>
+void put(Out* out, const char (&text)[N]) {
+  put(out, text, N - 1);
+}
+
+template <typename Out>
+void put_text(Out* out, const char* text) {
+  put(out, text, strlen(text));
+}
+
+template <typename Out>
+void append_number(Out* s, uint64_t n) {
   char digits[20];
-  unsigned k = 0;
+  char* start = digits + sizeof digits;
   do {
-    digits[k++] = static_cast<char>('0' + n % 10);
+    *--start = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  while (k > 0) s->push_back(digits[--k]);
+  put(s, start, static_cast<size_t>(digits + sizeof digits - start));
 }
 
 bool other_is_marriage(Fault fault) {
@@ -862,132 +898,150 @@ const char* file_name(DatabaseFile file) {
   return file == FILE_INDIV ? INDIV_NAME : MARR_NAME;
 }
 
-void append_record(std::string* s, const Finding& f) {
+template <typename Out>
+void append_record(Out* s, const Finding& f) {
   if (f.record == 0) {
-    s->append("header");
+    put(s, "header");
     return;
   }
-  s->append(f.file == FILE_INDIV ? "RIN " : "MRIN ");
+  if (f.file == FILE_INDIV) {
+    put(s, "RIN ");
+  } else {
+    put(s, "MRIN ");
+  }
   append_number(s, f.record);
 }
 
 // Nothing for a count that cannot be read.
-void append_value(std::string* s, const Finding& f, const FindingContext& c) {
+template <typename Out>
+void append_value(Out* s, const Finding& f, const FindingContext& c) {
   if (f.field == FIELD_ID) {
     const unsigned char* id = c.database->tables.individuals[f.record].id;
-    s->append(printable_id(std::string(id, id + id_length(id))));
+    const std::string text = printable_id(std::string(id, id + id_length(id)));
+    put(s, text.data(), text.size());
   } else if (f.fault != FAULT_HEADER_NOT_WHOLE) {
     append_number(s, f.value);
   }
 }
 
-void append_other(std::string* s, const Finding& f) {
+template <typename Out>
+void append_other(Out* s, const Finding& f) {
   if (f.other == 0) return;
-  s->append(other_is_marriage(f.fault) ? "MRIN " : "RIN ");
+  if (other_is_marriage(f.fault)) {
+    put(s, "MRIN ");
+  } else {
+    put(s, "RIN ");
+  }
   append_number(s, f.other);
 }
 
 // The loop of an individual who is their own ancestor, from their RIN up
 // through each parent and back.
-void append_ancestor_loop(std::string* s, const Finding& f,
-                          const FindingContext& c) {
-  s->append("RIN ");
+template <typename Out>
+void append_ancestor_loop(Out* s, const Finding& f, const FindingContext& c) {
+  put(s, "RIN ");
   append_number(s, f.record);
   const unsigned limit = c.database->tables.individual_count + 1u;
   unsigned r = f.record;
   for (unsigned steps = 0; steps < limit; ++steps) {
     r = c.ancestor_loop[r];
-    s->append(", a child of RIN ");
+    put(s, ", a child of RIN ");
     append_number(s, r);
     if (r == f.record || r == 0) break;
   }
 }
 
-void append_fault(std::string* s, const Finding& f, const FindingContext& c) {
+template <typename Out>
+void append_fault(Out* s, const Finding& f, const FindingContext& c) {
   const bool husband = f.field == FIELD_HUSBAND;
   switch (f.fault) {
     case FAULT_HEADER_NOT_WHOLE:
-      s->append("the header is not whole: the file holds only ");
+      put(s, "the header is not whole: the file holds only ");
       append_number(s, f.number);
-      s->append(" bytes");
+      put(s, " bytes");
       return;
     case FAULT_RECORDS_MISSING:
-      s->append("the file ends after ");
+      put(s, "the file ends after ");
       append_number(s, f.number);
-      s->append(" whole records");
+      put(s, " whole records");
       return;
     case FAULT_LINK_BEYOND: {
       const bool individuals = links_to_individual(f.field);
-      s->append("beyond the ");
+      put(s, "beyond the ");
       append_number(s, f.number);
-      s->append(individuals ? " individuals of " : " marriages of ");
-      s->append(individuals ? INDIV_NAME : MARR_NAME);
+      if (individuals) {
+        put(s, " individuals of ");
+        put(s, INDIV_NAME);
+      } else {
+        put(s, " marriages of ");
+        put(s, MARR_NAME);
+      }
       return;
     }
     case FAULT_CHILDREN_ENDLESS:
-      s->append("leads back into a chain of children that never ends");
+      put(s, "leads back into a chain of children that never ends");
       return;
     case FAULT_MARRIAGES_ENDLESS:
-      s->append("leads back into a chain of marriages that never ends");
+      put(s, "leads back into a chain of marriages that never ends");
       return;
     case FAULT_SIBLING_OUTSIDE_CHILDREN:
-      s->append("this individual is in no marriage's children");
+      put(s, "this individual is in no marriage's children");
       return;
     case FAULT_NOT_SPOUSE_OF_FIRST:
-      s->append("this individual is neither husband nor wife of that marriage");
+      put(s, "this individual is neither husband nor wife of that marriage");
       return;
     case FAULT_BOTH_SIDES:
-      s->append("husband in one marriage of this chain and wife in another");
+      put(s, "husband in one marriage of this chain and wife in another");
       return;
     case FAULT_NOT_AMONG_CHILDREN:
-      s->append("the children of that marriage do not include this individual");
+      put(s, "the children of that marriage do not include this individual");
       return;
     case FAULT_CHILD_OF_OTHER:
-      s->append(
+      put(s,
           "this individual is among the children of a marriage it does not "
           "name");
       return;
     case FAULT_CHILD_OF_SEVERAL:
-      s->append(
-          "this individual is among the children of more than one marriage");
+      put(s, "this individual is among the children of more than one marriage");
       return;
     case FAULT_OWN_ANCESTOR:
-      s->append("this individual is their own ancestor: ");
+      put(s, "this individual is their own ancestor: ");
       append_ancestor_loop(s, f, c);
       return;
     case FAULT_NOT_IN_SPOUSE_CHAIN:
-      s->append(husband
-                    ? "this marriage is not in the husband's chain of marriages"
-                    : "this marriage is not in the wife's chain of marriages");
+      put_text(s,
+               husband
+                   ? "this marriage is not in the husband's chain of marriages"
+                   : "this marriage is not in the wife's chain of marriages");
       return;
     case FAULT_SPOUSE_AMONG_CHILDREN:
-      s->append(husband ? "the husband is among the children of this marriage"
-                        : "the wife is among the children of this marriage");
+      put_text(s, husband ? "the husband is among the children of this marriage"
+                          : "the wife is among the children of this marriage");
       return;
     case FAULT_HUSBAND_IS_WIFE:
-      s->append("the wife is the husband too");
+      put(s, "the wife is the husband too");
       return;
     case FAULT_EMPTY_MARRIAGE:
-      s->append("the marriage has no husband, no wife and no children");
+      put(s, "the marriage has no husband, no wife and no children");
       return;
     case FAULT_SAME_COUPLE:
-      s->append("the same husband and wife as another marriage");
+      put(s, "the same husband and wife as another marriage");
       return;
     case FAULT_CHAIN_LEADS_ASTRAY:
-      s->append(
+      put(s,
           "leads an individual's chain of marriages to one of which they are "
           "neither husband nor wife");
       return;
     case FAULT_BYTES_AFTER_RECORDS:
       append_number(s, f.number);
-      s->append(" bytes follow the counted records");
+      put(s, " bytes follow the counted records");
       return;
     case FAULT_KINCLEAR_COUNT:
-      s->append("kinclear reads this count as ");
+      put(s, "kinclear reads this count as ");
       append_number(s, f.number);
       return;
     case FAULT_SHARED_ID:
-      s->append("another individual holds the same ID");
+      put(s, "another individual holds the same ID");
       return;
   }
 }
@@ -995,12 +1049,13 @@ void append_fault(std::string* s, const Finding& f, const FindingContext& c) {
 }  // namespace
 
 bool load_checked_database(CheckedDatabase* database, FILE* err) {
-  FileIdentity identity;
+  FileIdentity& indiv = database->tables.indiv_file;
   if (!read_database_file(INDIV_NAME, false, &database->tables,
-                          &database->indiv.reading, &identity, err)) {
+                          &database->indiv.reading, &indiv, err)) {
     return false;
   }
-  database->indiv.length = identity.length;
+  database->indiv.length = indiv.length;
+  FileIdentity identity;
   if (!read_database_file(MARR_NAME, false, &database->tables,
                           &database->marr.reading, &identity, err)) {
     return false;
@@ -1052,33 +1107,33 @@ FindingFields finding_fields(const Finding& f, const FindingContext& c) {
   return fields;
 }
 
-void print_finding(FILE* out, const Finding& finding,
+void print_finding(FindingLines* lines, const Finding& finding,
                    const FindingContext& context) {
-  std::string line;
-  line.reserve(160);
-  line.append(file_name(finding.file));
-  line.push_back(' ');
-  append_record(&line, finding);
-  line.push_back(' ');
-  line.append(record_field_name(finding.field));
-  const size_t before_value = line.size() + 1;
-  line.push_back(' ');
-  append_value(&line, finding, context);
-  if (line.size() == before_value) line.pop_back();
-  line.append(": ");
-  append_fault(&line, finding, context);
-  if (finding.other != 0) {
-    line.append(" (");
-    append_other(&line, finding);
-    line.push_back(')');
+  put_text(lines, file_name(finding.file));
+  put(lines, " ");
+  append_record(lines, finding);
+  put(lines, " ");
+  put_text(lines, record_field_name(finding.field));
+  // No value, and no blank before it, for a count that cannot be read.
+  if (finding.fault != FAULT_HEADER_NOT_WHOLE) {
+    put(lines, " ");
+    append_value(lines, finding, context);
   }
-  line.append(" [");
-  line.append(kind_words(fault_kind(finding.fault)));
-  line.append("]\n");
-  fwrite(line.data(), 1, line.size(), out);
+  put(lines, ": ");
+  append_fault(lines, finding, context);
+  if (finding.other != 0) {
+    put(lines, " (");
+    append_other(lines, finding);
+    put(lines, ")");
+  }
+  put(lines, " [");
+  put_text(lines, kind_words(fault_kind(finding.fault)));
+  put(lines, "]\n");
 }
 
-void print_check_summary(FILE* out, const CheckSummary& summary) {
+void print_check_summary(FindingLines* lines, const CheckSummary& summary) {
+  write_pending(lines);
+  FILE* out = lines->out;
   if (summary.faults == 0) {
     fputs("database consistent\n", out);
   } else {

@@ -31,7 +31,8 @@ struct CheckedFile {
 };
 
 // Both files, read as far as they hold whole records: the counts of the
-// tables are the records that arrived, at most the headers' counts.
+// tables are the records that arrived, at most the headers' counts; and
+// the identity of INDIV2.DAT as it was read, as loading keeps it.
 struct CheckedDatabase {
   FamilyTables tables;
   CheckedFile indiv;
@@ -153,14 +154,23 @@ struct FindingFields {
 FindingFields finding_fields(const Finding& finding,
                              const FindingContext& context);
 
+// The lines of findings on their way to `out`. A database with a fault in
+// every link has hundreds of thousands of lines to print, so their words
+// are written straight into one buffer and go out many lines at a time.
+struct FindingLines {
+  FILE* out = nullptr;
+  size_t used = 0;  // bytes of the buffer not yet written
+  char buffer[16 * 1024];
+};
+
 // One line: "INDIV2.DAT RIN 7 parents_marriage 3: <what is wrong>
 // (MRIN 2) [surprising IDs]".
-void print_finding(FILE* out, const Finding& finding,
+void print_finding(FindingLines* lines, const Finding& finding,
                    const FindingContext& context);
 
-// "faults: N, of which M stop kinmark", or "database consistent" when
-// there is none; a line either way.
-void print_check_summary(FILE* out, const CheckSummary& summary);
+// The lines not yet written, then "faults: N, of which M stop kinmark", or
+// "database consistent" when there is none; a line either way.
+void print_check_summary(FindingLines* lines, const CheckSummary& summary);
 
 }  // namespace kin
 

@@ -67,13 +67,15 @@ std::string check_output(bool* loaded = nullptr) {
   if (loaded != nullptr) *loaded = ok;
   if (!ok) return "load failed: " + err.text();
   CheckSummary summary;
-  FindingSink print = [&out](const Finding& f, const FindingContext& c) {
-    print_finding(out.stream(), f, c);
+  FindingLines lines;
+  lines.out = out.stream();
+  FindingSink print = [&lines](const Finding& f, const FindingContext& c) {
+    print_finding(&lines, f, c);
   };
   if (!check_database(database, print, &summary, err.stream())) {
     return "check failed: " + err.text();
   }
-  print_check_summary(out.stream(), summary);
+  print_check_summary(&lines, summary);
   return out.text() + err.text();
 }
 
