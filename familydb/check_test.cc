@@ -436,77 +436,6 @@ std::vector<FindingFields> stopping_findings(CheckSummary* summary) {
   return stopping;
 }
 
-// Breaks a few links of a consistent family at random: a link set to any
-// record of its table or beyond it, or a chain led back to its start.
-void break_links(kintest::SplitMix64* rng, Database* db) {
-  const unsigned people = static_cast<unsigned>(db->people.size());
-  const unsigned marriages = static_cast<unsigned>(db->marriages.size());
-  auto any = [rng](unsigned count) -> uint16_t {
-    // One in four beyond the table.
-    return static_cast<uint16_t>(rng->chance(25) ? count + 1 + rng->below(3)
-                                                 : rng->below(count + 1));
-  };
-  for (unsigned n = 1 + rng->below(4); n > 0; --n) {
-    Person& p = db->people[rng->below(people)];
-    Marriage& m = db->marriages[rng->below(marriages)];
-    switch (rng->below(9)) {
-      case 0:
-        p.next_sibling = any(people);
-        break;
-      case 1:
-        p.first_marriage = any(marriages);
-        break;
-      case 2:
-        p.parents_marriage = any(marriages);
-        break;
-      case 3:
-        m.husband = any(people);
-        break;
-      case 4:
-        m.wife = any(people);
-        break;
-      case 5:
-        m.first_child = any(people);
-        break;
-      case 6:
-        (rng->chance(50) ? m.husband_next : m.wife_next) = any(marriages);
-        break;
-      case 7: {
-        // The last marriage of an individual's chain leads back to their
-        // first, as far as the chain is whole.
-        unsigned first = p.first_marriage, last = first;
-        if (first == 0 || first > marriages) break;
-        bool husband = db->marriages[first - 1].husband ==
-                       static_cast<uint16_t>(&p - db->people.data() + 1);
-        auto next = [&](unsigned k) -> uint16_t& {
-          Marriage& at = db->marriages[k - 1];
-          return husband ? at.husband_next : at.wife_next;
-        };
-        for (unsigned k = 0; k < marriages; ++k) {
-          unsigned following = next(last);
-          if (following == 0 || following > marriages) break;
-          last = following;
-        }
-        next(last) = static_cast<uint16_t>(first);
-        break;
-      }
-      default: {
-        // The last child of a marriage leads back to its first, as far
-        // as its chain is whole.
-        unsigned first = m.first_child, last = first;
-        if (first == 0 || first > people) break;
-        for (unsigned k = 0; k < people; ++k) {
-          unsigned next = db->people[last - 1].next_sibling;
-          if (next == 0 || next > people) break;
-          last = next;
-        }
-        db->people[last - 1].next_sibling = static_cast<uint16_t>(first);
-        break;
-      }
-    }
-  }
-}
-
 // On generated families with links broken at random, and on some with files
 // cut short: the check finds a fault that stops kinmark exactly when
 // kinmark's loading or link check refuses the database, and then the
@@ -521,7 +450,7 @@ TEST(CheckDatabase, StopsExactlyWhereKinmarkRefuses) {
     shape.max_marriages = shape.max_individuals / 2;
     shape.generations = 3 + rng.below(6);
     Database db = kintest::generate_family(shape, round + 1);
-    if (round % 5 != 4) break_links(&rng, &db);
+    if (round % 5 != 4) kintest::break_links(&rng, &db);
     Files files = files_of(db);
     if (round % 7 == 3) {
       // Within the header, or within the records.

@@ -6,6 +6,7 @@
 #include "frontend/command_line.h"
 #include "frontend/process.h"
 #include "kinlist/changes.h"
+#include "kinlist/check.h"
 #include "kinlist/listing.h"
 #include "kinlist/listing_run.h"
 #include "kinlist/options.h"
@@ -48,6 +49,7 @@ int run_kinlist(int argc, const char* const* argv) {
     print_version("kinlist");
     return 0;
   }
+  if (!options_go_together(options)) return 1;
   // CSV's line ends are CR LF on every platform, so the stream must not
   // translate them; a listing with other line ends would be no CSV.
   if (options.csv) {
@@ -57,6 +59,9 @@ int run_kinlist(int argc, const char* const* argv) {
       return 1;
     }
   }
+  // The check reads the files however damaged, and loads nothing that the
+  // listings load.
+  if (options.check) return run_check(options, stdout);
   ListingRun listing;
   if (!load_listing_run(options, &listing)) return 1;
   print_view(options, listing);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/check.h"
 #include "familydb/familydb.h"
 #include "familydb/undo_file.h"
 #include "kinlist/explain.h"
@@ -75,6 +76,11 @@ struct ListingRun {
 // computes its numbering where the family is loaded. Returns false after
 // the message, with nothing listed.
 bool load_listing_run(const ListOptions& options, ListingRun* listing);
+
+// Loads both files for --check, under the same shared lock, as the check
+// reads them: however damaged, and to their end. Returns false after the
+// message where a file cannot be read at all or was replaced meanwhile.
+bool load_checked_files(CheckedDatabase* database);
 
 // The recorded run's command line, each argument escaped like an ID.
 std::string recorded_command_line(const UndoFile& undo);

@@ -14,6 +14,8 @@ namespace {
 // After the usage text, which ends without a line break.
 const char MSG_BAD_PREVIEW_SWITCH[] =
     "\n--preview takes kinmark's switches, and kinmark refuses \"%s\".";
+const char MSG_CHECK_ALONE[] =
+    "--check goes together with --csv only; nothing was checked!";
 
 }  // namespace
 
@@ -29,6 +31,7 @@ const char KINLIST_USAGE_TEXT[] =
     "       --changes    = List what the last writing run changed\n"
     "       --relation   = Name what each individual is to the base\n"
     "       --tree       = Draw the numbered family as a tree\n"
+    "       --check      = List every fault of the database at once\n"
     "       --preview SWITCH... = List what kinmark with these switches "
     "would\n"
     "                      change, writing nothing; takes the rest of the "
@@ -77,6 +80,7 @@ Flag option_flag(const char* arg) {
       {"--changes", &ListOptions::changes},
       {"--relation", &ListOptions::relation},
       {"--tree", &ListOptions::tree},
+      {"--check", &ListOptions::check},
       {"--help", &ListOptions::help},
       {"--version", &ListOptions::version},
   };
@@ -96,8 +100,10 @@ bool parse_list_options(int argc, const char* const* argv,
       options->*flag = true;
     } else if (std::strcmp(arg, "--order=id") == 0) {
       options->order_by_id = true;
+      options->order_given = true;
     } else if (std::strcmp(arg, "--order=rin") == 0) {
       options->order_by_id = false;
+      options->order_given = true;
     } else if (std::strcmp(arg, "--preview") == 0) {
       return take_preview_switches(i + 1, argc, argv, options);
     } else {
@@ -105,6 +111,16 @@ bool parse_list_options(int argc, const char* const* argv,
     }
   }
   return true;
+}
+
+bool options_go_together(const ListOptions& o) {
+  if (!o.check) return true;
+  if (!o.explain && !o.order_given && !o.changes && !o.relation && !o.tree &&
+      !o.preview) {
+    return true;
+  }
+  fputs(MSG_CHECK_ALONE, stderr);
+  return false;
 }
 
 void print_refusal(const ListOptions& options) {

@@ -13,26 +13,36 @@ void write_line(const std::string& line, FILE* out) {
   fwrite(line.data(), 1, line.size(), out);
 }
 
+// A CSV field as RFC 4180 has it, after `line`: quoted, with its quotes
+// doubled, where it holds a comma, a quote or a line break. The bytes are
+// looked at one by one: a search for any of a set of characters costs a
+// search of the set for every byte, and --check writes hundreds of
+// thousands of rows.
+void append_csv_field(const std::string& text, std::string* line) {
+  bool quoted = false;
+  for (char c : text) {
+    quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quoted) {
+    *line += text;
+    return;
+  }
+  *line += '"';
+  for (char c : text) {
+    if (c == '"') *line += '"';
+    *line += c;
+  }
+  *line += '"';
+}
+
 void write_csv(const TableLayout& layout, size_t count, const RowSource& source,
                FILE* out) {
-  std::string line;
-  for (size_t c : layout.csv) {
-    if (!line.empty()) line += ',';
-    line += layout.columns[c].csv_name;
-  }
-  line += "\r\n";
-  write_line(line, out);
+  write_csv_header(layout, out);
   TableRow row;
   for (size_t i = 0; i < count; ++i) {
     row.cells.assign(layout.columns.size(), std::string());
     source(i, &row);
-    line.clear();
-    for (size_t place = 0; place < layout.csv.size(); ++place) {
-      if (place > 0) line += ',';
-      line += csv_field(row.cells[layout.csv[place]]);
-    }
-    line += "\r\n";
-    write_line(line, out);
+    write_csv_row(layout, row, out);
   }
 }
 
@@ -127,14 +137,26 @@ void write_table(const TableLayout& layout, TableForm form, size_t count,
   }
 }
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string field = "\"";
-  for (char c : text) {
-    if (c == '"') field += '"';
-    field += c;
+void write_csv_header(const TableLayout& layout, FILE* out) {
+  std::string line;
+  for (size_t c : layout.csv) {
+    if (!line.empty()) line += ',';
+    line += layout.columns[c].csv_name;
   }
-  return field + "\"";
+  line += "\r\n";
+  write_line(line, out);
 }
+
+void write_csv_row(const TableLayout& layout, const TableRow& row, FILE* out) {
+  std::string line;
+  line.reserve(256);
+  for (size_t place = 0; place < layout.csv.size(); ++place) {
+    if (place > 0) line += ',';
+    append_csv_field(row.cells[layout.csv[place]], &line);
+  }
+  line += "\r\n";
+  write_line(line, out);
+}
+
 
 }  // namespace kin

@@ -63,9 +63,12 @@ using RowSource = std::function<void(size_t index, TableRow* row)>;
 void write_table(const TableLayout& layout, TableForm form, size_t count,
                  const RowSource& source, FILE* out);
 
-// A CSV field as RFC 4180 has it: quoted, with its quotes doubled, where it
-// holds a comma, a quote or a line break.
-std::string csv_field(const std::string& text);
+// The CSV form row by row, for a view whose rows are written as they are
+// found and never kept: the header line, then each row's line. Lines end as
+// write_table's do; a field is quoted as RFC 4180 has it, with its quotes
+// doubled, where it holds a comma, a quote or a line break.
+void write_csv_header(const TableLayout& layout, FILE* out);
+void write_csv_row(const TableLayout& layout, const TableRow& row, FILE* out);
 
 }  // namespace kin
 
