@@ -13,17 +13,26 @@ void write_line(const std::string& line, FILE* out) {
   fwrite(line.data(), 1, line.size(), out);
 }
 
-// A CSV field as RFC 4180 has it, after `line`: quoted, with its quotes
-// doubled, where it holds a comma, a quote or a line break. The bytes are
-// looked at one by one: a search for any of a set of characters costs a
-// search of the set for every byte, and --check writes hundreds of
-// thousands of rows.
-void append_csv_field(const std::string& text, std::string* line) {
-  bool quoted = false;
-  for (char c : text) {
-    quoted = quoted || c == ',' || c == '"' || c == '\r' || c == '\n';
+// Whether a CSV field must be quoted: it holds a comma, a quote or a line
+// break. strcspn looks at many bytes at a time, where a search for any of
+// a set of characters searches the set for every byte, and --check writes
+// hundreds of thousands of rows; it stops at a zero byte, which a cell may
+// hold, so the search goes on after one.
+bool needs_quotes(const std::string& text) {
+  const char* at = text.c_str();
+  const char* end = at + text.size();
+  while (at < end) {
+    at += strcspn(at, ",\"\r\n");
+    if (at < end && *at != '\0') return true;
+    ++at;
   }
-  if (!quoted) {
+  return false;
+}
+
+// A CSV field as RFC 4180 has it, after `line`: quoted, with its quotes
+// doubled, where it must be.
+void append_csv_field(const std::string& text, std::string* line) {
+  if (!needs_quotes(text)) {
     *line += text;
     return;
   }
@@ -157,6 +166,5 @@ void write_csv_row(const TableLayout& layout, const TableRow& row, FILE* out) {
   line += "\r\n";
   write_line(line, out);
 }
-
 
 }  // namespace kin
