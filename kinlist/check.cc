@@ -50,10 +50,9 @@ void write_finding_row(const TableLayout& layout, const Finding& finding,
 
 }  // namespace
 
-int run_check(const ListOptions& options, FILE* out) {
+bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary) {
   CheckedDatabase database;
-  if (!load_checked_files(&database)) return 1;
-  CheckSummary summary;
+  if (!load_checked_files(&database)) return false;
   if (options.csv) {
     const TableLayout layout = check_layout();
     TableRow row;
@@ -64,8 +63,8 @@ int run_check(const ListOptions& options, FILE* out) {
             [&](const Finding& finding, const FindingContext& context) {
               write_finding_row(layout, finding, context, &row, out);
             },
-            &summary)) {
-      return 1;
+            summary)) {
+      return false;
     }
   } else {
     FindingLines lines;
@@ -75,12 +74,12 @@ int run_check(const ListOptions& options, FILE* out) {
             [&lines](const Finding& finding, const FindingContext& context) {
               print_finding(&lines, finding, context);
             },
-            &summary)) {
-      return 1;
+            summary)) {
+      return false;
     }
-    print_check_summary(&lines, summary);
+    print_check_summary(&lines, *summary);
   }
-  return summary.stopping == 0 ? 0 : 1;
+  return true;
 }
 
 }  // namespace kin

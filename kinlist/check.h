@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "familydb/check.h"
 #include "kinlist/options.h"
 
 namespace kin {
@@ -16,11 +17,10 @@ namespace kin {
 // Checks the database in the current directory and lists what it finds on
 // `out`: a line per finding and then the summary line, or with options.csv
 // a CSV row per finding under the header line
-// file,record,field,value,kind,fault,other_record. Returns the exit status:
-// 0 when kinmark can run on the database (no fault, or only faults that
-// make its IDs surprise), 1 when a fault stops kinmark, and 1 after
-// loading's message when a file cannot be read at all.
-int run_check(const ListOptions& options, FILE* out);
+// file,record,field,value,kind,fault,other_record; *summary counts them.
+// Returns false after loading's message where a file cannot be read at
+// all, or after the memory message.
+bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary);
 
 }  // namespace kin
 

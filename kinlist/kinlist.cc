@@ -60,8 +60,13 @@ int run_kinlist(int argc, const char* const* argv) {
     }
   }
   // The check reads the files however damaged, and loads nothing that the
-  // listings load.
-  if (options.check) return run_check(options, stdout);
+  // listings load. Its status says whether kinmark can run, so that a
+  // script may ask.
+  if (options.check) {
+    CheckSummary summary;
+    if (!print_check(options, stdout, &summary)) return 1;
+    return summary.stopping == 0 ? 0 : 1;
+  }
   ListingRun listing;
   if (!load_listing_run(options, &listing)) return 1;
   print_view(options, listing);
