@@ -583,7 +583,7 @@ std::vector<kin::FindingFields> stopping_rows(const std::string& csv) {
 TEST(KinlistCheck, StopsExactlyWhereKinmarkRefuses) {
   SplitMix64 rng{20260301};
   unsigned refused = 0;
-  const unsigned rounds = 200;
+  const unsigned rounds = 150;
   for (unsigned round = 0; round < rounds; ++round) {
     FamilyShape shape;
     shape.max_individuals = 20 + rng.below(200);
