@@ -961,26 +961,38 @@ TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
             expected_csv);
 }
 
-// What kinmark refuses, --preview refuses with kinmark's message; and
-// --relation and --tree load the files as kinmark does.
+// What kinmark refuses, --preview refuses with kinmark's usage text and
+// message; and --relation and --tree load the files as kinmark does.
 TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
-  const std::string refused =
-      "\n--preview takes kinmark's switches, and kinmark refuses ";
+  const std::string refused = usage_text("kinmark") +
+                              "\n--preview takes kinmark's switches, and "
+                              "kinmark refuses ";
+  const std::string options_first =
+      "\nkinlist's own options go before --preview.";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } bad_switches[] = {
       {{"--preview", "-x"}, refused + "\"-x\"."},
-      {{"--preview", "-r1", "--csv"}, refused + "\"--csv\"."},
+      // A number apart from its letter: kinmark takes -r alone, not 5.
+      {{"--preview", "-r", "5"}, refused + "\"5\"."},
       {{"--preview", "r1"}, refused + "\"r1\"."},
       {{"--preview", "-"}, refused + "\"-\"."},
+      // kinlist's own options, given after --preview.
+      {{"--preview", "--order=id"},
+       refused + "\"--order=id\"." + options_first},
+      {{"--preview", "-r1", "--csv"}, refused + "\"--csv\"." + options_first},
+      {{"--preview", "-m5", "--preview"},
+       refused + "\"--preview\"." + options_first},
+      // Not in a form kinlist takes either.
+      {{"--preview", "--order"}, refused + "\"--order\"."},
   };
   for (const Case& c : bad_switches) {
     ScratchDir dir;
     RunResult r = kinlist(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args.back();
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, usage_text("kinlist") + c.err);
+    EXPECT_EQ(r.err, c.err);
   }
 
   // A database that kinmark refuses: kinmark's message, exit 1, for every
