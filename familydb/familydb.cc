@@ -153,6 +153,14 @@ unsigned find_loop(unsigned start, std::vector<unsigned char>* marks, Next next,
   return 0;
 }
 
+// kinmark words every failure to learn about INDIV2.DAT as a read, as
+// loading does, and a memory failure as that of the file whose records the
+// undo record is indexed by.
+void store_length_failed(FILE* err, int error) {
+  fprintf(err, MSG_READ, error, INDIV_NAME);
+}
+void store_no_memory(FILE* err) { fprintf(err, MSG_NO_MEMORY, INDIV_NAME); }
+
 }  // namespace
 
 uint64_t leading_digit_run(const unsigned char* text) {
@@ -322,10 +330,8 @@ bool store_ids(const FamilyTables& tables,
   auto image = [&tables](uint16_t rin, unsigned char* field) {
     id_field_image(tables.individuals[rin].id, field);
   };
-  // kinmark words every failure to learn about INDIV2.DAT as a read, as
-  // loading does, and a memory failure as that of the file whose records
-  // the undo record is indexed by.
-  const StoreTexts texts = {MSG_READ, nullptr, MSG_NO_MEMORY};
+  const StoreMessages messages = {store_length_failed, nullptr,
+                                  store_no_memory};
   try {
     undo.run_arguments = arguments;
   } catch (const std::bad_alloc&) {
@@ -334,7 +340,7 @@ bool store_ids(const FamilyTables& tables,
   }
   // Synced already, or put back and synced: the close has nothing to lose.
   return store_id_changes(file.get(), tables.individual_count, image, &undo,
-                          texts, err);
+                          messages, err);
 }
 
 }  // namespace kin

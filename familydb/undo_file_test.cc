@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/undo_file_for_testing.h"
 #include "tests/test_files.h"
 #include "tests/test_streams.h"
 

@@ -10,6 +10,7 @@
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_journal.h"
 #include "familydb/version.h"
 #include "platform/file_identity.h"
 #include "platform/file_read.h"
@@ -61,6 +62,15 @@ bool file_holds_records(FILE* file, uint16_t count) {
   return true;
 }
 
+// The store's failures in kinclear's words.
+void report_size_unknown(FILE* err, int error) {
+  fprintf(err, SIZE_UNKNOWN, error, INDIV_NAME);
+}
+void report_clear_failed(FILE* err, int error, unsigned rin) {
+  fprintf(err, CLEAR_FAILED, error, static_cast<int>(rin), INDIV_NAME);
+}
+void report_no_memory(FILE* err) { fprintf(err, NO_MEMORY, INDIV_NAME); }
+
 }  // namespace
 
 const char KINCLEAR_USAGE_TEXT[] =
@@ -97,7 +107,7 @@ bool clear_ids(FILE* file, uint16_t count,
   try {
     undo.run_arguments = arguments;
   } catch (const std::bad_alloc&) {
-    fprintf(err, NO_MEMORY, INDIV_NAME);
+    report_no_memory(err);
     return false;
   }
   auto empty = [](uint16_t, unsigned char* field) {
@@ -106,11 +116,12 @@ bool clear_ids(FILE* file, uint16_t count,
   // kinclear has its own words for a size it cannot learn, and names the
   // RIN whose field it failed to clear, where kinmark reports a read and a
   // write of the file: each keeps the messages it has always given.
-  const StoreTexts texts = {SIZE_UNKNOWN, CLEAR_FAILED, NO_MEMORY};
+  const StoreMessages messages = {report_size_unknown, report_clear_failed,
+                                  report_no_memory};
   // Fields that are empty already are left alone, and a file without an ID
   // is not written at all: its undo file, if any, still undoes the run
   // that emptied it.
-  return store_id_changes(file, count, empty, &undo, texts, err);
+  return store_id_changes(file, count, empty, &undo, messages, err);
 }
 
 namespace {
@@ -128,6 +139,13 @@ int run_kinclear(int argc, const char* const* argv) {
   ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
                                 EXCLUSIVE_LOCK, OPEN_FAILED, NO_MEMORY));
   if (!file) return 1;
+  // A run that was stopped is completed before anything else, so that the
+  // undo file of the run before cannot be lost, nor a half-written run be
+  // taken for the state before this one.
+  if (!recover_interrupted_run(file.get(), RECOVERY_BY_WRITER,
+                               UNDO_FILE_WORDS)) {
+    return 1;
+  }
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
   SystemResult read = read_fully(file.get(), count_field, COUNT_FIELD_LENGTH);

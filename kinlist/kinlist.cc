@@ -70,11 +70,7 @@ std::string changed_text(const unsigned char* field,
 
 // The run's command line, escaped like an ID.
 std::string command_line(const UndoFile& undo) {
-  std::string text = undo.run_tool == TOOL_KINCLEAR ? "kinclear" : "kinmark";
-  for (const std::string& arg : undo.run_arguments) {
-    text += " " + printable_id(arg);
-  }
-  return text;
+  return run_command_line(undo);
 }
 
 // The switches of the kinmark run that `undo` records. False for a
@@ -758,7 +754,7 @@ int run_kinlist(int argc, const char* const* argv) {
   UndoReadResult undo_state = UNDO_MISSING;
   if (options.explain || options.order_by_id || options.changes ||
       options.relation || options.tree) {
-    undo_state = read_undo_file(&undo, stderr, MSG_NO_MEMORY);
+    undo_state = read_undo_file(&undo, stderr, TABLE_WORDS);
     if (undo_state == UNDO_UNREADABLE) return 1;
   }
   if (options.changes && undo_state == UNDO_MISSING) {

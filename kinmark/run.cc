@@ -7,6 +7,7 @@
 #include "familydb/familydb.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
+#include "familydb/undo_journal.h"
 #include "familydb/version.h"
 #include "kinmark/usage.h"
 #include "numbering/chain_tables.h"
@@ -29,6 +30,14 @@ int run_kinmark(int argc, const char* const* argv) {
   FILE* lock = nullptr;
   if (!lock_individual_file(true, &lock)) return 1;
   ScopedFile held(lock);
+  // A run that was stopped is completed before anything else, so that the
+  // undo file of the run before cannot be lost, nor a half-written run be
+  // taken for the state before this one. Without the file there is nothing
+  // to judge by, and loading fails on it.
+  if (held &&
+      !recover_interrupted_run(held.get(), RECOVERY_BY_WRITER, TABLE_WORDS)) {
+    return 1;
+  }
   FamilyTables tables;
   ChainTables chains;
   // Nothing is given an ID before the database is known to be whole, so a

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_journal.h"
 #include "familydb/version.h"
+#include "platform/file_name.h"
 #include "platform/scoped_file.h"
 #include "platform/stop_signals.h"
 
@@ -43,6 +43,13 @@ const char MSG_ID_CHANGED[] =
     "neither the one before the run nor the one after it!";
 
 const char REDO_SWITCH[] = "--redo";
+
+// Whether the name holds nothing at all. Anything else, a name that cannot
+// be looked at included, is for the checks under the lock to judge.
+bool absent(const char* name) {
+  NameKind kind = NAME_ABSENT;
+  return !look_at_name(name, &kind).failed() && kind == NAME_ABSENT;
+}
 
 }  // namespace
 
@@ -126,10 +133,10 @@ int run_kinundo(int argc, const char* const* argv) {
   }
   const char* direction = redo ? "redo" : "undo";
 
-  // Without an undo file there is nothing to do, whatever state INDIV2.DAT
-  // is in; the file is read only under the lock, below.
-  std::error_code no_check;
-  if (!std::filesystem::exists(UNDO_FILE_NAME, no_check) && !no_check) {
+  // Without an undo file, and without the record of a run under way that
+  // may put one back, there is nothing to do, whatever state INDIV2.DAT is
+  // in; the files are read only under the lock, below.
+  if (absent(UNDO_FILE_NAME) && absent(UNDO_EARLIER_NAME)) {
     fprintf(stderr, MSG_NO_UNDO_FILE, direction, UNDO_FILE_NAME);
     return 1;
   }
@@ -139,6 +146,12 @@ int run_kinundo(int argc, const char* const* argv) {
   ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
                                 EXCLUSIVE_LOCK, MSG_OPEN, MSG_NO_MEMORY_CHECK));
   if (!file) return 1;
+  // A run that was stopped is completed first: then KINUNDO.DAT records the
+  // run whose IDs the file holds, or part of them.
+  if (!recover_interrupted_run(file.get(), RECOVERY_BY_KINUNDO,
+                               UNDO_FILE_WORDS)) {
+    return 1;
+  }
   UndoFile undo;
   UndoReadResult read = read_undo_file(&undo, stderr);
   if (read != UNDO_READ) {
@@ -169,8 +182,15 @@ int run_kinundo(int argc, const char* const* argv) {
   if (!hold_signals_for_store(stderr)) return 1;
   IdWriteReport report;
   SystemResult written = write_id_changes(file.get(), to_write, &report);
+  // Each message is written before the hold ends, which may end the
+  // process.
   if (written.failed()) {
     report_id_write_failure(written, report, nullptr, stderr);
+    release_stop_signals();
+    return 1;
+  }
+  if (!to_write.empty() && written_file_replaced(file.get())) {
+    print_replaced_while_written(stderr);
     release_stop_signals();
     return 1;
   }

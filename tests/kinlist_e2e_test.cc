@@ -13,6 +13,7 @@
 
 #include "familydb/familydb.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_file_for_testing.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
