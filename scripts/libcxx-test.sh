@@ -12,6 +12,7 @@ command -v clang++ >/dev/null || missing+=(clang)
 [[ -f /usr/lib/llvm-$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)/include/c++/v1/vector ]] ||
   missing+=(libc++-dev libc++abi-dev)
 [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+[[ -f /usr/include/zlib.h ]] || missing+=(zlib1g-dev)
 if ((${#missing[@]})); then
   if ((EUID != 0)); then
     echo "libcxx-test.sh: missing ${missing[*]}; install them or run as root" >&2

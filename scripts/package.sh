@@ -11,7 +11,8 @@
 #   BUILD_DIR  prefix of the two build directories (default: build-package,
 #              giving build-package-linux and build-package-windows)
 # Run as root on Debian, it installs what is missing: the MinGW-w64 cross
-# compiler, groff (the manual pages as text), lintian, dpkg-dev and zip.
+# compiler, zlib for both systems, groff (the manual pages as text),
+# lintian, dpkg-dev and zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -27,6 +28,9 @@ missing=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
   missing+=(g++-mingw-w64-x86-64-posix)
 command -v groff >/dev/null || missing+=(groff-base)
+# zlib: the .deb links the system's; the .exe files have it linked in.
+[[ -f /usr/include/zlib.h ]] || missing+=(zlib1g-dev)
+[[ -f /usr/x86_64-w64-mingw32/lib/libz.a ]] || missing+=(libz-mingw-w64-dev)
 command -v lintian >/dev/null || missing+=(lintian)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
 command -v zip >/dev/null || missing+=(zip)

@@ -23,6 +23,10 @@ if [[ ${1:-} != --as-user ]]; then
   # wine64 alone runs x86-64 programs: no i386 architecture is needed.
   command -v wine >/dev/null || missing+=(wine wine64)
   [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
+  # zlib for both builds: the Linux one compared with, and the Windows one,
+  # which links it statically.
+  [[ -f /usr/include/zlib.h ]] || missing+=(zlib1g-dev)
+  [[ -f /usr/x86_64-w64-mingw32/lib/libz.a ]] || missing+=(libz-mingw-w64-dev)
   command -v groff >/dev/null || missing+=(groff-base)
   if ((${#missing[@]})); then
     if ((EUID != 0)); then
