@@ -186,26 +186,32 @@ std::string printable_text(const std::string& text) {
 }
 
 std::string run_command_line(const UndoFile& undo) {
+  const std::vector<std::string>& args = undo.run_arguments;
   const std::string name =
       undo.run_tool == TOOL_KINCLEAR ? "kinclear" : "kinmark";
-  const std::vector<std::string>& args = undo.run_arguments;
-  auto left_out = [](size_t n) {
-    return " ... (" + std::to_string(n) + " more switches)";
-  };
   // Escaped one at a time, and only as far as a line reaches, so that a run
   // of 65,536 switches costs no more than one of a few.
-  std::string text = name;
-  size_t shown = 0;
-  for (; shown < args.size(); ++shown) {
-    std::string next = " " + printable_text(args[shown]);
-    const bool last = shown + 1 == args.size();
-    const size_t room =
-        SCREEN_LINE - (last ? 0 : left_out(args.size() - shown - 1).size());
-    if (text.size() + next.size() > room) break;
-    text += next;
+  std::string whole = name;
+  size_t i = 0;
+  while (i < args.size() && whole.size() <= SCREEN_LINE) {
+    whole += " " + printable_text(args[i++]);
   }
-  if (shown < args.size()) text += left_out(args.size() - shown);
-  return text;
+  if (whole.size() <= SCREEN_LINE) return whole;
+  auto left_out = [&args](size_t shown) {
+    return " ... (" + std::to_string(args.size() - shown) + " more switches)";
+  };
+  // As many switches as fit with the count of those left out; the whole
+  // line does not fit, so the loop ends before the last.
+  std::string cut = name;
+  size_t shown = 0;
+  for (;;) {
+    const std::string next = " " + printable_text(args[shown]);
+    if (cut.size() + next.size() + left_out(shown + 1).size() > SCREEN_LINE) {
+      return cut + left_out(shown);
+    }
+    cut += next;
+    ++shown;
+  }
 }
 
 FieldState field_state(const unsigned char* field, const UndoEntry& entry) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/run_tool.h"
+#include "tests/test_files.h"
 #include "tests/testdb.h"
 
 namespace kin {
@@ -59,6 +63,59 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
     }
     ASSERT_EQ(chdir(cwd), 0);
   }
+}
+
+// The name itself is looked at: a link is no regular file, wherever it
+// leads, and neither is anything but a file.
+TEST(LookAtName, TellsAFileFromEverythingElse) {
+  InScratchDir dir;
+  write_bytes("FILE", "bytes");
+  std::error_code error;
+  ASSERT_TRUE(std::filesystem::create_directory("DIR", error));
+  struct Case {
+    const char* name;
+    bool (*make)();  // null: as made above, or nothing
+    NameKind kind;
+  } cases[] = {
+      {"FILE", nullptr, NAME_REGULAR},
+      {"NONE", nullptr, NAME_ABSENT},
+      {"DIR", nullptr, NAME_OTHER},
+      {"LINK",
+       [] {
+         std::error_code e;
+         std::filesystem::create_symlink("FILE", "LINK", e);
+         return !e;
+       },
+       NAME_OTHER},
+      {"DANGLING",
+       [] {
+         std::error_code e;
+         std::filesystem::create_symlink("NONE", "DANGLING", e);
+         return !e;
+       },
+       NAME_OTHER},
+      {"FIFO", [] { return kintest::make_fifo("FIFO"); }, NAME_OTHER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Links and FIFOs only where the system has them.
+    if (c.make != nullptr && !c.make()) continue;
+    NameKind kind = NAME_ABSENT;
+    SystemResult looked = look_at_name(c.name, &kind);
+    EXPECT_FALSE(looked.failed());
+    EXPECT_EQ(kind, c.kind);
+  }
+}
+
+TEST(CreateEmptyFile, MakesOnlyWhereNothingStands) {
+  InScratchDir dir;
+  EXPECT_FALSE(create_empty_file("MARK").failed());
+  EXPECT_EQ(read_bytes("MARK"), "");
+  write_bytes("TAKEN", "kept");
+  SystemResult again = create_empty_file("TAKEN");
+  EXPECT_EQ(again.step, STEP_OPEN);
+  EXPECT_EQ(again.error, EEXIST);
+  EXPECT_EQ(read_bytes("TAKEN"), "kept");
 }
 
 }  // namespace
