@@ -69,16 +69,6 @@ SystemResult create_new_file(const char* name, ScopedFile* file) {
   return system_ok();
 }
 
-SystemResult create_empty_file(const char* name) {
-  errno = 0;
-  int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                 _S_IREAD | _S_IWRITE);
-  if (fd < 0) return system_failure(STEP_OPEN, errno != 0 ? errno : EIO);
-  // Nothing was written: a failed close loses nothing.
-  _close(fd);
-  return system_ok();
-}
-
 SystemResult look_at_name(const char* name, NameKind* kind) {
   DWORD attributes = GetFileAttributesA(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -205,16 +195,6 @@ SystemResult create_new_file(const char* name, ScopedFile* file) {
   }
   fd.release();
   file->reset(stream);
-  return system_ok();
-}
-
-SystemResult create_empty_file(const char* name) {
-  errno = 0;
-  int fd =
-      open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666);
-  if (fd < 0) return system_failure(STEP_OPEN, errno != 0 ? errno : EIO);
-  // Nothing was written: a failed close loses nothing.
-  close(fd);
   return system_ok();
 }
 

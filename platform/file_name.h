@@ -39,10 +39,6 @@ SystemResult open_regular_file(const std::string& path, const char* mode,
 // no name behind.
 SystemResult create_new_file(const char* name, ScopedFile* file);
 
-// Creates the empty file `name`, which must not exist: STEP_OPEN, with
-// EEXIST when something stands under the name already.
-SystemResult create_empty_file(const char* name);
-
 // What stands under a name of the current directory, the name itself
 // looked at: a symbolic link is NAME_OTHER wherever it leads.
 enum NameKind : unsigned char {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -105,17 +104,6 @@ TEST(LookAtName, TellsAFileFromEverythingElse) {
     EXPECT_FALSE(looked.failed());
     EXPECT_EQ(kind, c.kind);
   }
-}
-
-TEST(CreateEmptyFile, MakesOnlyWhereNothingStands) {
-  InScratchDir dir;
-  EXPECT_FALSE(create_empty_file("MARK").failed());
-  EXPECT_EQ(read_bytes("MARK"), "");
-  write_bytes("TAKEN", "kept");
-  SystemResult again = create_empty_file("TAKEN");
-  EXPECT_EQ(again.step, STEP_OPEN);
-  EXPECT_EQ(again.error, EEXIST);
-  EXPECT_EQ(read_bytes("TAKEN"), "kept");
 }
 
 }  // namespace
