@@ -9,6 +9,7 @@
 //   its lock on), every pair of an error at call i and an error or a kill
 //   at a later call j of the run that the first fault leaves, which takes
 //   in the whole of the put-back path; and a kill at every call i there.
+//   The memory calls are left to the first sweep.
 //
 // After each run the exit status and the message must be true of both
 // files: exit status 0 with the exact result, or 1 with what the message
@@ -39,26 +40,17 @@
 #include "tests/strace_run.h"
 #include "tests/straced_test.h"
 #include "tests/testdb.h"
+#include "tests/undo_files.h"
 
 namespace {
 
 using kintest::RunResult;
 using kintest::ScratchDir;
 
-// What read_file gives for a file that is not there.
-const char MISSING[] = "<missing>";
+using kintest::MISSING;
 
 // INDIV2.DAT, KINUNDO.DAT and KINUNDO.OLD.
-struct Files {
-  std::string indiv;
-  std::string undo = MISSING;
-  std::string earlier = MISSING;
-};
-
-Files files_of(const ScratchDir& dir) {
-  return Files{dir.indiv(), kintest::read_file(dir.file("KINUNDO.DAT")),
-               kintest::read_file(dir.file("KINUNDO.OLD"))};
-}
+using Files = kintest::UndoFiles;
 
 void write_files(const ScratchDir& dir, const std::string& marr,
                  const Files& files) {
@@ -120,7 +112,7 @@ Files hand_typed(bool numbered, std::string* marr, std::string* typed) {
   if (numbered) {
     EXPECT_EQ(run_in(dir, kintest::kinmark_binary(), {"-o"}).status, 0);
   }
-  return files_of(dir);
+  return kintest::undo_files_of(dir);
 }
 
 Files run_from(const char* tool, const std::vector<std::string>& args,
@@ -135,7 +127,7 @@ Files run_from(const char* tool, const std::vector<std::string>& args,
   if (injects.empty()) {
     EXPECT_EQ(r.status, 0) << tool << ": " << r.err;
   }
-  return files_of(dir);
+  return kintest::undo_files_of(dir);
 }
 
 Sweep writer(const char* what, const char* tool, bool earlier, bool links) {
@@ -148,7 +140,7 @@ Sweep writer(const char* what, const char* tool, bool earlier, bool links) {
   RunResult r = kintest::run_with_faults(kintest::find_strace(), tool, always,
                                          dir.path(), {}, kintest::RunSetup());
   EXPECT_EQ(r.status, 0) << what << ": " << r.err;
-  const Files after = files_of(dir);
+  const Files after = kintest::undo_files_of(dir);
   return Sweep{what,
                tool,
                {},
@@ -306,6 +298,17 @@ bool error_target(const Sweep& s, const Target& t) {
   return true;
 }
 
+// The calls that pairs are made of: the memory calls, of which a sanitizer
+// build makes many more, are failed and killed one at a time in the first
+// sweep, and exit_group ends the run.
+bool pair_target(const Target& t) {
+  for (const char* other : {"mmap", "munmap", "mremap", "madvise", "mprotect",
+                            "brk", "exit_group"}) {
+    if (t.name == other) return false;
+  }
+  return true;
+}
+
 std::string fault(const Target& t, bool kill) {
   return t.name +
          (kill ? ":signal=SIGKILL"
@@ -436,7 +439,7 @@ class SweepTest : public kintest::StracedTest {
     setup.time_limit_seconds = 60;
     RunResult r = kintest::run_with_faults(strace(), s.tool, injects,
                                            dir.path(), s.args, setup);
-    const Files now = files_of(dir);
+    const Files now = kintest::undo_files_of(dir);
     std::string at;
     for (const std::string& i : injects) at += i + " ";
     at += ": ";
@@ -451,12 +454,34 @@ class SweepTest : public kintest::StracedTest {
     } else {
       std::string wrong = check_ending(s, r, now, &own);
       if (!wrong.empty()) return at + wrong + ": " + r.err;
-      if (kintest::read_file(dir.file("KINUNDO.TMP")) != MISSING && single) {
+      // Under AddressSanitizer a failed allocation ends the process where
+      // a plain build throws and cleans up.
+      const bool sanitizer_ended =
+          r.err.find("AddressSanitizer: out-of-memory") != std::string::npos;
+      if (kintest::read_file(dir.file("KINUNDO.TMP")) != MISSING && single &&
+          !sanitizer_ended) {
         return at + "KINUNDO.TMP left: " + r.err;
       }
     }
-    std::string next = check_next_runs(s, dir, own);
+    std::string next = next_runs_once(s, dir, now, own);
     return next.empty() ? "" : at + next;
+  }
+
+  // check_next_runs, made once for each state that runs leave: most of
+  // them end in the few same states, whose next runs need no second look.
+  std::string next_runs_once(const Sweep& s, const ScratchDir& dir,
+                             const Files& now, bool own) const {
+    const std::string state = std::string(s.what) + '\0' + (own ? "1" : "0") +
+                              now.indiv + '\0' + now.undo + '\0' + now.earlier;
+    {
+      std::lock_guard<std::mutex> hold(seen_lock_);
+      auto found = seen_.find(state);
+      if (found != seen_.end()) return found->second;
+    }
+    std::string next = check_next_runs(s, dir, own);
+    std::lock_guard<std::mutex> hold(seen_lock_);
+    seen_.emplace(state, next);
+    return next;
   }
 
   // Runs every check of `jobs` on several threads, and reports each fault.
@@ -488,6 +513,9 @@ class SweepTest : public kintest::StracedTest {
     std::printf("%s: swept %zu runs in %.1f s on %u threads\n", what,
                 jobs.size(), seconds, threads);
   }
+
+  mutable std::mutex seen_lock_;
+  mutable std::map<std::string, std::string> seen_;
 
   std::vector<Target> trace(const Sweep& s,
                             const std::vector<std::string>& injects) const {
@@ -529,7 +557,12 @@ TEST_F(SweepTest, EveryCallFailedAndKilledInTurn) {
 
 TEST_F(SweepTest, TwoFaultsFromTheUndoFileToTheFirstIdWrite) {
   const std::vector<Sweep> all = two_fault_sweeps();
-  std::vector<std::function<std::string()>> jobs;
+  using Job = std::function<std::string()>;
+  // First the kills at each call and the traces of each first error, side
+  // by side; each trace gives the pairs that start with its error.
+  std::vector<Job> firsts;
+  std::vector<Job> pairs;
+  std::mutex pairs_lock;
   for (const Sweep& s : all) {
     const std::vector<Target> calls = trace(s, s.always);
     const size_t begin =
@@ -540,37 +573,56 @@ TEST_F(SweepTest, TwoFaultsFromTheUndoFileToTheFirstIdWrite) {
     for (size_t i = begin; i <= end; ++i) {
       const Target first = calls[i];
       const Sweep* run = &s;
-      jobs.push_back([this, run, first] {
+      firsts.push_back([this, run, first] {
         std::string f =
             check(*run, faults(*run, first, nullptr, true), true, false);
         return f.empty() ? f : std::string(run->what) + ": " + f;
       });
-      if (!error_target(s, first)) continue;
-      // The calls that the first fault leaves the run to make.
-      const std::vector<Target> after =
-          trace(s, faults(s, first, nullptr, false));
-      ASSERT_GT(after.size(), i) << s.what << ": " << first.line;
-      for (size_t j = i + 1; j < after.size(); ++j) {
-        const Target second = after[j];
-        if (error_target(s, second)) {
-          jobs.push_back([this, run, first, second] {
+      if (!pair_target(first) || !error_target(s, first)) continue;
+      firsts.push_back([this, run, first, i, &pairs, &pairs_lock] {
+        // The calls that the first fault leaves the run to make.
+        const std::vector<Target> after =
+            trace(*run, faults(*run, first, nullptr, false));
+        if (after.size() <= i) {
+          return std::string(run->what) + ": no trace after " + first.line;
+        }
+        // A kill after the last message leaves what the run's own end
+        // leaves.
+        size_t said = after.size();
+        for (size_t j = after.size(); j > i + 1; --j) {
+          if (after[j - 1].line.compare(0, 8, "write(2,") == 0) {
+            said = j - 1;
+            break;
+          }
+        }
+        std::vector<Job> mine;
+        for (size_t j = i + 1; j < after.size(); ++j) {
+          const Target second = after[j];
+          if (!pair_target(second)) continue;
+          if (error_target(*run, second)) {
+            mine.push_back([this, run, first, second] {
+              std::string f = check(*run, faults(*run, first, &second, false),
+                                    false, false);
+              return f.empty() ? f : std::string(run->what) + ": " + f;
+            });
+          }
+          // strace takes one fault per call name, so an error and a kill
+          // on calls of one name cannot both be made.
+          if (second.name == first.name || j > said) continue;
+          mine.push_back([this, run, first, second] {
             std::string f =
-                check(*run, faults(*run, first, &second, false), false, false);
+                check(*run, faults(*run, first, &second, true), true, false);
             return f.empty() ? f : std::string(run->what) + ": " + f;
           });
         }
-        // strace takes one fault per call name, so an error and a kill on
-        // calls of one name cannot both be made.
-        if (second.name == "exit_group" || second.name == first.name) continue;
-        jobs.push_back([this, run, first, second] {
-          std::string f =
-              check(*run, faults(*run, first, &second, true), true, false);
-          return f.empty() ? f : std::string(run->what) + ": " + f;
-        });
-      }
+        std::lock_guard<std::mutex> hold(pairs_lock);
+        pairs.insert(pairs.end(), mine.begin(), mine.end());
+        return std::string();
+      });
     }
   }
-  run_all(jobs, "two faults");
+  run_all(firsts, "two faults, the first of them");
+  run_all(pairs, "two faults");
 }
 
 }  // namespace

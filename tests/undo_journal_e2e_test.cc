@@ -23,13 +23,14 @@
 #include "tests/strace_run.h"
 #include "tests/straced_test.h"
 #include "tests/testdb.h"
+#include "tests/undo_files.h"
 
 namespace {
 
 using kintest::RunResult;
 using kintest::ScratchDir;
 
-const char MISSING[] = "<missing>";
+using kintest::MISSING;
 const char AS_IT_WAS[] = " INDIV2.DAT is as it was";
 const char STOPPED[] =
     "A stop signal came before the first ID was written; nothing was "
@@ -41,20 +42,11 @@ const char* kinclear() { return kintest::kinclear_binary(); }
 const char* kinundo() { return kintest::kinundo_binary(); }
 
 // INDIV2.DAT, KINUNDO.DAT and KINUNDO.OLD as a directory holds them.
-struct Files {
-  std::string indiv;
-  std::string undo = MISSING;
-  std::string earlier = MISSING;
-};
-
-Files files_of(const ScratchDir& dir) {
-  return Files{dir.indiv(), kintest::read_file(dir.file("KINUNDO.DAT")),
-               kintest::read_file(dir.file("KINUNDO.OLD"))};
-}
+using Files = kintest::UndoFiles;
 
 #define EXPECT_FILES(dir, expected)                                         \
   do {                                                                      \
-    const Files now_ = files_of(dir);                                       \
+    const Files now_ = kintest::undo_files_of(dir);                         \
     EXPECT_EQ(kintest::indiv_difference((expected).indiv, now_.indiv), ""); \
     EXPECT_EQ(kintest::bytes_difference((expected).undo, now_.undo), "");   \
     EXPECT_EQ(kintest::bytes_difference((expected).earlier, now_.earlier),  \
@@ -81,7 +73,7 @@ Start make_start(bool numbered) {
   if (numbered) {
     EXPECT_EQ(kintest::run_tool(kinmark(), {"-o"}, dir.path()).status, 0);
   }
-  s.files = files_of(dir);
+  s.files = kintest::undo_files_of(dir);
   return s;
 }
 
@@ -113,7 +105,7 @@ Result fault_free(const char* tool, const Start& s) {
   write_start(dir, s);
   RunResult r = kintest::run_tool(tool, {}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  return Result{r.out, files_of(dir)};
+  return Result{r.out, kintest::undo_files_of(dir)};
 }
 
 RunResult run(const char* tool, const ScratchDir& dir,
@@ -319,7 +311,7 @@ TEST_F(JournalTest, AStoppedRunIsCompletedByTheNextOne) {
     write_start(dir, s);
     EXPECT_EQ(faulted(kinmark(), injects, dir).status, -1);
     EXPECT_NE(kintest::read_file(dir.file("KINUNDO.OLD")), MISSING);
-    const Files stopped = files_of(dir);
+    const Files stopped = kintest::undo_files_of(dir);
 
     // kinmark again: completes the recovery and runs, or stops before its
     // work, each time, with nothing changed.
