@@ -339,8 +339,9 @@ bool ends_with(const std::string& text, const std::string& end) {
          text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The endings of a failed run's message, each saying where the files stand.
-const char AS_IT_WAS[] = " INDIV2.DAT is as it was.";
+// The endings of a failed run's message that say the files stand otherwise
+// than before the run; a message without one of them, " INDIV2.DAT is as it
+// was." included, leaves them as before.
 const char KEPT_AS_OLD[] =
     " INDIV2.DAT is as it was; the earlier KINUNDO.DAT is kept as "
     "KINUNDO.OLD, and running the same command again puts it back.";
