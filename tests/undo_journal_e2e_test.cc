@@ -412,7 +412,7 @@ TEST_F(JournalTest, AFileSavedOverTheNameWhileWrittenFailsTheRun) {
 // KINUNDO.DAT, KINUNDO.OLD and KINUNDO.TMP are regular files or nothing:
 // anything else stops every tool before it renames, removes or writes a
 // thing.
-TEST_F(JournalTest, ANameThatHoldsNoFileStopsEveryTool) {
+TEST(Journal, ANameThatHoldsNoFileStopsEveryTool) {
   const Start& s = numbered_start();
   const struct {
     const char* what;
