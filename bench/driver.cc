@@ -2,8 +2,8 @@
 // on the databases that bench_make_db wrote; and kinlist, when given.
 //
 //   bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH
-//                --spawn PATH [--kinlist PATH] [--line DB] [--shared DB]
-//                SCALING_DB...
+//                --spawn PATH [--kinlist PATH] [--check PATH] [--line DB]
+//                [--shared DB] [--ladder DB] [--broken DB] SCALING_DB...
 //
 // Before every timed run the database is restored from its pristine copy in
 // DB/INDIV2.DAT and DB/MARR2.DAT into DB/work/, so that every run starts
@@ -23,11 +23,22 @@
 // memory on each of them; and the time per individual from the first
 // SCALING_DB to the last.
 //
+// The database check (bench_check, given as --check) reads every database
+// as kinmark left it and prints every finding; its target is its time
+// within that of kinlist --relation on the same files, and a peak under
+// 16 MB. On the database whose every link is broken (--broken), which
+// kinmark refuses, only the floor and the check run.
+//
 // kinlist lists the file that kinmark left, beside the KINUNDO.DAT that
-// kinmark wrote with it, so that the terms follow that run: --explain,
-// --relation (which loads both files and numbers the family again in
-// memory), --tree and a --preview of the same run. Its target is a ratio to
-// --explain rather than to the floor, since it writes nothing.
+// kinmark wrote with it, so that the terms follow that run, in each of its
+// views: the plain listing, --explain, --order=id, CSV, --relation (which
+// loads both files and numbers the family again in memory), --tree,
+// --changes and a --preview of the same run, alone and with the columns
+// they take. Its time target is a ratio to --explain rather than to the
+// floor, since it writes nothing; its other targets are its peak memory in
+// every view, and the size of the tree on the deep line and on the ladder
+// (--ladder), whose trees are as deep as the file allows. Each program's
+// output is measured in the round that warms up, into a file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,8 +62,8 @@ namespace {
 
 const char USAGE[] =
     "usage: bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH "
-    "--spawn PATH [--kinlist PATH] [--line DB] [--shared DB] "
-    "SCALING_DB...\n";
+    "--spawn PATH [--kinlist PATH] [--check PATH] [--line DB] [--shared DB] "
+    "[--ladder DB] [--broken DB] SCALING_DB...\n";
 
 // Times the floor.
 const double KINMARK_TARGET = 1.3;   // on the largest family
@@ -63,6 +74,12 @@ const double MEMORY_TARGET_MB = 8.0;
 const double SCALING_TARGET = 1.5;  // time per individual, largest/smallest
 // kinlist --relation, as a ratio to kinlist --explain, on the largest family.
 const double RELATION_TARGET = 2.0;
+// kinlist's peak in every view, and the output of --tree on the line and on
+// the ladder.
+const double KINLIST_MEMORY_TARGET_MB = 16.0;
+const double TREE_OUTPUT_TARGET_MB = 20.0;
+// The check, whatever it finds.
+const double CHECK_MEMORY_TARGET_MB = 16.0;
 
 // What kintest::read_file gives for a file it cannot open.
 const char MISSING[] = "<missing>";
@@ -76,7 +93,8 @@ struct Measure {
   std::vector<double> wall_ms;
   std::vector<double> cpu_ms;  // user + system
   long peak_kb = 0;
-  std::string result;  // INDIV2.DAT after the first run
+  std::string result;       // INDIV2.DAT after the first run
+  long long out_bytes = 0;  // its standard output in the first run
 };
 
 struct Database {
@@ -108,11 +126,13 @@ std::string spawn_path;
 // Runs `program` in `dir` through bench_spawn; fills the wall and CPU time
 // and the peak resident set of the program. False, with a message, unless it
 // exits 0 and prints nothing on standard error.
-bool run_once(const Program& program, const std::string& dir, double* wall_ms,
-              double* cpu_ms, long* peak_kb) {
+bool run_once(const Program& program, const std::string& dir,
+              const std::string& out_path, double* wall_ms, double* cpu_ms,
+              long* peak_kb) {
   std::string result_path = dir + ".result", err_path = dir + ".stderr";
   std::vector<const char*> argv = {spawn_path.c_str(), result_path.c_str(),
-                                   err_path.c_str(), dir.c_str()};
+                                   err_path.c_str(), out_path.c_str(),
+                                   dir.c_str()};
   for (const std::string& a : program.argv) argv.push_back(a.c_str());
   argv.push_back(nullptr);
 
@@ -188,12 +208,42 @@ enum {
   KINMARK_RERUN = 3,
   KINCLEAR = 4,
   KINCLEAR_NUMBERED = 5,
-  // Only with --kinlist.
-  KINLIST_EXPLAIN = 6,
-  KINLIST_RELATION = 7,
-  KINLIST_TREE = 8,
-  KINLIST_PREVIEW = 9,
+  // Only with --kinlist: the views of kKinlistViews, in its order.
+  KINLIST_FIRST = 6,
+  // The check comes last, after kinlist when it is given; on the broken
+  // database it follows the floor alone.
 };
+
+// kinlist's views; a --preview takes kinmark's switches of the database
+// after its own.
+const struct {
+  const char* name;
+  std::vector<const char*> args;
+  bool preview;
+} kKinlistViews[] = {
+    {"kinlist", {}, false},
+    {"kinlist --explain", {"--explain"}, false},
+    {"kinlist --order=id", {"--order=id"}, false},
+    {"kinlist --csv --explain", {"--csv", "--explain"}, false},
+    {"kinlist --relation", {"--relation"}, false},
+    {"kinlist --relation --explain --order=id",
+     {"--relation", "--explain", "--order=id"},
+     false},
+    {"kinlist --tree", {"--tree"}, false},
+    {"kinlist --changes", {"--changes"}, false},
+    {"kinlist --changes --relation --explain --order=id",
+     {"--changes", "--relation", "--explain", "--order=id"},
+     false},
+    {"kinlist --preview", {"--preview"}, true},
+    {"kinlist --relation --explain --order=id --preview",
+     {"--relation", "--explain", "--order=id", "--preview"},
+     true},
+};
+const size_t KINLIST_VIEWS = sizeof kKinlistViews / sizeof kKinlistViews[0];
+// The views that the targets name.
+const int KINLIST_EXPLAIN = KINLIST_FIRST + 1;
+const int KINLIST_RELATION = KINLIST_FIRST + 4;
+const int KINLIST_TREE = KINLIST_FIRST + 6;
 
 bool measure_database(const std::vector<Program>& programs, int runs,
                       Database* db) {
@@ -205,7 +255,7 @@ bool measure_database(const std::vector<Program>& programs, int runs,
       // The re-run of kinmark, and kinclear on a numbered database, start
       // from what kinmark left in round 0, which comes before them in every
       // round.
-      bool listing = p >= KINLIST_EXPLAIN;
+      bool listing = p >= KINLIST_FIRST;
       bool after_kinmark =
           p == KINMARK_RERUN || p == KINCLEAR_NUMBERED || listing;
       const std::string& start =
@@ -218,7 +268,9 @@ bool measure_database(const std::vector<Program>& programs, int runs,
       }
       double wall, cpu;
       long peak;
-      if (!run_once(programs[p], work, &wall, &cpu, &peak)) return false;
+      // The warm-up round writes the output into a file, to measure it.
+      const std::string out = round == 0 ? work + ".out" : "/dev/null";
+      if (!run_once(programs[p], work, out, &wall, &cpu, &peak)) return false;
       std::string after = kintest::read_file(work + "/INDIV2.DAT");
       Measure& m = db->measures[p];
       if (p == KINMARK_RERUN && after != start) {
@@ -227,6 +279,9 @@ bool measure_database(const std::vector<Program>& programs, int runs,
         return false;
       }
       if (round == 0) {
+        struct stat st;
+        m.out_bytes = stat(out.c_str(), &st) == 0 ? st.st_size : -1;
+        unlink(out.c_str());
         m.result = after;
         if (p == KINMARK) db->undo = kintest::read_file(work + "/KINUNDO.DAT");
         continue;
@@ -250,17 +305,18 @@ void print_database(const std::vector<Program>& programs, const Database& db,
          db.individuals, db.indiv.size() + db.marr.size());
   for (const std::string& a : db.kinmark_args) printf(" %s", a.c_str());
   printf("; median of %d runs\n", runs);
-  printf("%-18s %10s %10s %10s %9s %9s %12s\n", "program", "median ms",
-         "min ms", "cpu ms", "x floor", "peak MB", "us/individ.");
+  printf("%-50s %10s %10s %10s %9s %9s %12s %14s\n", "program", "median ms",
+         "min ms", "cpu ms", "x floor", "peak MB", "us/individ.",
+         "output bytes");
   double floor = median(db.measures[0].wall_ms);
   for (size_t p = 0; p < programs.size(); ++p) {
     const Measure& m = db.measures[p];
     double med = median(m.wall_ms);
-    printf("%-18s %10.2f %10.2f %10.2f %9.2f %9.2f %12.3f\n",
+    printf("%-50s %10.2f %10.2f %10.2f %9.2f %9.2f %12.3f %14lld\n",
            programs[p].name.c_str(), med,
            *std::min_element(m.wall_ms.begin(), m.wall_ms.end()),
            median(m.cpu_ms), med / floor, m.peak_kb / 1024.0,
-           db.individuals ? med * 1e3 / db.individuals : 0.0);
+           db.individuals ? med * 1e3 / db.individuals : 0.0, m.out_bytes);
   }
 }
 
@@ -285,9 +341,38 @@ void print_target(const char* what, const Database& db, int program,
          verdict(mb < MEMORY_TARGET_MB));
 }
 
+// kinlist's highest peak over its views on `db`, and the view that had it,
+// against its target.
+void print_kinlist_peak(const std::vector<Program>& programs,
+                        const Database& db) {
+  size_t top = KINLIST_FIRST;
+  for (size_t p = KINLIST_FIRST; p < programs.size(); ++p) {
+    if (db.measures[p].peak_kb > db.measures[top].peak_kb) top = p;
+  }
+  double mb = db.measures[top].peak_kb / 1024.0;
+  printf(
+      "kinlist's highest peak on %s: %.2f MB (%s)  (target under %.0f MB)  "
+      "%s\n",
+      db.name.c_str(), mb, programs[top].name.c_str(), KINLIST_MEMORY_TARGET_MB,
+      verdict(mb < KINLIST_MEMORY_TARGET_MB));
+}
+
+// The tree of `db`: its output and its peak, against their targets.
+void print_tree_target(const Database& db) {
+  const Measure& m = db.measures[KINLIST_TREE];
+  double out_mb = m.out_bytes / (1024.0 * 1024.0);
+  double mb = m.peak_kb / 1024.0;
+  printf(
+      "kinlist --tree on %s: %lld bytes (%.2f MB, target under %.0f MB) %s; "
+      "peak %.2f MB (target under %.0f MB) %s\n",
+      db.name.c_str(), m.out_bytes, out_mb, TREE_OUTPUT_TARGET_MB,
+      verdict(out_mb < TREE_OUTPUT_TARGET_MB), mb, KINLIST_MEMORY_TARGET_MB,
+      verdict(mb < KINLIST_MEMORY_TARGET_MB));
+}
+
 void print_targets(const std::vector<Program>& programs,
                    const std::vector<Database>& scaling, const Database* line,
-                   const Database* shared) {
+                   const Database* shared, const Database* ladder) {
   const Database& small = scaling.front();
   const Database& large = scaling.back();
   printf(
@@ -310,7 +395,7 @@ void print_targets(const std::vector<Program>& programs,
     print_target(("kinmark on " + shared->name).c_str(), *shared, KINMARK,
                  SHARED_CHAIN_TARGET);
   }
-  if (programs.size() > KINLIST_RELATION) {
+  if (programs.size() > KINLIST_FIRST) {
     double ratio = median(large.measures[KINLIST_RELATION].wall_ms) /
                    median(large.measures[KINLIST_EXPLAIN].wall_ms);
     printf(
@@ -319,6 +404,13 @@ void print_targets(const std::vector<Program>& programs,
         large.individuals, ratio, RELATION_TARGET,
         verdict(ratio < RELATION_TARGET),
         large.measures[KINLIST_RELATION].peak_kb / 1024.0);
+    print_kinlist_peak(programs, large);
+    for (const Database* db : {line, shared, ladder}) {
+      if (db != nullptr) print_kinlist_peak(programs, *db);
+    }
+    for (const Database* db : {line, ladder}) {
+      if (db != nullptr) print_tree_target(*db);
+    }
   }
   printf(
       "stdio floor / floor: %5.2f  (what one fwrite + fseek per record "
@@ -342,11 +434,40 @@ void print_targets(const std::vector<Program>& programs,
   }
 }
 
+// The check on every database: its time beside kinlist --relation on the
+// same files where both ran, and its peak memory. The check is the last
+// program of each database.
+void print_check_targets(const std::vector<const Database*>& databases,
+                         bool with_kinlist) {
+  printf(
+      "\n== the check: median time, within kinlist --relation on the same "
+      "files, peak memory under %.0f MB\n",
+      CHECK_MEMORY_TARGET_MB);
+  printf("%-28s %10s %12s %8s %8s\n", "database", "check ms", "relation ms", "",
+         "peak MB");
+  for (const Database* db : databases) {
+    const Measure& check = db->measures.back();
+    double ms = median(check.wall_ms);
+    double mb = check.peak_kb / 1024.0;
+    bool has_relation =
+        with_kinlist && db->measures.size() > KINLIST_RELATION + 1;
+    char relation[16] = "-";
+    const char* time_verdict = "";
+    if (has_relation) {
+      double r = median(db->measures[KINLIST_RELATION].wall_ms);
+      snprintf(relation, sizeof relation, "%.2f", r);
+      time_verdict = verdict(ms <= r);
+    }
+    printf("%-28s %10.2f %12s %-8s %8.2f %s\n", db->name.c_str(), ms, relation,
+           time_verdict, mb, verdict(mb < CHECK_MEMORY_TARGET_MB));
+  }
+}
+
 int driver_main(int argc, char** argv) {
   int runs = 0;
-  std::string kinmark, kinclear, floor, kinlist;
+  std::string kinmark, kinclear, floor, kinlist, check, broken_dir;
   std::vector<std::string> scaling_dirs, other_dirs;
-  std::string line_dir, shared_dir;
+  std::string line_dir, shared_dir, ladder_dir;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 < argc && a == "--line") {
@@ -355,12 +476,19 @@ int driver_main(int argc, char** argv) {
     } else if (i + 1 < argc && a == "--shared") {
       shared_dir = argv[++i];
       other_dirs.push_back(shared_dir);
+    } else if (i + 1 < argc && a == "--ladder") {
+      ladder_dir = argv[++i];
+      other_dirs.push_back(ladder_dir);
     } else if (i + 1 < argc && a == "--runs") {
       runs = atoi(argv[++i]);
     } else if (i + 1 < argc && a == "--kinmark") {
       kinmark = argv[++i];
     } else if (i + 1 < argc && a == "--kinlist") {
       kinlist = argv[++i];
+    } else if (i + 1 < argc && a == "--check") {
+      check = argv[++i];
+    } else if (i + 1 < argc && a == "--broken") {
+      broken_dir = argv[++i];
     } else if (i + 1 < argc && a == "--kinclear") {
       kinclear = argv[++i];
     } else if (i + 1 < argc && a == "--floor") {
@@ -377,6 +505,11 @@ int driver_main(int argc, char** argv) {
     return 1;
   }
 
+  if (!broken_dir.empty() && check.empty()) {
+    fputs(USAGE, stderr);
+    return 1;
+  }
+
   std::vector<Database> scaling(scaling_dirs.size()), other(other_dirs.size());
   for (size_t i = 0; i < scaling.size(); ++i) {
     if (!load_database(scaling_dirs[i], &scaling[i])) return 1;
@@ -384,6 +517,8 @@ int driver_main(int argc, char** argv) {
   for (size_t i = 0; i < other.size(); ++i) {
     if (!load_database(other_dirs[i], &other[i])) return 1;
   }
+  Database broken;
+  if (!broken_dir.empty() && !load_database(broken_dir, &broken)) return 1;
 
   // The process start alone, for scale: what an empty program costs, and
   // the resident set that a child shows before it does anything.
@@ -394,7 +529,10 @@ int driver_main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
       double w, c;
       long k;
-      if (!run_once(nothing, scaling[0].dir + "/work", &w, &c, &k)) return 1;
+      if (!run_once(nothing, scaling[0].dir + "/work", "/dev/null", &w, &c,
+                    &k)) {
+        return 1;
+      }
       wall.push_back(w);
       peak = std::max(peak, k);
     }
@@ -409,38 +547,53 @@ int driver_main(int argc, char** argv) {
           {"kinmark", {kinmark}},      {"kinmark re-run", {kinmark}},
           {"kinclear", {kinclear}},    {"kinclear numbered", {kinclear}},
       };
-      if (!kinlist.empty()) {
-        programs.push_back({"kinlist --explain", {kinlist, "--explain"}});
-        programs.push_back({"kinlist --relation", {kinlist, "--relation"}});
-        programs.push_back({"kinlist --tree", {kinlist, "--tree"}});
-        programs.push_back({"kinlist --preview", {kinlist, "--preview"}});
-      }
       for (const std::string& a : db.kinmark_args) {
         programs[KINMARK].argv.push_back(a);
         programs[KINMARK_RERUN].argv.push_back(a);
-        if (!kinlist.empty()) programs[KINLIST_PREVIEW].argv.push_back(a);
       }
+      for (size_t v = 0; !kinlist.empty() && v < KINLIST_VIEWS; ++v) {
+        Program view{kKinlistViews[v].name, {kinlist}};
+        for (const char* a : kKinlistViews[v].args) view.argv.push_back(a);
+        if (kKinlistViews[v].preview) {
+          for (const std::string& a : db.kinmark_args) view.argv.push_back(a);
+        }
+        programs.push_back(view);
+      }
+      if (!check.empty()) programs.push_back({"check", {check}});
       if (!measure_database(programs, runs, &db)) return 1;
       print_database(programs, db, runs);
       fflush(stdout);
     }
   }
+  if (!broken_dir.empty()) {
+    std::vector<Program> programs = {{"floor (pwrite)", {floor}},
+                                     {"check", {check}}};
+    if (!measure_database(programs, runs, &broken)) return 1;
+    print_database(programs, broken, runs);
+    fflush(stdout);
+  }
   std::vector<Program> names = {
       {"floor (pwrite)", {}}, {"floor (stdio)", {}}, {"kinmark", {}},
       {"kinmark re-run", {}}, {"kinclear", {}},      {"kinclear numbered", {}}};
-  if (!kinlist.empty()) {
-    for (const char* n : {"kinlist --explain", "kinlist --relation",
-                          "kinlist --tree", "kinlist --preview"}) {
-      names.push_back({n, {}});
-    }
+  for (size_t v = 0; !kinlist.empty() && v < KINLIST_VIEWS; ++v) {
+    names.push_back({kKinlistViews[v].name, {}});
   }
   const Database* line = nullptr;
   const Database* shared = nullptr;
+  const Database* ladder = nullptr;
   for (const Database& db : other) {
     if (db.dir == line_dir) line = &db;
     if (db.dir == shared_dir) shared = &db;
+    if (db.dir == ladder_dir) ladder = &db;
   }
-  print_targets(names, scaling, line, shared);
+  print_targets(names, scaling, line, shared, ladder);
+  if (!check.empty()) {
+    std::vector<const Database*> checked;
+    for (const Database& db : scaling) checked.push_back(&db);
+    for (const Database& db : other) checked.push_back(&db);
+    if (!broken_dir.empty()) checked.push_back(&broken);
+    print_check_targets(checked, !kinlist.empty());
+  }
   return 0;
 }
 

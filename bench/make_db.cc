@@ -5,6 +5,12 @@
 //   bench_make_db shared COUNT DIR        COUNT individuals and marriages
 //                                         sharing one marriage chain and
 //                                         one chain of children
+//   bench_make_db ladder COUNT DIR        COUNT individuals, each rung a
+//                                         couple whose two children marry
+//                                         each other
+//   bench_make_db broken COUNT SEED DIR   COUNT individuals and COUNT / 2
+//                                         marriages, every link of them
+//                                         broken, for the database check
 //
 // Each DIR gets INDIV2.DAT, MARR2.DAT and kinmark.args, the switches that
 // make the numbering start where it has most to do. One line on standard
@@ -26,7 +32,9 @@ namespace {
 const char USAGE[] =
     "usage: bench_make_db family COUNT SEED DIR\n"
     "       bench_make_db line COUNT DIR\n"
-    "       bench_make_db shared COUNT DIR\n";
+    "       bench_make_db shared COUNT DIR\n"
+    "       bench_make_db ladder COUNT DIR\n"
+    "       bench_make_db broken COUNT SEED DIR\n";
 
 // The generations a benchmark family spans, its founders' included.
 const unsigned FAMILY_GENERATIONS = 32;
@@ -87,17 +95,30 @@ kintest::Database realistic_family(unsigned count, uint64_t seed,
   return db;
 }
 
-// RIN k is the only child of RIN k - 1, from a marriage that names one
-// parent only: every descendant pass numbers exactly one person.
-kintest::Database line_of_descent(unsigned count) {
+// Every link a random number from 1 to 65,535: the links into individuals
+// lie within the table when COUNT is 65,535, so that their chains loop,
+// cross and share their tails, while about half of the links into the
+// COUNT / 2 marriages lie beyond them; every ID one of 100, so that most
+// are held more than once. The most findings per record that the check can
+// meet, and so its most work.
+kintest::Database broken_links(unsigned count, uint64_t seed) {
+  kintest::SplitMix64 rng{seed};
+  auto any = [&rng]() { return static_cast<uint16_t>(1 + rng.below(65535)); };
   kintest::Database db;
   db.people.resize(count);
-  db.marriages.resize(count - 1);
-  for (unsigned k = 1; k < count; ++k) {
-    db.people[k - 1].first_marriage = static_cast<uint16_t>(k);
-    db.people[k].parents_marriage = static_cast<uint16_t>(k);
-    db.marriages[k - 1].husband = static_cast<uint16_t>(k);
-    db.marriages[k - 1].first_child = static_cast<uint16_t>(k + 1);
+  db.marriages.resize(count / 2);
+  for (kintest::Person& p : db.people) {
+    p.next_sibling = any();
+    p.first_marriage = any();
+    p.parents_marriage = any();
+    p.id = "X" + std::to_string(rng.below(100));
+  }
+  for (kintest::Marriage& m : db.marriages) {
+    m.husband = any();
+    m.wife = any();
+    m.first_child = any();
+    m.husband_next = any();
+    m.wife_next = any();
   }
   return db;
 }
@@ -139,21 +160,36 @@ int make_db_main(int argc, char** argv) {
         remarried, base);
     return 0;
   }
-  if (argc == 4 && strcmp(argv[1], "line") == 0 && count_argument(argv[2])) {
-    kintest::Database db = line_of_descent(count_argument(argv[2]));
+  // The shapes numbered from RIN 1, each with what its line says of it.
+  const struct {
+    const char* name;
+    kintest::Database (*make)(unsigned count);
+    const char* what;
+  } kShapes[] = {
+      {"line", kintest::line_of_descent, "in one line of descent"},
+      {"shared",
+       [](unsigned count) { return kintest::shared_chain(count, count); },
+       "in one shared marriage chain and one shared chain of children"},
+      {"ladder", kintest::pedigree_ladder,
+       "in a ladder of couples, each the parents of the next"},
+  };
+  for (const auto& shape : kShapes) {
+    if (argc != 4 || strcmp(argv[1], shape.name) != 0 ||
+        !count_argument(argv[2])) {
+      continue;
+    }
+    kintest::Database db = shape.make(count_argument(argv[2]));
     if (!write_database(db, argv[3], "-r1")) return 1;
-    printf("%s: %zu individuals in one line of descent; base RIN 1\n", argv[3],
-           db.people.size());
+    printf("%s: %zu individuals %s; %zu marriages; base RIN 1\n", argv[3],
+           db.people.size(), shape.what, db.marriages.size());
     return 0;
   }
-  if (argc == 4 && strcmp(argv[1], "shared") == 0 && count_argument(argv[2])) {
-    unsigned count = count_argument(argv[2]);
-    kintest::Database db = kintest::shared_chain(count, count);
-    if (!write_database(db, argv[3], "-r1")) return 1;
-    printf(
-        "%s: %zu individuals and %zu marriages in one shared marriage chain "
-        "and one shared chain of children; base RIN 1\n",
-        argv[3], db.people.size(), db.marriages.size());
+  if (argc == 5 && strcmp(argv[1], "broken") == 0 && count_argument(argv[2])) {
+    kintest::Database db =
+        broken_links(count_argument(argv[2]), strtoull(argv[3], nullptr, 10));
+    if (!write_database(db, argv[4], "-r1")) return 1;
+    printf("%s: %zu individuals and %zu marriages, every link broken\n",
+           argv[4], db.people.size(), db.marriages.size());
     return 0;
   }
   fputs(USAGE, stderr);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The benchmark: builds Release, writes the databases, and times kinmark (a
-# first run and a re-run that changes nothing), kinclear, kinlist (--explain,
-# --relation, --tree and --preview on the numbered file) and the I/O floor
-# side by side on each of them: generated families of three sizes, a line of
-# descent 65,535 deep and the shared-chain database of 65,535 individuals
-# and marriages.
+# first run and a re-run that changes nothing), kinclear, kinlist (each of
+# its views on the numbered file), the database check and the I/O floor
+# side by side on each of them: generated families of three sizes, a line
+# of descent 65,535 deep, the shared-chain database of 65,535 individuals
+# and marriages, and a pedigree-collapse ladder of 65,535 individuals; and
+# the check on a database of 65,535 individuals whose every link is broken.
 #   BUILD_DIR  where to build (default: build-bench)
 #   RUNS       timed runs of each program per database (default: 21)
 #   SEED       seed of the generated families (default: 1)
@@ -16,7 +17,8 @@ seed=${SEED:-1}
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKIN_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" \
-  --target kinmark kinclear kinlist bench_make_db bench_floor bench_driver bench_spawn >/dev/null
+  --target kinmark kinclear kinlist bench_make_db bench_floor bench_driver bench_spawn \
+  bench_check >/dev/null
 bin=$(cd "$build_dir" && pwd)
 data="$bin/bench-data"
 
@@ -42,12 +44,19 @@ mkdir -p "$line"
 shared="$data/shared-chain-65535"
 mkdir -p "$shared"
 "$bin/bench/bench_make_db" shared 65535 "$shared" | sed "s|^$data/||"
+ladder="$data/ladder-65535"
+mkdir -p "$ladder"
+"$bin/bench/bench_make_db" ladder 65535 "$ladder" | sed "s|^$data/||"
+broken="$data/broken-65535"
+mkdir -p "$broken"
+"$bin/bench/bench_make_db" broken 65535 "$seed" "$broken" | sed "s|^$data/||"
 
 "$bin/bench/bench_driver" --runs "$runs" \
   --kinmark "$bin/kinmark/kinmark" --kinclear "$bin/kinclear/kinclear" \
-  --kinlist "$bin/kinlist/kinlist" \
+  --kinlist "$bin/kinlist/kinlist" --check "$bin/bench/bench_check" \
   --floor "$bin/bench/bench_floor" --spawn "$bin/bench/bench_spawn" \
-  --line "$line" --shared "$shared" "${scaling[@]}"
+  --line "$line" --shared "$shared" --ladder "$ladder" --broken "$broken" \
+  "${scaling[@]}"
 
 # Where the time goes: the system calls of one run of each program on the
 # largest database. Not timed, and skipped where strace is missing.

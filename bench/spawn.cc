@@ -1,11 +1,11 @@
 // Runs one program and measures it, for bench_driver.
 //
-//   bench_spawn RESULT ERR DIR PROGRAM [ARG...]
+//   bench_spawn RESULT ERR OUT DIR PROGRAM [ARG...]
 //
-// Runs PROGRAM in DIR with standard input and output on /dev/null and
-// standard error into the file ERR, and writes one line into the file
-// RESULT: wall nanoseconds, user and system microseconds, peak resident set
-// in kilobytes, and the wait status.
+// Runs PROGRAM in DIR with standard input on /dev/null, standard output into
+// the file OUT (/dev/null for a timed run) and standard error into the file
+// ERR, and writes one line into the file RESULT: wall nanoseconds, user and
+// system microseconds, peak resident set in kilobytes, and the wait status.
 //
 // A separate small process, because Linux counts into a child's peak
 // resident set whatever the process that forked it had in memory when the
@@ -36,8 +36,8 @@ long long micros(const timeval& tv) {
 }
 
 int spawn_main(int argc, char** argv) {
-  if (argc < 5) {
-    fputs("usage: bench_spawn RESULT ERR DIR PROGRAM [ARG...]\n", stderr);
+  if (argc < 6) {
+    fputs("usage: bench_spawn RESULT ERR OUT DIR PROGRAM [ARG...]\n", stderr);
     return 2;
   }
   long long start = now_ns();
@@ -45,13 +45,13 @@ int spawn_main(int argc, char** argv) {
   if (pid < 0) return 2;
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
-    int out = open("/dev/null", O_WRONLY);
+    int out = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(argv[3]) != 0) _exit(127);
+    if (in < 0 || out < 0 || err < 0 || chdir(argv[4]) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execv(argv[4], argv + 4);
+    execv(argv[5], argv + 5);
     _exit(127);
   }
   int status = 0;

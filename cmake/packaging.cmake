@@ -1,11 +1,15 @@
 # What the release packages hold, installed by `cmake --install`;
 # scripts/package.sh builds both packages from it:
-#   Linux:   the tools, the manual pages, the README with its picture and
-#            the license.
+#   Linux:   the tools, the manual pages, the README for users with its
+#            picture (cmake/user_readme.cmake), the license, and the sample
+#            database in examples/.
 #   Windows: in a cross build (cmake/mingw-w64-x86_64.cmake), the .exe
 #            files, a README.txt written for Windows users, the license and
 #            the manual pages as plain text with the Windows passages, all
-#            with CR LF line ends.
+#            with CR LF line ends, and the sample database in examples\.
+# The sample database is every file of examples/, as it is.
+file(GLOB kin_examples LIST_DIRECTORIES false CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/examples/*)
 if(WIN32)
   set(text_dir ${PROJECT_BINARY_DIR}/windows-text)
   set(texts)
@@ -37,10 +41,21 @@ if(WIN32)
                     "manual pages (Debian: groff-base)")
   endif()
   add_custom_target(windows_texts ALL DEPENDS ${texts})
+  install(FILES ${kin_examples} DESTINATION examples)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  set(user_readme ${PROJECT_BINARY_DIR}/user/README.md)
+  add_custom_command(
+    OUTPUT ${user_readme}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/README.md
+            -DOUTPUT=${user_readme}
+            -P ${PROJECT_SOURCE_DIR}/cmake/user_readme.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md
+            ${PROJECT_SOURCE_DIR}/cmake/user_readme.cmake
+    VERBATIM)
+  add_custom_target(user_readme ALL DEPENDS ${user_readme})
+  # The picture beside the README, where the user README's link leads.
+  install(FILES ${user_readme} ${PROJECT_SOURCE_DIR}/LICENSE
+                ${PROJECT_SOURCE_DIR}/doc/sample-family.svg
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # The README's picture, where its link leads.
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/sample-family.svg
-          DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+  install(FILES ${kin_examples} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()

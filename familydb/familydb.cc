@@ -9,6 +9,7 @@
 
 #include "familydb/coding.h"
 #include "familydb/id_changes.h"
+#include "familydb/links.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
@@ -29,62 +30,57 @@ const char MSG_ENDLESS_MARRIAGES[] =
     "\"%s\" is damaged: the marriages of RIN %u never end, "
     "%s %u of MRIN %u leads back into them!";
 
-// Reads the header of the database file `name` and then records 1 to its
-// count, each handed to `decode` with the entry it fills; entry 0 stays
-// zero. The table is in place, with its count, before the first record is
-// read. The records come RECORD_BLOCK at a time, in one read each. Unless
-// `identity` is null, it receives the file's identity.
+// Reads the header of `file` and then records 1 to its count as far as
+// they arrive whole, each handed to `decode` with the entry it fills; entry
+// 0 stays zero. The records come RECORD_BLOCK at a time, in one read each.
 template <typename Entry, typename Decode>
-bool load_table(const char* name, size_t record_size, FILE* err,
-                FileIdentity* identity, uint16_t* count,
-                std::unique_ptr<Entry[]>* table, Decode decode) {
-  ScopedFile file(open_database(name, "rb", err, identity));
-  if (!file) return false;
+SystemResult read_records(FILE* file, size_t record_size, TableReading* reading,
+                          uint16_t* count, std::unique_ptr<Entry[]>* table,
+                          Decode decode) {
+  *reading = TableReading();
+  *count = 0;
   // Unbuffered, so that the header costs one read and each block of records
   // one more, straight into the block: the stream's small buffer would
   // split the file into thousands of reads.
-  setvbuf(file.get(), nullptr, _IONBF, 0);
-  unsigned char record[INDIV_RECORD_SIZE > MARR_RECORD_SIZE ? INDIV_RECORD_SIZE
+  setvbuf(file, nullptr, _IONBF, 0);
+  unsigned char header[INDIV_RECORD_SIZE > MARR_RECORD_SIZE ? INDIV_RECORD_SIZE
                                                             : MARR_RECORD_SIZE];
-  SystemResult read = read_fully(file.get(), record, record_size);
-  if (read.failed()) {
-    fprintf(err, MSG_READ_HEADER, read.error, name);
-    return false;
-  }
-  uint16_t records = header_count(record);
+  size_t got = 0;
+  SystemResult read = read_some(file, header, record_size, &got);
+  if (read.failed()) return read;
+  reading->header_bytes = got;
+  memcpy(reading->count_field, header,
+         std::min<size_t>(got, COUNT_FIELD_LENGTH));
+  const uint16_t records = got == record_size ? header_count(header) : 0;
+  reading->count = records;
+  // Room for the header's count even when the file holds fewer records, so
+  // that a link to a missing record is only beyond the count of the table.
   Entry* entries = new (std::nothrow) Entry[records + 1u]();
-  if (entries == nullptr) {
-    fprintf(err, MSG_NO_MEMORY, name);
-    return false;
-  }
+  if (entries == nullptr) return system_failure(STEP_MEMORY, 0);
   table->reset(entries);
-  *count = records;
-  std::vector<unsigned char> block;
-  try {
-    block.resize(std::min<size_t>(records, RECORD_BLOCK) * record_size);
-  } catch (const std::bad_alloc&) {
-    fprintf(err, MSG_NO_MEMORY, name);
-    return false;
-  }
+  std::unique_ptr<unsigned char[]> block(
+      new (std::nothrow) unsigned char[std::min<size_t>(records, RECORD_BLOCK) *
+                                       record_size]);
+  if (block == nullptr) return system_failure(STEP_MEMORY, 0);
   for (unsigned first = 1; first <= records; first += RECORD_BLOCK) {
     unsigned n = std::min<unsigned>(RECORD_BLOCK, records - first + 1);
-    read = read_fully(file.get(), block.data(), n * record_size);
-    if (read.failed()) {
-      fprintf(err, MSG_READ, read.error, name);
-      return false;
-    }
-    for (unsigned i = 0; i < n; ++i) {
+    read = read_some(file, block.get(), n * record_size, &got);
+    if (read.failed()) return read;
+    unsigned whole = static_cast<unsigned>(got / record_size);
+    for (unsigned i = 0; i < whole; ++i) {
       decode(&block[i * record_size], &entries[first + i]);
     }
+    *count = reading->records = static_cast<uint16_t>(first - 1 + whole);
+    if (whole < n) break;
   }
-  // Only read; a failed close loses nothing.
-  return true;
+  return system_ok();
 }
 
-bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
-  bool loaded = load_table(
-      INDIV_NAME, INDIV_RECORD_SIZE, err, &tables->indiv_file,
-      &tables->individual_count, &tables->individuals,
+SystemResult read_individual_records(FILE* file, FamilyTables* tables,
+                                     TableReading* reading) {
+  return read_records(
+      file, INDIV_RECORD_SIZE, reading, &tables->individual_count,
+      &tables->individuals,
       [](const unsigned char* record, IndividualEntry* e) {
         e->next_sibling = decode_u16(record + NEXT_SIBLING_OFFSET);
         e->first_marriage = decode_u16(record + FIRST_MARRIAGE_OFFSET);
@@ -93,14 +89,12 @@ bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
         e->status = record[RECORD_MARK_OFFSET] == SKIP_MARK ? STATUS_CLOSED
                                                             : STATUS_OPEN;
       });
-  if (!loaded) return false;
-  if (!overwrite_ids) lock_existing_ids(tables);
-  return true;
 }
 
-bool load_marriages(FamilyTables* tables, FILE* err) {
-  return load_table(
-      MARR_NAME, MARR_RECORD_SIZE, err, nullptr, &tables->marriage_count,
+SystemResult read_marriage_records(FILE* file, FamilyTables* tables,
+                                   TableReading* reading) {
+  return read_records(
+      file, MARR_RECORD_SIZE, reading, &tables->marriage_count,
       &tables->marriages, [](const unsigned char* record, MarriageEntry* e) {
         e->husband = decode_u16(record + HUSBAND_OFFSET);
         e->wife = decode_u16(record + WIFE_OFFSET);
@@ -110,56 +104,37 @@ bool load_marriages(FamilyTables* tables, FILE* err) {
       });
 }
 
-// One link field of one record, checked against the table it points into.
-bool link_in_range(const char* file, const char* record, unsigned number,
-                   const char* field, unsigned value, bool to_individual,
-                   const FamilyTables& tables, FILE* err) {
-  unsigned limit =
-      to_individual ? tables.individual_count : tables.marriage_count;
-  if (value <= limit) return true;
-  fprintf(err, MSG_BAD_LINK, file, record, number, field, value,
-          to_individual ? INDIV_NAME : MARR_NAME, limit,
-          to_individual ? "individuals" : "marriages");
-  return false;
+bool load_individuals(bool overwrite_ids, FamilyTables* tables, FILE* err) {
+  TableReading reading;
+  if (!read_database_file(INDIV_NAME, true, tables, &reading,
+                          &tables->indiv_file, err)) {
+    return false;
+  }
+  if (!overwrite_ids) lock_existing_ids(tables);
+  return true;
 }
 
-// Chains as the numbering walks them are paths in a graph where every node
-// has at most one successor, so each node needs looking at only once: a node
-// from which the walk is known to end is marked, and a walk that meets a
-// node of its own path has found a loop. This keeps the check linear in the
-// tables however the chains share their tails.
-enum ChainMark : unsigned char { UNSEEN = 0, ON_PATH = 1, ENDS = 2 };
+bool load_marriages(FamilyTables* tables, FILE* err) {
+  TableReading reading;
+  return read_database_file(MARR_NAME, true, tables, &reading, nullptr, err);
+}
 
-// Follows `next` from `start`. Returns 0 when the chain ends; otherwise the
-// node whose link leads back into the path, with that link in *looping_to.
-template <typename Next>
-unsigned find_loop(unsigned start, std::vector<unsigned char>* marks, Next next,
-                   unsigned* looping_to) {
-  unsigned node = start;
-  unsigned last = 0;
-  while (node != 0 && (*marks)[node] == UNSEEN) {
-    (*marks)[node] = ON_PATH;
-    last = node;
-    node = next(node);
-  }
-  if (node != 0 && (*marks)[node] == ON_PATH) {
-    *looping_to = node;
-    return last;
-  }
-  for (node = start; node != 0 && (*marks)[node] == ON_PATH;
-       node = next(node)) {
-    (*marks)[node] = ENDS;
-  }
-  return 0;
+void print_bad_link(const char* file, const char* record, unsigned number,
+                    RecordField field, unsigned value,
+                    const FamilyTables& tables, FILE* err) {
+  bool to_individual = links_to_individual(field);
+  fprintf(err, MSG_BAD_LINK, file, record, number, record_field_name(field),
+          value, to_individual ? INDIV_NAME : MARR_NAME,
+          link_limit(tables, field),
+          to_individual ? "individuals" : "marriages");
 }
 
 // kinmark words every failure to learn about INDIV2.DAT as a read, as
 // loading does, and a memory failure as that of the file whose records the
 // undo record is indexed by.
-void store_length_failed(FILE* err, int error) {
-  fprintf(err, MSG_READ, error, INDIV_NAME);
+void print_store_read_error(int error, const char* name, FILE* err) {
+  fprintf(err, MSG_READ, error, name);
 }
-void store_no_memory(FILE* err) { fprintf(err, MSG_NO_MEMORY, INDIV_NAME); }
 
 }  // namespace
 
@@ -216,6 +191,37 @@ void lock_existing_ids(FamilyTables* tables) {
   }
 }
 
+bool read_database_file(const char* name, bool whole, FamilyTables* tables,
+                        TableReading* reading, FileIdentity* identity,
+                        FILE* err) {
+  const bool individuals = strcmp(name, INDIV_NAME) == 0;
+  const size_t record_size = individuals ? INDIV_RECORD_SIZE : MARR_RECORD_SIZE;
+  DatabaseOpen how;
+  how.err = err;
+  how.identity = identity;
+  ScopedFile file(open_database(name, how));
+  if (!file) return false;
+  SystemResult read = individuals
+                          ? read_individual_records(file.get(), tables, reading)
+                          : read_marriage_records(file.get(), tables, reading);
+  if (read.step == STEP_MEMORY) {
+    fprintf(err, MSG_NO_MEMORY, name);
+    return false;
+  }
+  const bool header_whole = reading->header_bytes == record_size;
+  if (read.failed() || (whole && !header_whole)) {
+    // A file that ends early sets no error number: read.error is 0 then.
+    fprintf(err, header_whole ? MSG_READ : MSG_READ_HEADER, read.error, name);
+    return false;
+  }
+  if (whole && reading->records < reading->count) {
+    fprintf(err, MSG_READ, 0, name);
+    return false;
+  }
+  // Only read; a failed close loses nothing.
+  return true;
+}
+
 bool load_individual_table(bool overwrite_ids, FamilyTables* tables,
                            FILE* err) {
   return load_individuals(overwrite_ids, tables, err);
@@ -231,73 +237,61 @@ bool load_family_tables(bool overwrite_ids, FamilyTables* tables, FILE* out,
 
 bool check_family_links(const FamilyTables& t, FILE* err) {
   for (unsigned k = 1; k <= t.individual_count; ++k) {
-    const IndividualEntry& e = t.individuals[k];
-    if (!link_in_range(INDIV_NAME, "RIN", k, "next_sibling", e.next_sibling,
-                       true, t, err) ||
-        !link_in_range(INDIV_NAME, "RIN", k, "first_marriage", e.first_marriage,
-                       false, t, err) ||
-        !link_in_range(INDIV_NAME, "RIN", k, "parents_marriage",
-                       e.parents_marriage, false, t, err)) {
-      return false;
+    for (RecordField field : INDIVIDUAL_LINKS) {
+      unsigned value = individual_link(t.individuals[k], field);
+      if (link_beyond(t, field, value)) {
+        print_bad_link(INDIV_NAME, "RIN", k, field, value, t, err);
+        return false;
+      }
     }
   }
   for (unsigned k = 1; k <= t.marriage_count; ++k) {
-    const MarriageEntry& m = t.marriages[k];
-    if (!link_in_range(MARR_NAME, "MRIN", k, "husband", m.husband, true, t,
-                       err) ||
-        !link_in_range(MARR_NAME, "MRIN", k, "wife", m.wife, true, t, err) ||
-        !link_in_range(MARR_NAME, "MRIN", k, "first_child", m.first_child, true,
-                       t, err) ||
-        !link_in_range(MARR_NAME, "MRIN", k, "husband_next", m.husband_next,
-                       false, t, err) ||
-        !link_in_range(MARR_NAME, "MRIN", k, "wife_next", m.wife_next, false, t,
-                       err)) {
-      return false;
+    for (RecordField field : MARRIAGE_LINKS) {
+      unsigned value = marriage_link(t.marriages[k], field);
+      if (link_beyond(t, field, value)) {
+        print_bad_link(MARR_NAME, "MRIN", k, field, value, t, err);
+        return false;
+      }
     }
   }
 
-  unsigned looping_to = 0;
-  // The marks are indexed like the tables, and so take the memory message
-  // of the file whose records they mark.
-  std::vector<unsigned char> sibling_marks;
-  std::vector<unsigned char> side_marks[2];
-  const char* marking = INDIV_NAME;
-  try {
-    sibling_marks.assign(t.individual_count + 1u, UNSEEN);
-    marking = MARR_NAME;
-    for (std::vector<unsigned char>& marks : side_marks) {
-      marks.assign(t.marriage_count + 1u, UNSEEN);
-    }
-  } catch (const std::bad_alloc&) {
-    fprintf(err, MSG_NO_MEMORY, marking);
-    return false;
-  }
-  auto next_sibling = [&t](unsigned r) {
-    return t.individuals[r].next_sibling;
-  };
-  for (unsigned k = 1; k <= t.marriage_count; ++k) {
-    unsigned from = find_loop(t.marriages[k].first_child, &sibling_marks,
-                              next_sibling, &looping_to);
-    if (from != 0) {
-      fprintf(err, MSG_ENDLESS_CHILDREN, INDIV_NAME, k, looping_to, from);
+  // The loops are found for whole tables, which are indexed like the
+  // family tables, and so take the memory message of the file whose
+  // records they follow.
+  {
+    ChainLoops children;
+    if (!find_children_loops(t, &children)) {
+      fprintf(err, MSG_NO_MEMORY, INDIV_NAME);
       return false;
+    }
+    for (unsigned k = 1; k <= t.marriage_count; ++k) {
+      unsigned entry = loop_entry(children, t.marriages[k].first_child);
+      if (entry != 0) {
+        fprintf(err, MSG_ENDLESS_CHILDREN, INDIV_NAME, k, entry,
+                loop_back(children, entry));
+        return false;
+      }
     }
   }
 
-  // One set of marks per side (side_marks): a marriage may lie on one
-  // person's chain as the husband's and on another's as the wife's.
+  // One result per side: a marriage may lie on one person's chain as the
+  // husband's and on another's as the wife's.
+  ChainLoops sides[2];
+  for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
+    if (!find_marriage_loops(t, side, &sides[side])) {
+      fprintf(err, MSG_NO_MEMORY, MARR_NAME);
+      return false;
+    }
+  }
   for (unsigned k = 1; k <= t.individual_count; ++k) {
     unsigned first = t.individuals[k].first_marriage;
     if (first == 0) continue;
     MarriageSide side = marriage_side(t, static_cast<uint16_t>(k));
-    unsigned from = find_loop(
-        first, &side_marks[side],
-        [&t, side](unsigned m) { return next_marriage(t.marriages[m], side); },
-        &looping_to);
-    if (from != 0) {
+    unsigned entry = loop_entry(sides[side], first);
+    if (entry != 0) {
       fprintf(err, MSG_ENDLESS_MARRIAGES, MARR_NAME, k,
-              side == HUSBAND_SIDE ? "husband_next" : "wife_next", looping_to,
-              from);
+              record_field_name(next_marriage_field(side)), entry,
+              loop_back(sides[side], entry));
       return false;
     }
   }
@@ -320,7 +314,10 @@ bool store_ids(const FamilyTables& tables,
                const std::vector<std::string>& arguments, FILE* out,
                FILE* err) {
   fprintf(out, "\nWriting %s.\n", INDIV_NAME);
-  ScopedFile file(open_database(INDIV_NAME, "r+b", err));
+  DatabaseOpen how;
+  how.mode = "r+b";
+  how.err = err;
+  ScopedFile file(open_database(INDIV_NAME, how));
   if (!file || !is_loaded_file(file.get(), tables, err)) return false;
   // Only the fields whose bytes change are written, and what they held goes
   // to the undo file first, read from the file as it is now.
@@ -330,8 +327,8 @@ bool store_ids(const FamilyTables& tables,
   auto image = [&tables](uint16_t rin, unsigned char* field) {
     id_field_image(tables.individuals[rin].id, field);
   };
-  const StoreMessages messages = {store_length_failed, nullptr,
-                                  store_no_memory};
+  const StoreMessages messages = {print_store_read_error, nullptr,
+                                  print_no_memory};
   try {
     undo.run_arguments = arguments;
   } catch (const std::bad_alloc&) {

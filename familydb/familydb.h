@@ -12,6 +12,7 @@
 
 #include "familydb/layout.h"
 #include "platform/file_identity.h"
+#include "platform/system_result.h"
 
 namespace kin {
 
@@ -96,6 +97,30 @@ void set_id(unsigned char* id, const char* text);
 // whose table entry holds `id`: its bytes up to its first zero byte, then
 // zero bytes. Whatever followed a zero byte is not kept.
 void id_field_image(const unsigned char* id, unsigned char* field);
+
+// What reading one database file found: loading refuses a file unless both
+// its header and every record of its count arrived whole, while the
+// database check reports what is missing and goes on.
+struct TableReading {
+  size_t header_bytes = 0;  // of the header, up to a whole record
+  // Header bytes 0 to 10, as far as header_bytes reach; zero bytes after.
+  unsigned char count_field[COUNT_FIELD_LENGTH] = {};
+  uint16_t count = 0;    // the header's count; 0 unless it is whole
+  uint16_t records = 0;  // records 1 to count that arrived whole
+};
+
+// Opens the database file `name` (INDIV_NAME or MARR_NAME) and reads it
+// into its table of `tables`: the header, then records 1 to its count as
+// far as they arrive whole, the table's count being the records that
+// arrived; fills *reading, and *identity unless it is null. With `whole`,
+// a header or a record of the count that did not arrive whole refuses the
+// file, as loading does; without it the file is read as far as it goes, for
+// the check. On failure writes loading's message on `err` and returns
+// false: a failed open, a read error, no memory for the table, or, with
+// `whole`, a file that ends early, which sets no error number.
+bool read_database_file(const char* name, bool whole, FamilyTables* tables,
+                        TableReading* reading, FileIdentity* identity,
+                        FILE* err);
 
 // Progress lines go to `out`, messages to `err`.
 

@@ -110,7 +110,7 @@ void print_id_write_failure(const SystemResult& failure,
                             const IdWriteReport& report,
                             FieldFailed field_failed, FILE* err) {
   if (field_failed != nullptr && report.rin != 0) {
-    field_failed(err, failure.error, report.rin);
+    field_failed(failure.error, report.rin, INDIV_NAME, err);
   } else {
     fprintf(err, MSG_WRITE, failure.error, INDIV_NAME);
   }
@@ -182,7 +182,7 @@ bool store_collected_changes(FILE* file, UndoFile* undo,
   long long length = 0;
   SystemResult measured = file_length(file, &length);
   if (measured.failed()) {
-    messages.length_failed(err, measured.error);
+    messages.length_failed(measured.error, INDIV_NAME, err);
     return false;
   }
   undo->indiv_length = static_cast<uint64_t>(length);

@@ -85,7 +85,8 @@ SystemResult write_id_changes(FILE* file, const std::vector<UndoEntry>& changes,
 
 // A tool's message for a failed write or sync of the ID field of `rin`
 // (the last one written, for a sync), which it words in its own way.
-using FieldFailed = void (*)(FILE* err, int error, unsigned rin);
+using FieldFailed = void (*)(int error, unsigned rin, const char* name,
+                             FILE* err);
 
 // Writes the first sentence of the message of a failed write_id_changes
 // on `err`: `field_failed`'s when it is not null and a RIN is concerned,
@@ -121,12 +122,12 @@ void print_replaced_while_written(FILE* err);
 // kinclear word differently, each a function that writes its message.
 struct StoreMessages {
   // The file's length cannot be learnt.
-  void (*length_failed)(FILE* err, int error);
+  void (*length_failed)(int error, const char* name, FILE* err);
   // A field's write or the sync failed; null for the message of a failed
   // write of the file.
   FieldFailed field_failed;
   // An allocation failed.
-  void (*no_memory)(FILE* err);
+  NoMemoryMessage no_memory;
 };
 
 // The rest of store_id_changes, once the changes are known in `undo`.
@@ -150,7 +151,7 @@ bool store_id_changes(FILE* file, unsigned count, NewId new_id, UndoFile* undo,
   try {
     read = collect_id_changes(file, count, new_id, &undo->entries);
   } catch (const std::bad_alloc&) {
-    messages.no_memory(err);
+    messages.no_memory(INDIV_NAME, err);
     return false;
   }
   if (read.failed()) {

@@ -5,6 +5,8 @@
 #ifndef FAMILYDB_MESSAGES_H_
 #define FAMILYDB_MESSAGES_H_
 
+#include <cstdio>
+
 namespace kin {
 
 inline constexpr char INDIV_NAME[] = "INDIV2.DAT";
@@ -20,6 +22,16 @@ inline constexpr char MSG_NO_MEMORY[] =
     "Insufficient memory for %s!  You'll have to use the slow version.";
 inline constexpr char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
 inline constexpr char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
+
+// A run that has no memory for a step says so in its tool's words, about
+// the file `name`, on `err`; each tool that has words of its own gives a
+// function of this kind where such a step needs them.
+using NoMemoryMessage = void (*)(const char* name, FILE* err);
+
+// The words of most runs: MSG_NO_MEMORY.
+inline void print_no_memory(const char* name, FILE* err) {
+  fprintf(err, MSG_NO_MEMORY, name);
+}
 
 }  // namespace kin
 

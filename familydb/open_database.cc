@@ -40,63 +40,67 @@ SystemResult open_and_lock(const char* name, const char* mode,
 
 }  // namespace
 
+void print_open_error(int error, const char* name, FILE* err) {
+  fprintf(err, MSG_OPEN, error, name);
+}
+
 void print_open_failure(const SystemResult& failure, const char* name,
-                        const char* open_message, FILE* err,
-                        const std::string& matches,
-                        const char* memory_message) {
+                        const DatabaseOpen& how, const std::string& matches) {
   switch (failure.step) {
     case STEP_FIND_NAME:
-      fprintf(err, MSG_AMBIGUOUS, name, matches.c_str());
+      fprintf(how.err, MSG_AMBIGUOUS, name, matches.c_str());
       return;
     case STEP_FILE_TYPE:
-      fprintf(err, MSG_NOT_REGULAR, name);
+      fprintf(how.err, MSG_NOT_REGULAR, name);
       return;
     case STEP_LOCK:
       if (lock_held_elsewhere(failure)) {
-        fprintf(err, MSG_IN_USE, name);
+        fprintf(how.err, MSG_IN_USE, name);
       } else {
-        fprintf(err, MSG_LOCK_FAILED, failure.error, name);
+        fprintf(how.err, MSG_LOCK_FAILED, failure.error, name);
       }
       return;
     default:
       // The C library allocates the stream: no memory for it is a failed
       // allocation like any other.
       if (failure.step == STEP_OPEN && failure.error == ENOMEM) {
-        fprintf(err, memory_message, name);
+        how.no_memory(name, how.err);
         return;
       }
       // The open itself, or learning the identity of what it opened.
-      fprintf(err, open_message, failure.error, name);
+      how.open_failed(failure.error, name, how.err);
       return;
   }
 }
 
-FILE* open_database(const char* name, const char* mode, FILE* err,
-                    FileIdentity* identity, DatabaseLock lock,
-                    const char* open_message, const char* memory_message) {
+FILE* open_database(const char* name, const DatabaseOpen& how) {
   ScopedFile file;
   std::string matches;
   SystemResult opened =
-      open_and_lock(name, mode, identity, lock, &file, &matches);
+      open_and_lock(name, how.mode, how.identity, how.lock, &file, &matches);
   if (opened.failed()) {
-    print_open_failure(opened, name, open_message, err, matches,
-                       memory_message);
+    print_open_failure(opened, name, how, matches);
     return nullptr;
   }
   return file.release();
 }
 
-bool lock_individual_file(bool exclusive, FILE** lock, FILE* err) {
+bool lock_individual_file(bool exclusive, FILE** lock, FILE* err,
+                          SystemResult* open_failure) {
   ScopedFile file;
   std::string matches;
   SystemResult opened =
       open_and_lock(INDIV_NAME, "rb", nullptr,
                     exclusive ? EXCLUSIVE_LOCK : SHARED_LOCK, &file, &matches);
   *lock = nullptr;
-  // A file that cannot be opened is left to loading, which reports it.
-  if (opened.step == STEP_OPEN) return true;
+  if (opened.step == STEP_OPEN && open_failure != nullptr) {
+    *open_failure = opened;
+    return true;
+  }
   if (opened.failed()) {
-    print_open_failure(opened, INDIV_NAME, MSG_OPEN, err, matches);
+    DatabaseOpen words;
+    words.err = err;
+    print_open_failure(opened, INDIV_NAME, words, matches);
     return false;
   }
   *lock = file.release();

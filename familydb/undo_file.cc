@@ -109,12 +109,8 @@ void encode_in_pieces(const UndoFile& undo, unsigned version, bool reversed,
 
 }  // namespace
 
-void print_undo_no_memory(const char* name, MemoryWords words, FILE* err) {
-  if (words == TABLE_WORDS) {
-    fprintf(err, MSG_NO_MEMORY, name);
-  } else {
-    fprintf(err, "Not enough memory to read \"%s\"!", name);
-  }
+void print_undo_no_memory(const char* name, FILE* err) {
+  fprintf(err, "Not enough memory to read \"%s\"!", name);
 }
 
 uint32_t crc32(const unsigned char* data, size_t size, uint32_t crc) {
@@ -231,6 +227,25 @@ FieldState field_state(const unsigned char* field, const UndoEntry& entry) {
   return FIELD_OTHER;
 }
 
+namespace {
+
+// The arguments from `p` to `end`, each ended by a zero byte, into
+// *arguments; false when the last one has no zero byte.
+bool decode_arguments(const unsigned char* p, const unsigned char* end,
+                      std::vector<std::string>* arguments) {
+  while (p < end) {
+    const void* zero = memchr(p, 0, static_cast<size_t>(end - p));
+    if (zero == nullptr) return false;
+    const unsigned char* z = static_cast<const unsigned char*>(zero);
+    arguments->emplace_back(reinterpret_cast<const char*>(p),
+                            static_cast<size_t>(z - p));
+    p = z + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 const char* decode_undo_file(const unsigned char* data, size_t size,
                              UndoFile* undo) {
   if (size > UNDO_FILE_LIMIT) return "it is far too long for an undo file";
@@ -277,17 +292,11 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
 
   const unsigned char* p = data + header_size;
   const unsigned char* end = p + arguments_length;
-  while (p < end) {
-    const void* zero = memchr(p, 0, static_cast<size_t>(end - p));
-    if (zero == nullptr) break;
-    const unsigned char* z = static_cast<const unsigned char*>(zero);
-    parsed.run_arguments.emplace_back(reinterpret_cast<const char*>(p),
-                                      static_cast<size_t>(z - p));
-    p = z + 1;
-  }
-  if (p != end || parsed.run_arguments.size() != argument_count) {
+  if (!decode_arguments(p, end, &parsed.run_arguments) ||
+      parsed.run_arguments.size() != argument_count) {
     return "its arguments do not match its header";
   }
+  p = end;
 
   parsed.entries.resize(static_cast<size_t>(entry_count));
   unsigned previous_rin = 0;
@@ -308,27 +317,29 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
 }
 
 UndoReadResult read_undo_bytes(const char* name, std::string* bytes, FILE* err,
-                               MemoryWords words) {
+                               NoMemoryMessage no_memory) {
   // Never waiting: a pipe or a device under the name is refused, and so is
   // a link, which may lead anywhere.
-  NameKind kind = NAME_ABSENT;
+  NameKind kind = ENTRY_ABSENT;
   SystemResult looked = look_at_name(name, &kind);
   if (looked.failed()) {
     fprintf(err, MSG_OPEN, looked.error, name);
     return UNDO_UNREADABLE;
   }
-  if (kind == NAME_ABSENT) return UNDO_MISSING;
+  if (kind == ENTRY_ABSENT) return UNDO_MISSING;
   ScopedFile file;
-  SystemResult opened = kind == NAME_REGULAR
+  SystemResult opened = kind == ENTRY_REGULAR
                             ? open_regular_file(name, "rb", &file)
                             : system_failure(STEP_FILE_TYPE, 0);
   if (opened.failed()) {
     if (opened.step == STEP_OPEN && opened.error == ENOENT) return UNDO_MISSING;
     // The C library allocates the stream.
     if (opened.step == STEP_OPEN && opened.error == ENOMEM) {
-      print_undo_no_memory(name, words, err);
+      no_memory(name, err);
     } else {
-      print_open_failure(opened, name, MSG_OPEN, err);
+      DatabaseOpen words;
+      words.err = err;
+      print_open_failure(opened, name, words);
     }
     return UNDO_UNREADABLE;
   }
@@ -343,7 +354,7 @@ UndoReadResult read_undo_bytes(const char* name, std::string* bytes, FILE* err,
       return UNDO_UNREADABLE;
     }
   } catch (const std::bad_alloc&) {
-    print_undo_no_memory(name, words, err);
+    no_memory(name, err);
     return UNDO_UNREADABLE;
   }
   return UNDO_READ;
@@ -366,15 +377,15 @@ bool decode_read_undo_file(const char* name, const std::string& bytes,
   return true;
 }
 
-UndoReadResult read_undo_file(UndoFile* undo, FILE* err, MemoryWords words,
-                              const char* name) {
+UndoReadResult read_undo_file(UndoFile* undo, FILE* err,
+                              NoMemoryMessage no_memory, const char* name) {
   std::string bytes;
-  UndoReadResult read = read_undo_bytes(name, &bytes, err, words);
+  UndoReadResult read = read_undo_bytes(name, &bytes, err, no_memory);
   if (read != UNDO_READ) return read;
   try {
     if (!decode_read_undo_file(name, bytes, undo, err)) return UNDO_UNREADABLE;
   } catch (const std::bad_alloc&) {
-    print_undo_no_memory(name, words, err);
+    no_memory(name, err);
     return UNDO_UNREADABLE;
   }
   return UNDO_READ;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "familydb/layout.h"
+#include "familydb/messages.h"
 #include "platform/system_result.h"
 
 namespace kin {
@@ -167,20 +168,16 @@ enum UndoReadResult {
   UNDO_UNREADABLE,  // it cannot be read or is damaged; the message is out
 };
 
-// The words in which a failed allocation while an undo file is read is
-// told: the undo file's own ("Not enough memory to read ..."), or those in
-// which kinmark and kinlist tell every memory failure.
-enum MemoryWords : unsigned char { UNDO_FILE_WORDS, TABLE_WORDS };
-
-// Writes the message of a failed allocation while the undo file `name` is
-// read or saved, in `words`.
-void print_undo_no_memory(const char* name, MemoryWords words, FILE* err);
+// The undo file's own words for a failed allocation while the undo file
+// `name` is read: for a tool with none of its own for that step.
+void print_undo_no_memory(const char* name, FILE* err);
 
 // Reads the undo file `name` of the current directory whole into *bytes;
-// messages go to `err`. A name that holds no regular file is refused.
-UndoReadResult read_undo_bytes(const char* name, std::string* bytes,
-                               FILE* err = stderr,
-                               MemoryWords words = UNDO_FILE_WORDS);
+// messages go to `err`, `no_memory`'s for a failed allocation. A name that
+// holds no regular file is refused.
+UndoReadResult read_undo_bytes(
+    const char* name, std::string* bytes, FILE* err = stderr,
+    NoMemoryMessage no_memory = print_undo_no_memory);
 
 // Decodes the bytes of the undo file `name`, as read_undo_bytes read them,
 // into *undo. False after the message when they are damaged or of another
@@ -191,7 +188,7 @@ bool decode_read_undo_file(const char* name, const std::string& bytes,
 // Reads and checks the undo file `name` (KINUNDO.DAT unless said otherwise)
 // in the current directory: read_undo_bytes, then decode_read_undo_file.
 UndoReadResult read_undo_file(UndoFile* undo, FILE* err = stderr,
-                              MemoryWords words = UNDO_FILE_WORDS,
+                              NoMemoryMessage no_memory = print_undo_no_memory,
                               const char* name = UNDO_FILE_NAME);
 
 }  // namespace kin

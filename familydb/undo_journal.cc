@@ -91,14 +91,9 @@ SystemResult complete_recovery(const UndoOnDisk& disk,
   return system_ok();
 }
 
-// The undo file's own words for a failed allocation while it is saved.
-void print_save_no_memory(FILE* err) {
-  print_undo_no_memory(UNDO_FILE_NAME, UNDO_FILE_WORDS, err);
-}
-
 }  // namespace
 
-bool look_at_undo_files(UndoNameWords words, MemoryWords memory,
+bool look_at_undo_files(UndoNameWords words, NoMemoryMessage no_memory,
                         bool read_current, UndoOnDisk* disk, FILE* err) {
   NameKind kinds[3] = {};
   for (size_t i = 0; i < 3; ++i) {
@@ -107,21 +102,21 @@ bool look_at_undo_files(UndoNameWords words, MemoryWords memory,
       fprintf(err, MSG_OPEN, looked.error, UNDO_NAMES[i]);
       return false;
     }
-    if (kinds[i] == NAME_OTHER) {
+    if (kinds[i] == ENTRY_OTHER) {
       print_not_regular(UNDO_NAMES[i], words, err);
       return false;
     }
   }
   *disk = UndoOnDisk();
-  const bool earlier_there = kinds[1] != NAME_ABSENT;
+  const bool earlier_there = kinds[1] != ENTRY_ABSENT;
   if (!read_current && !earlier_there) return true;
   try {
     std::string current, earlier;
-    disk->current = read_undo_bytes(UNDO_FILE_NAME, &current, err, memory);
+    disk->current = read_undo_bytes(UNDO_FILE_NAME, &current, err, no_memory);
     if (disk->current == UNDO_UNREADABLE) return false;
     UndoReadResult old = UNDO_MISSING;
     if (earlier_there) {
-      old = read_undo_bytes(UNDO_EARLIER_NAME, &earlier, err, memory);
+      old = read_undo_bytes(UNDO_EARLIER_NAME, &earlier, err, no_memory);
       if (old == UNDO_UNREADABLE) return false;
     }
     if (old == UNDO_READ) {
@@ -140,7 +135,7 @@ bool look_at_undo_files(UndoNameWords words, MemoryWords memory,
       return false;
     }
   } catch (const std::bad_alloc&) {
-    print_undo_no_memory(UNDO_FILE_NAME, memory, err);
+    no_memory(UNDO_FILE_NAME, err);
     return false;
   }
   return true;
@@ -169,11 +164,11 @@ UndoJudgement judge_undo_files(const UndoOnDisk& disk, RunWritten written) {
 }
 
 bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
-                             MemoryWords memory, FILE* err) {
+                             NoMemoryMessage no_memory, FILE* err) {
   UndoOnDisk disk;
   const UndoNameWords words =
       tool == RECOVERY_BY_WRITER ? WRITER_WORDS : READER_WORDS;
-  if (!look_at_undo_files(words, memory, false, &disk, err)) return false;
+  if (!look_at_undo_files(words, no_memory, false, &disk, err)) return false;
   if (disk.earlier == EARLIER_NONE) return true;
   RunWritten written = RUN_NOT_WRITTEN;
   if (disk.current == UNDO_READ && disk.earlier != EARLIER_SAME) {
@@ -201,14 +196,14 @@ bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
   return true;
 }
 
-bool prepare_undo_file(const UndoFile& undo, void (*no_memory)(FILE* err),
+bool prepare_undo_file(const UndoFile& undo, NoMemoryMessage no_memory,
                        FILE* err) {
   bool made = false;
   SystemResult written = write_temporary(undo, &made);
   if (!written.failed()) return true;
   if (made) abandon_undo_file();
   if (written.step == STEP_MEMORY) {
-    no_memory(err);
+    no_memory(INDIV_NAME, err);
   } else {
     report_undo_write(written, err);
   }
@@ -327,7 +322,7 @@ void forget_earlier_undo_file() { remove_file(UNDO_EARLIER_NAME); }
 
 bool save_undo_file(const UndoFile& undo, FILE* err) {
   EarlierUndoFile earlier;
-  if (!prepare_undo_file(undo, print_save_no_memory, err) ||
+  if (!prepare_undo_file(undo, print_undo_no_memory, err) ||
       !commit_undo_file(&earlier, err)) {
     return false;
   }

@@ -53,7 +53,7 @@ struct UndoOnDisk {
 // or KINUNDO.OLD is a record of its own. False after the message when a
 // name holds something else, a file cannot be read, or KINUNDO.DAT is
 // needed and damaged.
-bool look_at_undo_files(UndoNameWords words, MemoryWords memory,
+bool look_at_undo_files(UndoNameWords words, NoMemoryMessage no_memory,
                         bool read_current, UndoOnDisk* disk,
                         FILE* err = stderr);
 
@@ -123,11 +123,11 @@ enum RecoveringTool : unsigned char { RECOVERY_BY_WRITER, RECOVERY_BY_KINUNDO };
 // message when a name holds something else than a regular file, an undo
 // file cannot be read, the recovery cannot be done (nothing is changed
 // then but what the message says), or, for a writer, when the run was
-// interrupted. Memory failures are told in `memory`'s words.
+// interrupted. A failed allocation is told in `no_memory`'s words.
 // REQUIRES: the caller holds the exclusive lock; `indiv` is at its start
 // with nothing in its buffer, and is left so.
 bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
-                             MemoryWords memory, FILE* err = stderr);
+                             NoMemoryMessage no_memory, FILE* err = stderr);
 
 // How a writing run keeps the earlier undo file while it puts its own in
 // place.
@@ -151,9 +151,10 @@ enum UndoPutBack : unsigned char {
 
 // Writes `undo` under UNDO_TEMP_NAME and syncs it, for a run that must know
 // before its first write that the undo file can be saved. On failure
-// writes the message on `err` (`no_memory`'s when an allocation failed),
+// writes the message on `err` (`no_memory`'s, naming INDIV2.DAT, when an
+// allocation failed),
 // removes the temporary file and returns false.
-bool prepare_undo_file(const UndoFile& undo, void (*no_memory)(FILE* err),
+bool prepare_undo_file(const UndoFile& undo, NoMemoryMessage no_memory,
                        FILE* err = stderr);
 
 // Keeps the earlier KINUNDO.DAT as KINUNDO.OLD, renames the prepared file

@@ -188,9 +188,9 @@ TEST(RecoverInterruptedRunTest, CompletesWhatAStoppedRunLeft) {
     FILE* indiv = fopen("INDIV2.DAT", "rb");
     ASSERT_NE(indiv, nullptr);
     kintest::OutputCapture err;
-    EXPECT_EQ(
-        recover_interrupted_run(indiv, c.tool, UNDO_FILE_WORDS, err.stream()),
-        c.ok);
+    EXPECT_EQ(recover_interrupted_run(indiv, c.tool, print_undo_no_memory,
+                                      err.stream()),
+              c.ok);
     // Left at its start, for a header read through the stream.
     EXPECT_EQ(ftell(indiv), 0);
     fclose(indiv);
@@ -212,7 +212,7 @@ TEST(LookAtUndoFilesTest, OnlyRegularFilesOrNothing) {
       ASSERT_TRUE(std::filesystem::create_directory(name, error));
       kintest::OutputCapture err;
       UndoOnDisk disk;
-      EXPECT_FALSE(look_at_undo_files(words, UNDO_FILE_WORDS, true, &disk,
+      EXPECT_FALSE(look_at_undo_files(words, print_undo_no_memory, true, &disk,
                                       err.stream()));
       EXPECT_EQ(err.text(),
                 "\"" + std::string(name) + "\" is not a regular file" +

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "familydb/coding.h"
+#include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "kinundo/kinundo.h"
 #include "tests/testdb.h"
@@ -87,6 +89,67 @@ void set_count_field(std::string* file, size_t record_size) {
   size_t records = file->size() / record_size;
   size_t count = records == 0 ? 0 : std::min<size_t>(records - 1, 65535);
   file->replace(0, kin::COUNT_FIELD_LENGTH, kintest::count_field(count));
+}
+
+uint16_t kinmark_count(const std::string& file) {
+  unsigned char header[kin::COUNT_FIELD_LENGTH] = {};
+  file.copy(reinterpret_cast<char*>(header), sizeof header);
+  return kin::header_count(header);
+}
+
+namespace {
+
+void fold_u16(std::string* file, size_t offset, unsigned table_count) {
+  unsigned char* p = reinterpret_cast<unsigned char*>(&(*file)[offset]);
+  kin::encode_u16(
+      p, static_cast<uint16_t>(kin::decode_u16(p) % (table_count + 1)));
+}
+
+}  // namespace
+
+void fold_links(std::string* indiv, std::string* marr) {
+  unsigned people = kinmark_count(*indiv);
+  unsigned marriages = kinmark_count(*marr);
+  for (size_t k = 1; k <= people; ++k) {
+    size_t r = k * INDIV_RECORD_SIZE;
+    if (r + INDIV_RECORD_SIZE > indiv->size()) break;
+    fold_u16(indiv, r + kin::NEXT_SIBLING_OFFSET, people);
+    fold_u16(indiv, r + kin::FIRST_MARRIAGE_OFFSET, marriages);
+    fold_u16(indiv, r + kin::PARENTS_MARRIAGE_OFFSET, marriages);
+  }
+  for (size_t k = 1; k <= marriages; ++k) {
+    size_t r = k * kin::MARR_RECORD_SIZE;
+    if (r + kin::MARR_RECORD_SIZE > marr->size()) break;
+    fold_u16(marr, r + kin::HUSBAND_OFFSET, people);
+    fold_u16(marr, r + kin::WIFE_OFFSET, people);
+    fold_u16(marr, r + kin::FIRST_CHILD_OFFSET, people);
+    fold_u16(marr, r + kin::HUSBAND_NEXT_OFFSET, marriages);
+    fold_u16(marr, r + kin::WIFE_NEXT_OFFSET, marriages);
+  }
+}
+
+DatabaseInput write_database_input(const uint8_t* data, size_t size) {
+  Input in{data, size};
+  DatabaseInput d;
+  d.flags = in.byte();
+  d.base = in.u16();
+  uint16_t indiv_length = in.u16();
+  d.indiv = in.take(indiv_length);
+  d.marr = in.rest();
+  d.with_marr = (d.flags & 0x40) == 0;
+  if (d.flags & 0x10) {
+    set_count_field(&d.indiv, INDIV_RECORD_SIZE);
+    set_count_field(&d.marr, kin::MARR_RECORD_SIZE);
+  }
+  if (d.flags & 0x20) fold_links(&d.indiv, &d.marr);
+  if (!d.with_marr) d.marr.clear();
+  write_file("INDIV2.DAT", d.indiv);
+  if (d.with_marr) {
+    write_file("MARR2.DAT", d.marr);
+  } else {
+    remove_file("MARR2.DAT");
+  }
+  return d;
 }
 
 uint8_t Input::byte() {

@@ -32,6 +32,29 @@ void remove_file(const char* name);
 // file shorter than the field stays as it is.
 void set_count_field(std::string* file, size_t record_size);
 
+// The record count of `file` as kinmark reads it; bytes missing from a
+// short file count as zero bytes.
+uint16_t kinmark_count(const std::string& file);
+
+// Takes every link of the whole records among 1 to count modulo the size
+// of the table it points into, so that it lies in range; chains may still
+// loop. Lets the fuzzer past the link check without guessing counts.
+void fold_links(std::string* indiv, std::string* marr);
+
+// The database that an input of kinmark's layout describes (see
+// kinmark_fuzz.cc), shaped as its first byte asks.
+struct DatabaseInput {
+  uint8_t flags = 0;
+  uint16_t base = 0;
+  std::string indiv;
+  std::string marr;  // empty when there is none
+  bool with_marr = true;
+};
+
+// Reads an input of kinmark's layout, shapes both files as its flags ask
+// and writes them, or removes MARR2.DAT where the input has none.
+DatabaseInput write_database_input(const uint8_t* data, size_t size);
+
 // Takes the next `n` bytes of the input, fewer when it ends.
 struct Input {
   const uint8_t* data;

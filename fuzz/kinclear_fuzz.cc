@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "familydb/count_field.h"
 #include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"
 #include "kinclear/kinclear.h"

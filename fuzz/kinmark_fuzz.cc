@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "familydb/coding.h"
 #include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"
@@ -33,47 +32,6 @@
 #include "tests/reference_numbering.h"
 
 namespace {
-
-using kin::INDIV_RECORD_SIZE;
-using kin::MARR_RECORD_SIZE;
-
-// The record count as kinmark reads it; bytes missing from a short file
-// count as zero bytes.
-uint16_t kinmark_count(const std::string& file) {
-  unsigned char header[kin::COUNT_FIELD_LENGTH] = {};
-  file.copy(reinterpret_cast<char*>(header), sizeof header);
-  return kin::header_count(header);
-}
-
-void fold_u16(std::string* file, size_t offset, unsigned table_count) {
-  unsigned char* p = reinterpret_cast<unsigned char*>(&(*file)[offset]);
-  kin::encode_u16(
-      p, static_cast<uint16_t>(kin::decode_u16(p) % (table_count + 1)));
-}
-
-// Every link of the whole records among 1 to count taken modulo the size
-// of the table it points into, so that it lies in range. Chains may still
-// loop.
-void fold_links(std::string* indiv, std::string* marr) {
-  unsigned people = kinmark_count(*indiv);
-  unsigned marriages = kinmark_count(*marr);
-  for (size_t k = 1; k <= people; ++k) {
-    size_t r = k * INDIV_RECORD_SIZE;
-    if (r + INDIV_RECORD_SIZE > indiv->size()) break;
-    fold_u16(indiv, r + kin::NEXT_SIBLING_OFFSET, people);
-    fold_u16(indiv, r + kin::FIRST_MARRIAGE_OFFSET, marriages);
-    fold_u16(indiv, r + kin::PARENTS_MARRIAGE_OFFSET, marriages);
-  }
-  for (size_t k = 1; k <= marriages; ++k) {
-    size_t r = k * MARR_RECORD_SIZE;
-    if (r + MARR_RECORD_SIZE > marr->size()) break;
-    fold_u16(marr, r + kin::HUSBAND_OFFSET, people);
-    fold_u16(marr, r + kin::WIFE_OFFSET, people);
-    fold_u16(marr, r + kin::FIRST_CHILD_OFFSET, people);
-    fold_u16(marr, r + kin::HUSBAND_NEXT_OFFSET, marriages);
-    fold_u16(marr, r + kin::WIFE_NEXT_OFFSET, marriages);
-  }
-}
 
 // Loads the database as the run will, and compares the descendant phase with
 // the reference from the state that the base and the ancestor phase leave.
@@ -111,34 +69,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kinfuzz::Input in{data, size};
-  uint8_t flags = in.byte();
-  uint16_t base = in.u16();
-  uint16_t indiv_length = in.u16();
-  std::string indiv = in.take(indiv_length);
-  std::string marr = in.rest();
-  bool with_marr = (flags & 0x40) == 0;
-
-  if (flags & 0x10) {
-    kinfuzz::set_count_field(&indiv, INDIV_RECORD_SIZE);
-    kinfuzz::set_count_field(&marr, MARR_RECORD_SIZE);
-  }
-  if (flags & 0x20) fold_links(&indiv, &marr);
-  if (!with_marr) marr.clear();
-
-  kinfuzz::write_file("INDIV2.DAT", indiv);
-  if (with_marr) {
-    kinfuzz::write_file("MARR2.DAT", marr);
-  } else {
-    kinfuzz::remove_file("MARR2.DAT");
-  }
+  kinfuzz::DatabaseInput input = kinfuzz::write_database_input(data, size);
+  const uint8_t flags = input.flags;
+  const std::string& indiv = input.indiv;
+  const std::string& marr = input.marr;
 
   std::vector<std::string> args = {"kinmark"};
   if (flags & 0x01) args.push_back("-a");
   if (flags & 0x02) args.push_back("-d");
   if (flags & 0x04) args.push_back("-o");
   args.push_back(std::string(flags & 0x08 ? "-m" : "-r") +
-                 std::to_string(base));
+                 std::to_string(input.base));
   if (flags & 0x80) args.push_back("x");
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -151,8 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fflush(stdout);
   fflush(stderr);
 
-  kinfuzz::check_indiv("kinmark", status, true, indiv, kinmark_count(indiv));
-  kinfuzz::check_marr("kinmark", with_marr, marr);
+  kinfuzz::check_indiv("kinmark", status, true, indiv,
+                       kinfuzz::kinmark_count(indiv));
+  kinfuzz::check_marr("kinmark", input.with_marr, marr);
   kinfuzz::check_undo("kinmark", status, indiv);
   return 0;
 }

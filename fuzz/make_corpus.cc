@@ -1,10 +1,14 @@
-// Writes the seed corpus of the fuzz targets into their directories:
-//   make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR KINUNDO_DIR
+// Writes the seed corpus of the fuzz targets into four directories:
+//   make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR KINUNDO_DIR GEDCOM_DIR \
+//     examples/FAMILY.GED
 // The seeds are the sample family, the worked examples of the numbering,
-// small generated families and a few damaged databases. The corpus in the
+// small generated families and a few damaged databases; for the GEDCOM
+// reader the sample's GEDCOM file, in each form of its bytes, and a few
+// small files in other sets and of broken forms. The corpus in the
 // repository was made with this program; run it again after changing the
 // input layout of a target.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,6 +56,21 @@ Database generated(unsigned people, uint64_t seed) {
   return kintest::generate_family(shape, seed);
 }
 
+// `text` (UTF-8) as UTF-16, with its byte-order mark or without.
+std::string utf16(const std::string& text, bool big_endian, bool mark) {
+  std::string bytes;
+  auto unit = [&](uint32_t u) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    bytes += big_endian ? hi : lo;
+    bytes += big_endian ? lo : hi;
+  };
+  if (mark) unit(0xFEFF);
+  // The sample file is ASCII apart from its ANSEL bytes, which stand for
+  // themselves here as Latin-1 would have them.
+  for (unsigned char c : text) unit(c);
+  return bytes;
+}
+
 void put(const std::string& dir, const std::string& name,
          const std::string& bytes) {
   kintest::write_file(dir + "/" + name, bytes);
@@ -60,12 +79,14 @@ void put(const std::string& dir, const std::string& name,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
+  if (argc != 6) {
     fprintf(stderr,
-            "usage: make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR KINUNDO_DIR\n");
+            "usage: make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR KINUNDO_DIR "
+            "GEDCOM_DIR FAMILY.GED\n");
     return 2;
   }
-  const std::string mark = argv[1], clear = argv[2], undo = argv[3];
+  const std::string mark = argv[1], clear = argv[2], undo = argv[3],
+                    gedcom = argv[4];
 
   const Database sample = kintest::sample_family();
   const std::string sample_indiv = kintest::indiv_file(sample);
@@ -198,5 +219,35 @@ int main(int argc, char** argv) {
   put(undo, "cut-short",
       undo_seed(0, numbered, undo_file.substr(0, undo_file.size() - 3)));
   put(undo, "file-shorter", undo_seed(0, numbered.substr(0, 500), undo_file));
+
+  // The GEDCOM reader: the set given (0 none, 1 ANSEL, 2 ANSI, 3 IBMPC,
+  // 4 CP850, 5 UTF-8, 6 ASCII, 7 one not known), the block size less one,
+  // then the file.
+  auto gedcom_seed = [](unsigned charset, unsigned block,
+                        const std::string& file) {
+    return std::string(1, static_cast<char>(charset)) +
+           static_cast<char>(block) + file;
+  };
+  const std::string family = kintest::read_file(argv[5]);
+  put(gedcom, "sample", gedcom_seed(0, 255, family));
+  put(gedcom, "sample-blocks-of-3", gedcom_seed(0, 2, family));
+  put(gedcom, "sample-as-cp850", gedcom_seed(4, 63, family));
+  put(gedcom, "sample-utf16le", gedcom_seed(0, 6, utf16(family, false, true)));
+  put(gedcom, "sample-utf16be-no-mark",
+      gedcom_seed(0, 7, utf16(family, true, false)));
+  const std::string small =
+      "0 HEAD\r1 CHAR IBM PC\r0 @I1@ INDI\r1 NAME J\x81rgen /M\x81ller/\r"
+      "2 CONC  jun.\r2 CONT (Sohn)\r1 SEX M\r1 FAMS @F1@\r1 RIN 1\r"
+      "0 @I2@ INDI\r1 NAME Anna\r1 SEX F\r1 FAMS @F1@\r0 @F1@ FAM\r"
+      "1 HUSB @I1@\r1 WIFE @I2@\r0 TRLR\r";
+  put(gedcom, "cp437-cr", gedcom_seed(0, 255, small));
+  put(gedcom, "utf8-mark",
+      gedcom_seed(1, 255,
+                  "\xEF\xBB\xBF"
+                  "0 HEAD\n1 CHAR UTF-8\n0 @P1@ INDI\n"
+                  "1 NAME Zo\xC3\xAB /\xF0\x9F\x98\x80/\n0 TRLR\n"));
+  put(gedcom, "unknown-set", gedcom_seed(0, 255, "0 HEAD\n1 CHAR KOI8\n"));
+  put(gedcom, "level-jump", gedcom_seed(7, 255, "0 HEAD\n1 SOUR\n3 X\n"));
+  put(gedcom, "no-head", gedcom_seed(2, 0, "\x89PNG\r\n\x1a\n"));
   return 0;
 }

@@ -8,7 +8,7 @@
 #   FUZZ_SECONDS   time per target (default: 60)
 #   FUZZ_JOBS      parallel fuzzing processes per target (default: 1)
 #   FUZZ_TARGETS   which targets (default: "kinmark_fuzz kinclear_fuzz
-#                  kinundo_fuzz")
+#                  kinundo_fuzz check_fuzz gedcom_fuzz")
 #   ARTIFACTS      where reproducers go (default: $BUILD_DIR/artifacts)
 # Exits 0 with a notice, running nothing, where clang or its fuzzer runtime
 # is missing; exits 1 then when FUZZ_REQUIRED is set, as CI sets it.
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
-targets=${FUZZ_TARGETS:-kinmark_fuzz kinclear_fuzz kinundo_fuzz}
+targets=${FUZZ_TARGETS:-kinmark_fuzz kinclear_fuzz kinundo_fuzz check_fuzz gedcom_fuzz}
 
 cc=${FUZZ_CC:-clang}
 cxx=${FUZZ_CXX:-clang++}
@@ -56,6 +56,8 @@ status=0
 for target in $targets; do
   name=${target%_fuzz}
   seeds=$PWD/fuzz/corpus/$name
+  # The check takes kinmark's input layout, and its seeds with it.
+  if [[ $name == check ]]; then seeds=$PWD/fuzz/corpus/kinmark; fi
   # New inputs go to a working corpus outside the repository; the seeds
   # stay as they are.
   work=$build_dir/corpus/$name

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "familydb/count_field.h"
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
 #include "familydb/undo_journal.h"
-#include "familydb/version.h"
+#include "frontend/command_line.h"
+#include "frontend/process.h"
 #include "platform/file_identity.h"
 #include "platform/file_read.h"
 #include "platform/scoped_file.h"
@@ -21,7 +23,6 @@ namespace {
 
 // Each takes the file name after the error number, or first when there is
 // none.
-constexpr char OPEN_FAILED[] = "Error #%d trying to open \"%s\" for writing!";
 constexpr char CLEAR_FAILED[] =
     "Error #%d trying to clear ID of RIN %d of \"%s\"!";
 // Why a failure to learn INDIV2.DAT's size reads differently in the two
@@ -33,15 +34,19 @@ constexpr char CLEAR_FAILED[] =
 // reading. Each tool keeps the bytes it has always printed.
 constexpr char SIZE_UNKNOWN[] = "Error #%d trying to find the size of \"%s\"!";
 constexpr char NO_MEMORY[] = "Not enough memory to clear the IDs of \"%s\"!";
+
+// kinclear's own words where a step has no memory, or INDIV2.DAT does not
+// open: the file is opened for its writes.
+void print_no_memory_to_clear(const char* name, FILE* err) {
+  fprintf(err, NO_MEMORY, name);
+}
+
+void print_open_for_writing_error(int error, const char* name, FILE* err) {
+  fprintf(err, "Error #%d trying to open \"%s\" for writing!", error, name);
+}
 constexpr char FILE_TOO_SHORT[] =
     "\"%s\" is damaged: its header counts %u individuals, but the file "
     "holds only %lld bytes, not the %lld that they need!";
-
-bool is_white_space(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Seeking past the end of the file succeeds and writing there would lengthen
 // it with bytes the genealogy application never wrote, so a header that
@@ -63,13 +68,12 @@ bool file_holds_records(FILE* file, uint16_t count) {
 }
 
 // The store's failures in kinclear's words.
-void report_size_unknown(FILE* err, int error) {
-  fprintf(err, SIZE_UNKNOWN, error, INDIV_NAME);
+void print_size_unknown(int error, const char* name, FILE* err) {
+  fprintf(err, SIZE_UNKNOWN, error, name);
 }
-void report_clear_failed(FILE* err, int error, unsigned rin) {
-  fprintf(err, CLEAR_FAILED, error, static_cast<int>(rin), INDIV_NAME);
+void print_clear_failed(int error, unsigned rin, const char* name, FILE* err) {
+  fprintf(err, CLEAR_FAILED, error, static_cast<int>(rin), name);
 }
-void report_no_memory(FILE* err) { fprintf(err, NO_MEMORY, INDIV_NAME); }
 
 }  // namespace
 
@@ -80,25 +84,6 @@ const char KINCLEAR_USAGE_TEXT[] =
     "it clears every ID of INDIV2.DAT in the current directory.\n"
     "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
 
-uint16_t count_field_value(const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < COUNT_FIELD_LENGTH && is_white_space(p[i])) ++i;
-  bool negative = false;
-  if (i < COUNT_FIELD_LENGTH && (p[i] == '+' || p[i] == '-')) {
-    negative = p[i] == '-';
-    ++i;
-  }
-  // Only the low 16 bits are the count, so wrap-around in 32 bits loses
-  // nothing of it.
-  uint32_t value = 0;
-  while (i < COUNT_FIELD_LENGTH && is_digit(p[i])) {
-    value = value * 10 + (p[i] - '0');
-    ++i;
-  }
-  return static_cast<uint16_t>(negative ? 0u - value : value);
-}
-
 bool clear_ids(FILE* file, uint16_t count,
                const std::vector<std::string>& arguments, FILE* err) {
   UndoFile undo;
@@ -107,7 +92,7 @@ bool clear_ids(FILE* file, uint16_t count,
   try {
     undo.run_arguments = arguments;
   } catch (const std::bad_alloc&) {
-    report_no_memory(err);
+    print_no_memory_to_clear(INDIV_NAME, err);
     return false;
   }
   auto empty = [](uint16_t, unsigned char* field) {
@@ -116,8 +101,8 @@ bool clear_ids(FILE* file, uint16_t count,
   // kinclear has its own words for a size it cannot learn, and names the
   // RIN whose field it failed to clear, where kinmark reports a read and a
   // write of the file: each keeps the messages it has always given.
-  const StoreMessages messages = {report_size_unknown, report_clear_failed,
-                                  report_no_memory};
+  const StoreMessages messages = {print_size_unknown, print_clear_failed,
+                                  print_no_memory_to_clear};
   // Fields that are empty already are left alone, and a file without an ID
   // is not written at all: its undo file, if any, still undoes the run
   // that emptied it.
@@ -136,14 +121,18 @@ int run_kinclear(int argc, const char* const* argv) {
 
   // Locked until the close, so that no other run of these tools reads or
   // writes the file while its IDs are cleared.
-  ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
-                                EXCLUSIVE_LOCK, OPEN_FAILED, NO_MEMORY));
+  DatabaseOpen how;
+  how.mode = "r+b";
+  how.lock = EXCLUSIVE_LOCK;
+  how.open_failed = print_open_for_writing_error;
+  how.no_memory = print_no_memory_to_clear;
+  ScopedFile file(open_database(INDIV_NAME, how));
   if (!file) return 1;
   // A run that was stopped is completed before anything else, so that the
   // undo file of the run before cannot be lost, nor a half-written run be
   // taken for the state before this one.
   if (!recover_interrupted_run(file.get(), RECOVERY_BY_WRITER,
-                               UNDO_FILE_WORDS)) {
+                               print_undo_no_memory)) {
     return 1;
   }
   // Twelve bytes so that the text ends right after the count field.
@@ -165,7 +154,8 @@ int run_kinclear(int argc, const char* const* argv) {
 }  // namespace
 
 int kinclear_main(int argc, const char* const* argv) {
-  return run_with_memory_message(run_kinclear, argc, argv, NO_MEMORY);
+  return run_with_memory_message(run_kinclear, argc, argv,
+                                 print_no_memory_to_clear);
 }
 
 }  // namespace kin

@@ -13,12 +13,6 @@
 
 namespace kin {
 
-// The count in the count field `text`: header bytes 0 to 10 followed by a
-// zero byte. White space, then at most one sign, then decimal digits; the
-// value modulo 65,536, a negative one taken into 0 to 65,535. No number gives
-// 0. Looks at no byte beyond the 11th and cannot fail.
-uint16_t count_field_value(const char* text);
-
 // Empties the ID fields of RINs 1 to `count` that are not empty already:
 // reads the records, saves what those fields held in KINUNDO.DAT with the
 // run's `arguments`, then writes ten zero bytes into each of them and syncs

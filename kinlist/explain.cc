@@ -1,8 +1,10 @@
 #include "kinlist/explain.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "familydb/layout.h"
@@ -70,6 +72,12 @@ std::string ancestor_words(const IdScheme& scheme, uint64_t number) {
 
 }  // namespace
 
+std::string field_text(const unsigned char* field) {
+  size_t n = 0;
+  while (n < ID_LENGTH && field[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
+
 bool parse_id(const IdScheme& scheme, const std::string& id, IdPath* path) {
   *path = IdPath();
   if (id.empty() || id.size() > ID_LENGTH) return false;
@@ -129,27 +137,60 @@ std::string printable_id(const std::string& id) { return printable_text(id); }
 
 bool id_order_before(const IdScheme& scheme, const std::string& a,
                      const std::string& b) {
-  IdPath pa, pb;
-  bool explained_a = parse_id(scheme, a, &pa);
-  bool explained_b = parse_id(scheme, b, &pb);
-  if (explained_a != explained_b) return explained_a;
-  if (explained_a) {
-    if (pa.ancestor_number != pb.ancestor_number) {
-      return pa.ancestor_number < pb.ancestor_number;
+  return key_before(id_order_key(scheme, a), id_order_key(scheme, b));
+}
+
+IdOrderKey id_order_key(const IdScheme& scheme, const std::string& id) {
+  IdOrderKey key;
+  IdPath path;
+  key.explained = parse_id(scheme, id, &path);
+  if (key.explained) {
+    key.ancestor_high = static_cast<uint32_t>(path.ancestor_number >> 32);
+    key.ancestor_low = static_cast<uint32_t>(path.ancestor_number);
+    // parse_id takes at most 10 characters, so at most 9 steps, and every
+    // step number has a symbol of one byte.
+    unsigned char* at = key.steps;
+    for (const DescentStep& step : path.steps) {
+      *at++ = static_cast<unsigned char>(step.kind);
+      *at++ = static_cast<unsigned char>(step.number);
     }
-    for (size_t i = 0; i < pa.steps.size() && i < pb.steps.size(); ++i) {
-      const DescentStep& sa = pa.steps[i];
-      const DescentStep& sb = pb.steps[i];
-      if (sa.kind != sb.kind) return sa.kind < sb.kind;
-      if (sa.number != sb.number) return sa.number < sb.number;
+    key.step_count = static_cast<unsigned char>(path.steps.size());
+  }
+  key.length =
+      static_cast<unsigned char>(std::min<size_t>(id.size(), ID_LENGTH));
+  std::memcpy(key.bytes, id.data(), key.length);
+  return key;
+}
+
+namespace {
+
+// Byte strings in the order of std::string, which compares unsigned values
+// and puts a text before those that it begins.
+int compare_bytes(const unsigned char* a, size_t a_length,
+                  const unsigned char* b, size_t b_length) {
+  int order = std::memcmp(a, b, std::min(a_length, b_length));
+  if (order != 0) return order;
+  return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
+}
+
+}  // namespace
+
+bool key_before(const IdOrderKey& a, const IdOrderKey& b) {
+  if (a.explained != b.explained) return a.explained;
+  if (a.explained) {
+    if (a.ancestor_high != b.ancestor_high) {
+      return a.ancestor_high < b.ancestor_high;
     }
-    if (pa.steps.size() != pb.steps.size()) {
-      return pa.steps.size() < pb.steps.size();
+    if (a.ancestor_low != b.ancestor_low) {
+      return a.ancestor_low < b.ancestor_low;
     }
+    int steps = compare_bytes(a.steps, size_t{2} * a.step_count, b.steps,
+                              size_t{2} * b.step_count);
+    if (steps != 0) return steps < 0;
   }
   // Equal paths (an ID and the same ID cut at its separator), and IDs typed
-  // by hand, by their bytes; std::string compares them as unsigned values.
-  return a < b;
+  // by hand, by their bytes.
+  return compare_bytes(a.bytes, a.length, b.bytes, b.length) < 0;
 }
 
 }  // namespace kin

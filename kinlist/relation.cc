@@ -120,7 +120,7 @@ KinState start_state(const Kinship& kinship, const FamilyTables& tables,
   s.line_marriage = line_marriage;
   int top = top_bit(number);
   if (kinship.options.base_is_couple) {
-    s.partner = top >= 1 ? static_cast<int>((number >> (top - 1)) & 1) : 0;
+    s.partner = static_cast<int8_t>(top >= 1 ? (number >> (top - 1)) & 1 : 0);
     s.up = top >= 1 ? static_cast<unsigned>(top - 1) : 0;
   } else {
     s.up = static_cast<unsigned>(top);
@@ -133,8 +133,8 @@ KinState start_state(const Kinship& kinship, const FamilyTables& tables,
   return s;
 }
 
-KinState derived(const KinState& prev, uint16_t rin, Sex sex,
-                 const std::string& anchor, unsigned anchor_down) {
+KinState derived(const KinState& prev, uint16_t rin, Sex sex, AnchorWord word,
+                 unsigned anchor_down) {
   KinState s;
   s.known = true;
   s.partner = prev.partner;
@@ -143,26 +143,58 @@ KinState derived(const KinState& prev, uint16_t rin, Sex sex,
   s.line_marriage = prev.line_marriage;
   s.of_couple = prev.of_couple;
   s.blood = false;
-  s.anchor = anchor;
+  s.anchor_word = word;
+  s.anchor_sex = sex;
   s.anchor_down = anchor_down;
   s.rin = rin;
   s.sex = sex;
   return s;
 }
 
-// `prev` without its partner prefix or couple suffix, as the next step's
-// anchor reads it.
-std::string bare_term(const KinState& prev) {
-  if (prev.blood) {
-    if (prev.up == 0 && prev.down == 0) return "base";
-    return blood_term(prev.up, prev.down, prev.half, prev.sex);
+// The words of each named anchor, by AnchorWord: male, female, neutral.
+const char* const kAnchorWords[][3] = {
+    {"husband", "wife", "spouse"},
+    {"stepfather", "stepmother", "stepparent"},
+    {"son-in-law", "daughter-in-law", "child-in-law"},
+    {"brother-in-law", "sister-in-law", "sibling-in-law"},
+    {"stepson", "stepdaughter", "stepchild"},
+    {"half-brother", "half-sister", "half-sibling"},
+    {"stepbrother", "stepsister", "stepsibling"},
+};
+static_assert(sizeof kAnchorWords / sizeof kAnchorWords[0] == WORD_SPOUSE_OF,
+              "a word for every named anchor");
+
+// REQUIRES: word is a named anchor, not WORD_SPOUSE_OF.
+const char* anchor_words(AnchorWord word, Sex sex) {
+  const char* const* words = kAnchorWords[word];
+  return by_sex(sex, words[0], words[1], words[2]);
+}
+
+// `state` without its partner prefix or couple suffix, as the next step's
+// anchor reads it: each "spouse of the" leads on to the state whose spouse
+// it is, with a descendant's word and "of the" for the child steps after
+// each anchor, until a blood relation or a named anchor ends the term.
+std::string bare_term(const KinState& state,
+                      const std::vector<KinState>& pool) {
+  std::string term;
+  for (const KinState* at = &state;;) {
+    if (at->blood) {
+      if (at->up == 0 && at->down == 0) return term + "base";
+      return term + blood_term(at->up, at->down, at->half, at->sex);
+    }
+    if (at->below > 0) {
+      term += descendant_term(at->below, at->sex) + " of the ";
+    }
+    if (at->anchor_word != WORD_SPOUSE_OF) {
+      return term + anchor_words(at->anchor_word, at->anchor_sex);
+    }
+    term += "spouse of the ";
+    at = &pool[at->anchor_of];
   }
-  if (prev.below == 0) return prev.anchor;
-  return descendant_term(prev.below, prev.sex) + " of the " + prev.anchor;
 }
 
 // The step to `rin`, the spouse of prev's individual in `marriage`.
-// `prev_index` finds prev again for a child of both partners.
+// `prev_index` finds prev again in its pool.
 KinState spouse_step(const Kinship& kinship, const FamilyTables& tables,
                      const KinState& prev, uint32_t prev_index, uint16_t rin,
                      uint16_t marriage) {
@@ -180,25 +212,18 @@ KinState spouse_step(const Kinship& kinship, const FamilyTables& tables,
                          marriage);
     }
     if (prev.up == 0) {
-      s = derived(prev, rin, sex, by_sex(sex, "husband", "wife", "spouse"), 0);
-      s.anchor_kind = KinState::ANCHOR_SPOUSE;
+      s = derived(prev, rin, sex, WORD_SPOUSE, 0);
     } else if (prev.up == 1) {
-      s = derived(prev, rin, sex,
-                  by_sex(sex, "stepfather", "stepmother", "stepparent"), 0);
-      s.anchor_kind = KinState::ANCHOR_STEPPARENT;
+      s = derived(prev, rin, sex, WORD_STEPPARENT, 0);
     }
   } else if (prev.blood && prev.down == 1 && prev.up == 0) {
-    s = derived(prev, rin, sex,
-                by_sex(sex, "son-in-law", "daughter-in-law", "child-in-law"),
-                1);
+    s = derived(prev, rin, sex, WORD_CHILD_IN_LAW, 1);
   } else if (prev.blood && prev.down == 1 && prev.up == 1 && !prev.half) {
-    s = derived(
-        prev, rin, sex,
-        by_sex(sex, "brother-in-law", "sister-in-law", "sibling-in-law"), 1);
+    s = derived(prev, rin, sex, WORD_SIBLING_IN_LAW, 1);
   }
   if (!s.known) {
-    s = derived(prev, rin, sex, "spouse of the " + bare_term(prev),
-                generations_down(prev));
+    s = derived(prev, rin, sex, WORD_SPOUSE_OF, generations_down(prev));
+    s.anchor_of = prev_index;
   }
   s.spouse_of = prev.rin;
   s.spouse_of_index = prev_index;
@@ -235,18 +260,14 @@ KinState child_step(const Kinship& kinship, const FamilyTables& tables,
     ++s.down;
     return s;
   }
-  if (prev.below == 0 && prev.anchor_kind == KinState::ANCHOR_SPOUSE) {
-    return derived(prev, rin, sex,
-                   by_sex(sex, "stepson", "stepdaughter", "stepchild"), 1);
+  if (prev.below == 0 && prev.anchor_word == WORD_SPOUSE) {
+    return derived(prev, rin, sex, WORD_STEPCHILD, 1);
   }
-  if (prev.below == 0 && prev.anchor_kind == KinState::ANCHOR_STEPPARENT) {
+  if (prev.below == 0 && prev.anchor_word == WORD_STEPPARENT) {
     const MarriageEntry& line = tables.marriages[prev.line_marriage];
     bool half = is_partner(m, line.husband) || is_partner(m, line.wife);
-    return derived(
-        prev, rin, sex,
-        half ? by_sex(sex, "half-brother", "half-sister", "half-sibling")
-             : by_sex(sex, "stepbrother", "stepsister", "stepsibling"),
-        1);
+    return derived(prev, rin, sex, half ? WORD_HALF_SIBLING : WORD_STEPSIBLING,
+                   1);
   }
   KinState s = prev;
   s.rin = rin;
@@ -316,7 +337,8 @@ unsigned generations_down(const KinState& state) {
   return state.blood ? state.down : state.anchor_down + state.below;
 }
 
-std::string term_of(const Kinship& kinship, const KinState& state) {
+std::string term_of(const Kinship& kinship, const KinState& state,
+                    const std::vector<KinState>& pool) {
   if (!state.known) return "-";
   bool couple = kinship.options.base_is_couple;
   if (state.blood && state.up == 0 && state.down == 0) {
@@ -324,7 +346,7 @@ std::string term_of(const Kinship& kinship, const KinState& state) {
     return state.partner == 0 ? "husband of the base couple"
                               : "wife of the base couple";
   }
-  std::string term = bare_term(state);
+  std::string term = bare_term(state, pool);
   if (!couple) return term;
   if (state.of_couple) return term + " of the couple";
   return (state.partner == 0 ? "husband's " : "wife's ") + term;
@@ -338,7 +360,7 @@ void compute_kinship(const FamilyTables& tables, const RunOptions& options,
   kinship->computed = true;
   const unsigned count = tables.individual_count;
   kinship->states.assign(count + 1u, KinState());
-  kinship->computed_ids.assign(count + 1u, std::string());
+  kinship->computed_ids.assign(count + 1u, IdField{});
   std::vector<KinState>& states = kinship->states;
 
   BasePeople base = base_people(tables, options);
@@ -350,9 +372,7 @@ void compute_kinship(const FamilyTables& tables, const RunOptions& options,
   }
   for (unsigned r = 1; r <= count; ++r) {
     if (is_base[r] || reached[r].step != REACHED_NOT) {
-      const unsigned char* id = tables.individuals[r].id;
-      kinship->computed_ids[r] =
-          std::string(reinterpret_cast<const char*>(id), id_length(id));
+      id_field_image(tables.individuals[r].id, kinship->computed_ids[r].data());
     }
   }
   // Each state follows from the state of the one its individual was
@@ -373,7 +393,7 @@ void compute_kinship(const FamilyTables& tables, const RunOptions& options,
       const Reach& how = reached[p];
       if (how.step == REACHED_AS_PARENT) {
         states[p] = start_state(*kinship, tables, p,
-                                ancestor_number_of(kinship->computed_ids[p]),
+                                ancestor_number_of(computed_id(*kinship, p)),
                                 how.marriage);
         continue;
       }
@@ -387,8 +407,13 @@ void compute_kinship(const FamilyTables& tables, const RunOptions& options,
   }
 }
 
+std::string computed_term(const Kinship& kinship, unsigned rin) {
+  return term_of(kinship, kinship.states[rin], kinship.states);
+}
+
 KinState walk_id(const Kinship& kinship, const FamilyTables& tables,
-                 const std::string& id) {
+                 const std::string& id, std::vector<KinState>* pool) {
+  pool->clear();
   IdPath path;
   if (!parse_id(kinship.scheme, id, &path)) return KinState();
   const RunOptions& options = kinship.options;
@@ -418,10 +443,9 @@ KinState walk_id(const Kinship& kinship, const FamilyTables& tables,
     at = ((number >> bit) & 1) != 0 ? parents.wife : parents.husband;
   }
   if (at == 0) return KinState();
-  std::vector<KinState> pool;
-  pool.push_back(start_state(kinship, tables, at, number, line_marriage));
+  pool->push_back(start_state(kinship, tables, at, number, line_marriage));
   for (const DescentStep& step : path.steps) {
-    const KinState& prev = pool.back();
+    const KinState& prev = pool->back();
     uint16_t marriage = 0;
     uint16_t next = step.kind == DESCENT_SPOUSE
                         ? spouse_at(tables, prev.rin, step.number, &marriage)
@@ -429,25 +453,51 @@ KinState walk_id(const Kinship& kinship, const FamilyTables& tables,
     if (next == 0) return KinState();
     KinState s = step.kind == DESCENT_SPOUSE
                      ? spouse_step(kinship, tables, prev,
-                                   static_cast<uint32_t>(pool.size() - 1), next,
-                                   marriage)
-                     : child_step(kinship, tables, prev, pool, next, marriage);
-    pool.push_back(s);
+                                   static_cast<uint32_t>(pool->size() - 1),
+                                   next, marriage)
+                     : child_step(kinship, tables, prev, *pool, next, marriage);
+    pool->push_back(s);
   }
-  return pool.back();
+  return pool->back();
+}
+
+std::string computed_id(const Kinship& kinship, unsigned rin) {
+  if (rin >= kinship.computed_ids.size()) return std::string();
+  return field_text(kinship.computed_ids[rin].data());
+}
+
+IdReading read_id(const Kinship& kinship, const FamilyTables& tables,
+                  unsigned rin, const std::string& id) {
+  IdReading reading;
+  if (kinship.computed && rin < kinship.states.size() &&
+      kinship.states[rin].known && computed_id(kinship, rin) == id) {
+    reading.term = computed_term(kinship, rin);
+    return reading;
+  }
+  reading.term = "-";
+  IdPath path;
+  if (!parse_id(kinship.scheme, id, &path)) return reading;
+  std::vector<KinState> pool;
+  const KinState walked = walk_id(kinship, tables, id, &pool);
+  if (walked.known && walked.rin == rin) {
+    reading.term = term_of(kinship, walked, pool);
+    return reading;
+  }
+  // Another individual's term would be a statement about the wrong person.
+  reading.elsewhere = true;
+  reading.leads_to = walked.known ? walked.rin : 0;
+  return reading;
 }
 
 std::string kinship_term(const Kinship& kinship, const FamilyTables& tables,
                          unsigned rin, const std::string& id) {
-  if (kinship.computed && rin < kinship.states.size() &&
-      kinship.states[rin].known && kinship.computed_ids[rin] == id) {
-    return term_of(kinship, kinship.states[rin]);
-  }
-  IdPath path;
-  if (!parse_id(kinship.scheme, id, &path)) return "-";
-  KinState walked = walk_id(kinship, tables, id);
-  if (!walked.known) return explain_id(kinship.scheme, id, false);
-  return term_of(kinship, walked);
+  return read_id(kinship, tables, rin, id).term;
+}
+
+std::string leads_elsewhere_note(const IdReading& reading) {
+  if (!reading.elsewhere) return std::string();
+  if (reading.leads_to == 0) return " (the path leads to no one)";
+  return " (the path leads to RIN " + std::to_string(reading.leads_to) + ")";
 }
 
 }  // namespace kin

@@ -51,6 +51,12 @@ struct Family {
     *link = c;
     return c;
   }
+  // A husband and a wife, and their marriage.
+  uint16_t couple(uint16_t* husband, uint16_t* wife) {
+    *husband = person();
+    *wife = person();
+    return marry(*husband, *wife);
+  }
   uint16_t man(uint16_t rin) {
     marry(rin, 0);
     return rin;
@@ -323,9 +329,8 @@ TEST(KinshipTerm, IndividualMode) {
 // reached from one partner alone.
 TEST(KinshipTerm, CoupleMode) {
   Family f;
-  const uint16_t husband = f.person();
-  const uint16_t wife = f.person();
-  const uint16_t couple = f.marry(husband, wife);
+  uint16_t husband, wife;
+  const uint16_t couple = f.couple(&husband, &wife);
   const uint16_t son = f.son(couple);
   const uint16_t daughter_in_law = f.person();
   f.marry(son, daughter_in_law);
@@ -380,9 +385,8 @@ TEST(KinshipTerm, CoupleMode) {
 // With ancestors off only the base's own line and its spouses are named.
 TEST(KinshipTerm, AncestorsOff) {
   Family f;
-  const uint16_t base = f.person();
-  const uint16_t wife = f.person();
-  const uint16_t own = f.marry(base, wife);
+  uint16_t base, wife;
+  const uint16_t own = f.couple(&base, &wife);
   const uint16_t daughter = f.daughter(own);
   const uint16_t wifes = f.marry(f.person(), wife);
   const uint16_t stepson = f.son(wifes);
@@ -420,27 +424,111 @@ TEST(KinshipTerm, IdCutAtTenCharacters) {
                         });
 }
 
-// -o keeps IDs typed by hand. One that encodes no path has no term; one
-// that encodes a path gets the term of that path, whoever holds it.
-TEST(KinshipTerm, HandTypedIdKeptWithO) {
+// -o keeps IDs typed by hand, and the IDs of an earlier run, whose holders
+// the run then no longer reaches: each is read back as the path its text
+// encodes, and named only where that path leads to its holder.
+TEST(KinshipTerm, KeptIdsAreNamedWhereTheirPathsLeadToTheirHolders) {
   Family f;
-  const uint16_t base = f.person();
-  const uint16_t wife = f.person();
-  const uint16_t own = f.marry(base, wife);
-  const uint16_t typed = f.son(own);
+  uint16_t base, wife;
+  const uint16_t own = f.couple(&base, &wife);
+  // The first child of a chain has the highest position.
+  const uint16_t son = f.son(own);            // position 4
+  const uint16_t daughter = f.daughter(own);  // position 3
+  const uint16_t typed = f.child(own);        // position 2
+  const uint16_t left_over = f.child(own);    // position 1
+  f.at(son).id = "1.4";
+  f.at(daughter).id = "1.3";
   f.at(typed).id = "X7";
-  const uint16_t typed_as_path = f.daughter(own);
-  f.at(typed_as_path).id = "1.A";
-  const uint16_t grandson = f.son(first_marriage(f, typed));
+  f.at(left_over).id = "1.A";
+  const uint16_t grandson = f.son(first_marriage(f, son));
   Listing listing = run(f.db, {"-r1", "-o"});
-  ASSERT_EQ(listing.ids[typed], "X7");
-  ASSERT_EQ(listing.ids[typed_as_path], "1.A");
+  ASSERT_EQ(listing.ids[son], "1.4");
+  ASSERT_EQ(listing.ids[left_over], "1.A");
   expect_terms(listing, {
+                            {son, "son", "the path of \"1.4\""},
+                            {daughter, "daughter", "the path of \"1.3\""},
                             {typed, "-", "no path in \"X7\""},
-                            {typed_as_path, "wife", "the path of \"1.A\""},
+                            {left_over, "-", "\"1.A\" leads to the wife"},
                             {wife, "wife", "the run's own"},
                             {grandson, "", "not reached past a kept ID"},
                         });
+}
+
+// The same from a base couple: a kept ID starts at the partner that its
+// first digit names, not a generation above, and a path that comes back to
+// the other partner names that partner.
+TEST(KinshipTerm, KeptIdsFromABaseCouple) {
+  Family f;
+  uint16_t husband, wife;
+  const uint16_t daughter = f.daughter(f.couple(&husband, &wife));
+  f.parents(husband);
+  f.at(daughter).id = "2.1";
+  Listing listing = run(f.db, {"-m1", "-o"});
+  ASSERT_EQ(listing.ids[daughter], "2.1");
+  expect_terms(listing,
+               {{daughter, "daughter of the couple", "the path of \"2.1\""}});
+
+  RunOptions options;
+  const char* m1[] = {"-m1"};
+  ASSERT_TRUE(parse_run_options(1, m1, &options));
+  FamilyTables tables = kintest::make_tables(f.db);
+  ChainTables chains;
+  ASSERT_TRUE(build_chain_tables(tables, &chains));
+  std::vector<Reach> reached(tables.individual_count + 1u,
+                             Reach{0, 0, REACHED_NOT});
+  number_family(&tables, &chains, options, nullptr, reached.data());
+  Kinship kinship;
+  compute_kinship(tables, options, reached.data(), &kinship);
+  // Each partner's spouse in marriage A is the other partner.
+  EXPECT_EQ(kinship_term(kinship, tables, wife, "2.A"),
+            "wife of the base couple");
+  EXPECT_EQ(kinship_term(kinship, tables, husband, "3.A"),
+            "husband of the base couple");
+  EXPECT_EQ(kinship_term(kinship, tables, husband, "2.A"), "-");
+}
+
+// Ordinals as genealogists write them: 11th, 12th and 13th, but 21st, 22nd
+// and 23rd; cousins in words up to the tenth.
+TEST(KinshipTerm, OrdinalsAndCousinDegrees) {
+  Family f;
+  const uint16_t base = f.man(f.person());
+  // line[g]: the ancestor g generations up on the father's side.
+  std::vector<uint16_t> line = {base};
+  std::vector<uint16_t> line_marriages = {0};
+  for (int g = 1; g <= 25; ++g) {
+    uint16_t m = f.parents(line.back());
+    line_marriages.push_back(m);
+    line.push_back(f.father_of(m));
+  }
+  // Sons down from the base, and from the ancestors 11 and 12 up.
+  auto sons_down = [&f](uint16_t from, int generations) {
+    std::vector<uint16_t> down = {from};
+    for (int g = 1; g <= generations; ++g) {
+      uint16_t marriage = first_marriage(f, down.back());
+      if (marriage == 0) marriage = f.marry(down.back(), 0);
+      down.push_back(f.son(marriage));
+    }
+    return down;
+  };
+  const std::vector<uint16_t> descendants = sons_down(base, 13);
+  std::vector<uint16_t> tenth = {f.son(line_marriages[11])};
+  std::vector<uint16_t> eleventh = {f.son(line_marriages[12])};
+  tenth = sons_down(tenth[0], 10);
+  eleventh = sons_down(eleventh[0], 12);
+  Listing listing = run(f.db, {"-r1"});
+  expect_terms(listing,
+               {
+                   {line[13], "11th great-grandfather", "up 13"},
+                   {line[14], "12th great-grandfather", "up 14"},
+                   {line[15], "13th great-grandfather", "up 15"},
+                   {line[23], "21st great-grandfather", "up 23"},
+                   {line[24], "22nd great-grandfather", "up 24"},
+                   {line[25], "23rd great-grandfather", "up 25"},
+                   {descendants[13], "11th great-grandson", "down 13"},
+                   {tenth[10], "tenth cousin", "up 11, down 11"},
+                   {eleventh[11], "11th cousin", "up 12, down 12"},
+                   {eleventh[12], "11th cousin once removed", "up 12, down 13"},
+               });
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
+#include "frontend/process.h"
 #include "kinmark/run.h"
-#include "platform/std_descriptors.h"
 
 int main(int argc, char** argv) {
-  // No message: standard error may be the descriptor that is missing.
-  if (kin::prepare_standard_descriptors().failed()) return 1;
-  kin::set_progress_output();
+  if (!kin::prepare_tool_process(kin::PROGRESS_OUTPUT)) return 1;
   return kin::kinmark_main(argc, argv);
 }

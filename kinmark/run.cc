@@ -8,7 +8,7 @@
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_journal.h"
-#include "familydb/version.h"
+#include "frontend/process.h"
 #include "kinmark/usage.h"
 #include "numbering/chain_tables.h"
 #include "numbering/numbering.h"
@@ -26,25 +26,33 @@ int run_kinmark(int argc, const char* const* argv) {
     return 1;
   }
   // Held from before loading until the store is done, so that no other run
-  // of these tools reads or writes INDIV2.DAT in between.
+  // of these tools reads or writes INDIV2.DAT in between. A file that cannot
+  // be opened is reported where loading opens it, after its first progress
+  // line.
   FILE* lock = nullptr;
-  if (!lock_individual_file(true, &lock)) return 1;
+  SystemResult lock_open;
+  if (!lock_individual_file(true, &lock, stderr, &lock_open)) return 1;
   ScopedFile held(lock);
   // A run that was stopped is completed before anything else, so that the
   // undo file of the run before cannot be lost, nor a half-written run be
   // taken for the state before this one. Without the file there is nothing
   // to judge by, and loading fails on it.
-  if (held &&
-      !recover_interrupted_run(held.get(), RECOVERY_BY_WRITER, TABLE_WORDS)) {
+  if (held && !recover_interrupted_run(held.get(), RECOVERY_BY_WRITER,
+                                       print_no_memory)) {
     return 1;
   }
   FamilyTables tables;
   ChainTables chains;
+  if (!load_family_tables(options.overwrite_ids, &tables)) return 1;
+  // Loading opened what the lock could not: never a run without the lock.
+  if (!held) {
+    print_open_failure(lock_open, INDIV_NAME, DatabaseOpen());
+    return 1;
+  }
   // Nothing is given an ID before the database is known to be whole, so a
   // failure up to the store leaves both files as they were. The locked file
   // must be the one loaded, or another run could be writing the one loaded.
-  if (!load_family_tables(options.overwrite_ids, &tables) ||
-      !is_loaded_file(held.get(), tables) || !check_family_links(tables) ||
+  if (!is_loaded_file(held.get(), tables) || !check_family_links(tables) ||
       !build_chain_tables(tables, &chains) ||
       !base_in_tables(options, tables)) {
     return 1;
@@ -63,7 +71,7 @@ int run_kinmark(int argc, const char* const* argv) {
 
 int kinmark_main(int argc, const char* const* argv) {
   // In the words of the table that a run needs most.
-  return run_with_memory_message(run_kinmark, argc, argv, MSG_NO_MEMORY);
+  return run_with_memory_message(run_kinmark, argc, argv, print_no_memory);
 }
 
 }  // namespace kin

@@ -1,3 +1,6 @@
+// kinmark's whole run: its switches, the lock, loading and checking both
+// files, the numbering, and the store of the IDs with their undo file.
+
 #ifndef KINMARK_RUN_H_
 #define KINMARK_RUN_H_
 

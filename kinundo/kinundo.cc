@@ -12,7 +12,8 @@
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
 #include "familydb/undo_journal.h"
-#include "familydb/version.h"
+#include "frontend/command_line.h"
+#include "frontend/process.h"
 #include "platform/file_name.h"
 #include "platform/scoped_file.h"
 #include "platform/stop_signals.h"
@@ -44,11 +45,17 @@ const char MSG_ID_CHANGED[] =
 
 const char REDO_SWITCH[] = "--redo";
 
+// kinundo's words wherever a step has no memory: each is part of checking
+// the IDs against the undo file.
+void print_no_memory_to_check(const char* name, FILE* err) {
+  fprintf(err, MSG_NO_MEMORY_CHECK, name);
+}
+
 // Whether the name holds nothing at all. Anything else, a name that cannot
 // be looked at included, is for the checks under the lock to judge.
 bool absent(const char* name) {
-  NameKind kind = NAME_ABSENT;
-  return !look_at_name(name, &kind).failed() && kind == NAME_ABSENT;
+  NameKind kind = ENTRY_ABSENT;
+  return !look_at_name(name, &kind).failed() && kind == ENTRY_ABSENT;
 }
 
 }  // namespace
@@ -143,13 +150,16 @@ int run_kinundo(int argc, const char* const* argv) {
   // Locked until the close, as the writing tools lock it, so that no run of
   // them comes between the check and the writes, nor replaces the undo file
   // meanwhile.
-  ScopedFile file(open_database(INDIV_NAME, "r+b", stderr, nullptr,
-                                EXCLUSIVE_LOCK, MSG_OPEN, MSG_NO_MEMORY_CHECK));
+  DatabaseOpen how;
+  how.mode = "r+b";
+  how.lock = EXCLUSIVE_LOCK;
+  how.no_memory = print_no_memory_to_check;
+  ScopedFile file(open_database(INDIV_NAME, how));
   if (!file) return 1;
   // A run that was stopped is completed first: then KINUNDO.DAT records the
   // run whose IDs the file holds, or part of them.
   if (!recover_interrupted_run(file.get(), RECOVERY_BY_KINUNDO,
-                               UNDO_FILE_WORDS)) {
+                               print_undo_no_memory)) {
     return 1;
   }
   UndoFile undo;
@@ -172,7 +182,7 @@ int run_kinundo(int argc, const char* const* argv) {
     if (!check_undo(file.get(), length, undo, redo, &to_write)) return 1;
     run = run_command_line(undo);
   } catch (const std::bad_alloc&) {
-    fprintf(stderr, MSG_NO_MEMORY_CHECK, INDIV_NAME);
+    print_no_memory_to_check(INDIV_NAME, stderr);
     return 1;
   }
   // The fields are written under the lock and with the stop signals held,
@@ -207,7 +217,8 @@ int run_kinundo(int argc, const char* const* argv) {
 }  // namespace
 
 int kinundo_main(int argc, const char* const* argv) {
-  return run_with_memory_message(run_kinundo, argc, argv, MSG_NO_MEMORY_CHECK);
+  return run_with_memory_message(run_kinundo, argc, argv,
+                                 print_no_memory_to_check);
 }
 
 }  // namespace kin

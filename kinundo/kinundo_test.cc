@@ -153,8 +153,8 @@ TEST(CheckUndoTest, ListsTheFieldsStillToWriteOrNamesTheFault) {
 
 TEST(FieldStateTest, APrefixOfOneAndTheRestOfTheOtherIsTorn) {
   UndoEntry e;
-  set_id(e.old_id, "HANDTYPED7");
-  set_id(e.new_id, "1.2A");
+  memcpy(e.old_id, "HANDTYPED7", ID_LENGTH);
+  memcpy(e.new_id, "1.2A\0\0\0\0\0\0", ID_LENGTH);
   auto state = [&e](const std::string& bytes) {
     unsigned char field[ID_LENGTH];
     memcpy(field, bytes.data(), ID_LENGTH);

@@ -28,6 +28,24 @@ bool allocate(std::unique_ptr<uint16_t[]>* table, unsigned entries,
   return *table != nullptr;
 }
 
+// On a path of the sibling chain from `start`, `total` children long, whose
+// walk stopped at the settled `node` with `beyond` children from there on:
+// the RIN from which CHAIN_TAIL_LENGTH children remain, one and the same for
+// every RIN of the path that is further from the end. 0 for a chain no
+// longer than that.
+unsigned chain_shortcut(const FamilyTables& t, const ChainTables& chains,
+                        unsigned start, unsigned node, unsigned beyond,
+                        unsigned total) {
+  if (total <= CHAIN_TAIL_LENGTH) return 0;
+  if (beyond > CHAIN_TAIL_LENGTH) return chains.chain_tail[node];
+  if (beyond == CHAIN_TAIL_LENGTH) return node;
+  unsigned shortcut = start;
+  for (unsigned k = total; k > CHAIN_TAIL_LENGTH; --k) {
+    shortcut = t.individuals[shortcut].next_sibling;
+  }
+  return shortcut;
+}
+
 // chain_length and chain_tail of every RIN.
 void fill_sibling_chains(const FamilyTables& t, ChainTables* chains,
                          unsigned char* marks) {
@@ -47,21 +65,7 @@ void fill_sibling_chains(const FamilyTables& t, ChainTables* chains,
     bool endless = node != 0 && (marks[node] == ON_PATH || length[node] == 0);
     unsigned beyond = node == 0 || endless ? 0 : length[node];
     unsigned total = endless ? 0 : beyond + unsettled;
-    // The RIN from which CHAIN_TAIL_LENGTH children remain: one and the same
-    // for every RIN of the path that is further from the end.
-    unsigned shortcut = 0;
-    if (total > CHAIN_TAIL_LENGTH) {
-      if (beyond > CHAIN_TAIL_LENGTH) {
-        shortcut = tail[node];
-      } else if (beyond == CHAIN_TAIL_LENGTH) {
-        shortcut = node;
-      } else {
-        shortcut = start;
-        for (unsigned k = total; k > CHAIN_TAIL_LENGTH; --k) {
-          shortcut = next(shortcut);
-        }
-      }
-    }
+    unsigned shortcut = chain_shortcut(t, *chains, start, node, beyond, total);
     unsigned remaining = total;
     for (unsigned rin = start; marks[rin] == ON_PATH; rin = next(rin)) {
       marks[rin] = SETTLED;

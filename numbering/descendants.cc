@@ -13,6 +13,7 @@
 
 #include "familydb/familydb.h"
 #include "numbering/chain_tables.h"
+#include "numbering/descendants_for_testing.h"
 #include "numbering/id_symbols.h"
 #include "numbering/numbering.h"
 
@@ -53,6 +54,70 @@ bool offer(FamilyTables* tables, const RunOptions& options, uint16_t person,
 static_assert(LAST_CHILD_POSITION <= CHAIN_TAIL_LENGTH,
               "the shortcut of a chain lies before the children with offers");
 
+// One expansion of `person`: the candidate built from their ID, and where
+// the offers it makes are noted.
+struct Expansion {
+  FamilyTables* tables = nullptr;
+  const ChainTables* chains = nullptr;
+  const RunOptions* options = nullptr;
+  uint16_t person = 0;
+  WorkList* taken = nullptr;
+  Reach* reached = nullptr;
+  ExpansionVisits* visits = nullptr;  // counts what is visited, unless null
+  // The prefix, then the symbol of each offer in turn.
+  char candidate[CANDIDATE_SIZE] = {};
+  size_t prefix_length = 0;
+  int16_t result = 0;  // 1 once an offer was taken
+};
+
+// Offers the candidate that ends in `symbol` to `to`, whom the expansion
+// reaches through `marriage` as `step`.
+void offer_with_symbol(Expansion* e, uint16_t to, uint16_t marriage,
+                       ReachStep step, unsigned char symbol) {
+  e->candidate[e->prefix_length] = static_cast<char>(symbol);
+  if (!offer(e->tables, *e->options, to, e->candidate, e->taken)) return;
+  e->result = 1;
+  if (e->reached != nullptr) e->reached[to] = Reach{e->person, marriage, step};
+}
+
+// In the chain of children from `child`, of which only the last
+// `with_symbols` have a position with a symbol, the first of those: reached
+// from the chain's shortcut, so that at most CHAIN_TAIL_LENGTH children are
+// passed.
+uint16_t first_child_with_symbol(const Expansion& e, uint16_t child,
+                                 uint64_t with_symbols) {
+  const ChainTables& chains = *e.chains;
+  if (chains.chain_tail[child] != 0) child = chains.chain_tail[child];
+  while (chains.chain_length[child] > with_symbols) {
+    if (e.visits != nullptr) ++e.visits->children;
+    child = e.tables->individuals[child].next_sibling;
+  }
+  return child;
+}
+
+// Offers IDs to the children of `marriage` whose positions have a symbol,
+// after the `children_before` positions of the marriages before it. The
+// first child of the chain takes the highest position of this marriage,
+// the last child the lowest: position children_before plus the children
+// from this one to the end of the chain.
+// REQUIRES: the marriage has children, and children_before is below
+// LAST_CHILD_POSITION.
+void offer_to_children(Expansion* e, uint16_t marriage,
+                       uint64_t children_before) {
+  const ChainTables& chains = *e->chains;
+  uint16_t child = e->tables->marriages[marriage].first_child;
+  if (children_before + chains.chain_length[child] > LAST_CHILD_POSITION) {
+    child = first_child_with_symbol(*e, child,
+                                    LAST_CHILD_POSITION - children_before);
+  }
+  for (; child != 0; child = e->tables->individuals[child].next_sibling) {
+    if (e->visits != nullptr) ++e->visits->children;
+    uint64_t position = children_before + chains.chain_length[child];
+    offer_with_symbol(e, child, marriage, REACHED_AS_CHILD,
+                      child_symbol(position));
+  }
+}
+
 // What one expansion costs, however long the chains: the offers, and a walk
 // to reach them, both bounded. The walk follows the marriage chain link by
 // link up to the 191st marriage, the last with a letter. Beyond it only
@@ -77,15 +142,21 @@ int16_t expand(FamilyTables* tables, const ChainTables& chains,
   MarriageSide side = marriage_side(*tables, person);
   const uint16_t* next_with_children = chains.next_with_children[side].get();
 
-  char candidate[CANDIDATE_SIZE] = {};
-  size_t prefix_length = id_length(self.id);
-  std::memcpy(candidate, self.id, prefix_length);
+  Expansion e;
+  e.tables = tables;
+  e.chains = &chains;
+  e.options = &options;
+  e.person = person;
+  e.taken = taken;
+  e.reached = reached;
+  e.visits = visits;
+  e.prefix_length = id_length(self.id);
+  std::memcpy(e.candidate, self.id, e.prefix_length);
   if (options.number_ancestors &&
-      std::memchr(candidate, ID_SEPARATOR, prefix_length) == nullptr) {
-    candidate[prefix_length++] = ID_SEPARATOR;
+      std::memchr(e.candidate, ID_SEPARATOR, e.prefix_length) == nullptr) {
+    e.candidate[e.prefix_length++] = ID_SEPARATOR;
   }
 
-  int16_t result = 0;
   uint64_t letters_used = 0;
   // Positions used by the marriages before this one, counted only until they
   // pass the last with a symbol.
@@ -97,43 +168,13 @@ int16_t expand(FamilyTables* tables, const ChainTables& chains,
       ++letters_used;
       uint16_t spouse = spouse_in(entry, side);
       if (spouse != 0) {
-        candidate[prefix_length] =
-            static_cast<char>(marriage_letter(letters_used));
-        if (offer(tables, options, spouse, candidate, taken)) {
-          result = 1;
-          if (reached != nullptr) {
-            reached[spouse] = Reach{person, marriage, REACHED_AS_SPOUSE};
-          }
-        }
+        offer_with_symbol(&e, spouse, marriage, REACHED_AS_SPOUSE,
+                          marriage_letter(letters_used));
       }
     }
-
-    uint16_t child = entry.first_child;
-    if (child != 0 && children_before < LAST_CHILD_POSITION) {
-      // The first child of the chain takes the highest position of this
-      // marriage, the last child the lowest: position children_before plus
-      // the children from this one to the end of the chain.
-      uint64_t count = chains.chain_length[child];
-      if (children_before + count > LAST_CHILD_POSITION) {
-        uint64_t with_symbols = LAST_CHILD_POSITION - children_before;
-        if (chains.chain_tail[child] != 0) child = chains.chain_tail[child];
-        while (chains.chain_length[child] > with_symbols) {
-          if (visits != nullptr) ++visits->children;
-          child = tables->individuals[child].next_sibling;
-        }
-      }
-      for (; child != 0; child = tables->individuals[child].next_sibling) {
-        if (visits != nullptr) ++visits->children;
-        uint64_t position = children_before + chains.chain_length[child];
-        candidate[prefix_length] = static_cast<char>(child_symbol(position));
-        if (offer(tables, options, child, candidate, taken)) {
-          result = 1;
-          if (reached != nullptr) {
-            reached[child] = Reach{person, marriage, REACHED_AS_CHILD};
-          }
-        }
-      }
-      children_before += count;
+    if (entry.first_child != 0 && children_before < LAST_CHILD_POSITION) {
+      offer_to_children(&e, marriage, children_before);
+      children_before += chains.chain_length[entry.first_child];
     }
 
     if (letters_used < LAST_MARRIAGE_LETTER) {
@@ -144,7 +185,7 @@ int16_t expand(FamilyTables* tables, const ChainTables& chains,
       break;
     }
   }
-  return result;
+  return e.result;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "numbering/descendants_for_testing.h"
 #include "numbering/numbering.h"
 #include "tests/test_streams.h"
 #include "tests/testdb.h"

@@ -112,18 +112,6 @@ void number_family(FamilyTables* tables, ChainTables* chains,
                    const RunOptions& options, FILE* out = stdout,
                    Reach* reached = nullptr);
 
-// What one expansion visited, for the tests of its bound: the marriages of
-// the chain it looked at, and the children whose positions it took.
-struct ExpansionVisits {
-  unsigned marriages = 0;
-  unsigned children = 0;
-};
-
-// expand_person, counting into *visits what the expansion visits.
-int16_t expand_person_counted(FamilyTables* tables, const ChainTables& chains,
-                              const RunOptions& options, uint16_t person,
-                              ExpansionVisits* visits);
-
 // 1 when `candidate` (zero-terminated, at most 12 characters) is to replace
 // the provisional `id` (10 bytes, zero-filled): only with number_ancestors
 // on, and only when the candidate's first run of digits among positions 0 to

@@ -1,3 +1,7 @@
+// kinmark's switches: the settings of one numbering run and their parsing,
+// shared by kinmark, which reads them from its command line, and kinlist,
+// which reads them back from the run that KINUNDO.DAT records.
+
 #ifndef NUMBERING_SWITCHES_H_
 #define NUMBERING_SWITCHES_H_
 

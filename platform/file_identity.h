@@ -1,3 +1,7 @@
+// Which file an open stream is on, and whether it has changed: so that a
+// run can tell that the file it locked, loaded and writes is one and the
+// same, whatever renames happen under its name.
+
 #ifndef PLATFORM_FILE_IDENTITY_H_
 #define PLATFORM_FILE_IDENTITY_H_
 

@@ -1,3 +1,6 @@
+// The advisory lock by which the tools keep out of each other's way on a
+// database: shared for a run that only reads, exclusive for one that writes.
+
 #ifndef PLATFORM_FILE_LOCK_H_
 #define PLATFORM_FILE_LOCK_H_
 

@@ -40,9 +40,13 @@ SystemResult open_regular_file(const std::string& path, const char* mode,
   errno = 0;
   ScopedFile opened(fopen(path.c_str(), mode));
   if (!opened) return system_failure(STEP_OPEN, errno);
-  // The name may have changed hands since it was looked at.
-  if (_fstat64(_fileno(opened.get()), &st) != 0 ||
-      (st.st_mode & _S_IFMT) != _S_IFREG) {
+  // The name may have changed hands since it was looked at; what cannot be
+  // looked at now cannot be taken for a regular file.
+  errno = 0;
+  if (_fstat64(_fileno(opened.get()), &st) != 0) {
+    return system_failure(STEP_OPEN, errno);
+  }
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) {
     return system_failure(STEP_FILE_TYPE, 0);
   }
   file->reset(opened.release());
@@ -74,14 +78,14 @@ SystemResult look_at_name(const char* name, NameKind* kind) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-      *kind = NAME_ABSENT;
+      *kind = ENTRY_ABSENT;
       return system_ok();
     }
     return system_failure(STEP_SIZE, windows_error_number(code));
   }
   const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY |
                            FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-  *kind = (attributes & not_a_file) != 0 ? NAME_OTHER : NAME_REGULAR;
+  *kind = (attributes & not_a_file) != 0 ? ENTRY_OTHER : ENTRY_REGULAR;
   return system_ok();
 }
 
@@ -163,9 +167,11 @@ SystemResult open_regular_file(const std::string& path, const char* mode,
   errno = 0;
   ScopedDescriptor fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return system_failure(STEP_OPEN, errno);
-  if (fstat(fd.get(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return system_failure(STEP_FILE_TYPE, 0);
-  }
+  // What cannot be looked at once open cannot be taken for a regular file:
+  // a pipe put under the name since would make a read wait for ever.
+  errno = 0;
+  if (fstat(fd.get(), &st) != 0) return system_failure(STEP_OPEN, errno);
+  if (!S_ISREG(st.st_mode)) return system_failure(STEP_FILE_TYPE, 0);
   errno = 0;
   int status = fcntl(fd.get(), F_GETFL);
   if (status == -1 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
@@ -201,11 +207,11 @@ SystemResult create_new_file(const char* name, ScopedFile* file) {
 SystemResult look_at_name(const char* name, NameKind* kind) {
   struct stat st;
   if (lstat(name, &st) == 0) {
-    *kind = S_ISREG(st.st_mode) ? NAME_REGULAR : NAME_OTHER;
+    *kind = S_ISREG(st.st_mode) ? ENTRY_REGULAR : ENTRY_OTHER;
     return system_ok();
   }
   if (errno == ENOENT) {
-    *kind = NAME_ABSENT;
+    *kind = ENTRY_ABSENT;
     return system_ok();
   }
   return system_failure(STEP_SIZE, errno);

@@ -27,8 +27,8 @@ SystemResult database_file_name(const char* name, std::string* path,
 // Opens `path` in binary `mode` ("rb", or "r+b" for update) into *file,
 // without ever waiting: a name that resolves to anything but a regular file
 // (a directory, a pipe, a device) is refused before a byte is read, with
-// STEP_FILE_TYPE. Links to regular files are followed. A failed open gives
-// STEP_OPEN and its error number.
+// STEP_FILE_TYPE. Links to regular files are followed. A failed open, or a
+// failure to look at what it opened, gives STEP_OPEN and its error number.
 SystemResult open_regular_file(const std::string& path, const char* mode,
                                ScopedFile* file);
 
@@ -40,11 +40,11 @@ SystemResult open_regular_file(const std::string& path, const char* mode,
 SystemResult create_new_file(const char* name, ScopedFile* file);
 
 // What stands under a name of the current directory, the name itself
-// looked at: a symbolic link is NAME_OTHER wherever it leads.
+// looked at: a symbolic link is ENTRY_OTHER wherever it leads.
 enum NameKind : unsigned char {
-  NAME_ABSENT,   // nothing
-  NAME_REGULAR,  // a regular file
-  NAME_OTHER,    // a directory, a link, a pipe, a socket, a device
+  ENTRY_ABSENT,   // nothing
+  ENTRY_REGULAR,  // a regular file
+  ENTRY_OTHER,    // a directory, a link, a pipe, a socket, a device
 };
 
 // Puts into *kind what stands under `name`. Fails with STEP_SIZE when that

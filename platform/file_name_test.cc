@@ -1,6 +1,7 @@
 #include "platform/file_name.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,9 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/run_tool.h"
+#include "tests/scratch_dir.h"
 #include "tests/test_files.h"
-#include "tests/testdb.h"
 
 namespace kin {
 namespace {
@@ -32,7 +32,7 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   for (const Case& c : cases) {
-    kintest::ScratchDir dir;
+    kintest::TempDir dir;
     // Where names match without regard to case (Windows, macOS), entries
     // that differ only in case are one file, found under the exact name.
     const std::string expected =
@@ -76,30 +76,32 @@ TEST(LookAtName, TellsAFileFromEverythingElse) {
     bool (*make)();  // null: as made above, or nothing
     NameKind kind;
   } cases[] = {
-      {"FILE", nullptr, NAME_REGULAR},
-      {"NONE", nullptr, NAME_ABSENT},
-      {"DIR", nullptr, NAME_OTHER},
+      {"FILE", nullptr, ENTRY_REGULAR},
+      {"NONE", nullptr, ENTRY_ABSENT},
+      {"DIR", nullptr, ENTRY_OTHER},
       {"LINK",
        [] {
          std::error_code e;
          std::filesystem::create_symlink("FILE", "LINK", e);
          return !e;
        },
-       NAME_OTHER},
+       ENTRY_OTHER},
       {"DANGLING",
        [] {
          std::error_code e;
          std::filesystem::create_symlink("NONE", "DANGLING", e);
          return !e;
        },
-       NAME_OTHER},
-      {"FIFO", [] { return kintest::make_fifo("FIFO"); }, NAME_OTHER},
+       ENTRY_OTHER},
+#ifndef _WIN32
+      {"FIFO", [] { return mkfifo("FIFO", 0600) == 0; }, ENTRY_OTHER},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Links and FIFOs only where the system has them.
     if (c.make != nullptr && !c.make()) continue;
-    NameKind kind = NAME_ABSENT;
+    NameKind kind = ENTRY_ABSENT;
     SystemResult looked = look_at_name(c.name, &kind);
     EXPECT_FALSE(looked.failed());
     EXPECT_EQ(kind, c.kind);

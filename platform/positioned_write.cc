@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/positioned_write_for_testing.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>

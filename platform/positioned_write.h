@@ -26,12 +26,6 @@ namespace kin {
 SystemResult positioned_write(FILE* file, const void* data, size_t size,
                               long long offset, size_t* written = nullptr);
 
-// For tests, a device that is full from a chosen byte on, the same on every
-// system: while `limit` is 0 or more, a positioned write fails with EFBIG
-// at byte `limit` of its file and beyond, after writing the bytes before it,
-// as a write past a file-size limit does. -1, the default, lifts it.
-void set_positioned_write_limit(long long limit);
-
 // Reads up to `size` bytes from byte `offset` of `file` into `data`, fewer
 // only where the file ends, with the count in *got. Fails with STEP_READ.
 // REQUIRES: as for positioned_write; the stream's buffer is not read from

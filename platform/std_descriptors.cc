@@ -1,9 +1,8 @@
 #include "platform/std_descriptors.h"
 
 #include <cerrno>
-#include <cstdio>
 
-#include "platform/stop_signals.h"
+#include "platform/output_mode.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -35,11 +34,8 @@ SystemResult prepare_standard_descriptors() {
       if (!moved) return system_failure(STEP_OPEN, error);
     }
   }
-  // The same bytes as on every other system: a line ends in LF, which the
-  // console and Windows' editors show as a line end too, and output whose
-  // format fixes CR LF (CSV) keeps exactly that.
-  for (int fd = 0; fd <= 2; ++fd) _setmode(fd, _O_BINARY);
   // No file-size limit signal exists here.
+  prepare_text_output();
   return system_ok();
 }
 
@@ -62,14 +58,10 @@ SystemResult prepare_standard_descriptors() {
   // Cannot fail for a valid signal; a failure would only leave the default,
   // which stops the tool at the limit instead of reporting the write.
   signal(SIGXFSZ, SIG_IGN);
+  prepare_text_output();
   return system_ok();
 }
 
 #endif
-
-void set_progress_output() {
-  setvbuf(stdout, nullptr, _IONBF, 0);
-  ignore_broken_pipe();
-}
 
 }  // namespace kin

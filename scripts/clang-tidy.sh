@@ -9,7 +9,8 @@ build_dir=${BUILD_DIR:-build-tidy}
 # include roots, which the configure step writes.
 CXX=clang++ cmake -S . -B "$build_dir" -DBUILD_TESTING=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-git ls-files -z 'platform/*.cc' 'familydb/*.cc' 'numbering/*.cc' \
-  'kinmark/*.cc' 'kinclear/*.cc' 'kinlist/*.cc' 'kinundo/*.cc' |
+git ls-files -z 'platform/*.cc' 'familydb/*.cc' 'gedcom/*.cc' \
+  'numbering/*.cc' 'frontend/*.cc' 'kinmark/*.cc' 'kinclear/*.cc' \
+  'kinlist/*.cc' 'kinundo/*.cc' |
   grep -zv '_test\.cc$' |
   xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build_dir" --quiet

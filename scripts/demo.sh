@@ -2,8 +2,12 @@
 # Numbers the sample family of examples/ in a scratch copy (the tracked
 # files are never touched) and lists the IDs before and after.
 #   BUILD_DIR  where to build the tools (default: build)
+# Run as root on Debian or Ubuntu, it first installs the compiler and CMake
+# where they are missing (scripts/install-deps.sh); as another user it
+# names them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build
 build_dir=${BUILD_DIR:-build}
 started=$SECONDS
 step() {
@@ -16,11 +20,12 @@ cmake -S . -B "$build_dir" >"$build_dir/configure.log" 2>&1 || {
   cat "$build_dir/configure.log" >&2
   exit 1
 }
-step "building kinmark, kinclear and kinlist (a first build takes about 10 s)"
-# One line per target that is done, with the build's own percentage; the
-# whole output in build.log, and shown when the build fails.
+step "building the four tools (a first build takes about 10 s)"
+# One line per target that is done, with the build's own percentage, which
+# counts up once: one target holds the four. The whole output in build.log,
+# and shown when the build fails.
 set +e +o pipefail
-cmake --build "$build_dir" -j "$(nproc)" --target kinmark kinclear kinlist 2>&1 |
+cmake --build "$build_dir" -j "$(($(nproc) < 8 ? $(nproc) : 8))" --target tools 2>&1 |
   tee "$build_dir/build.log" |
   grep --line-buffered -E '^\[ *[0-9]+%\] Built target |^\[[0-9]+/[0-9]+\] Linking '
 build_status=${PIPESTATUS[0]}

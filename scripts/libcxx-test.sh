@@ -7,21 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-libcxx}
 
-missing=()
-command -v clang++ >/dev/null || missing+=(clang)
-[[ -f /usr/lib/llvm-$(clang++ -dumpversion 2>/dev/null | cut -d. -f1)/include/c++/v1/vector ]] ||
-  missing+=(libc++-dev libc++abi-dev)
-[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
-[[ -f /usr/include/zlib.h ]] || missing+=(zlib1g-dev)
-if ((${#missing[@]})); then
-  if ((EUID != 0)); then
-    echo "libcxx-test.sh: missing ${missing[*]}; install them or run as root" >&2
-    exit 1
-  fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh libcxx
 
 export CC=clang CXX=clang++ CXXFLAGS=-stdlib=libc++ LDFLAGS=-stdlib=libc++
 mkdir -p "$build_dir"

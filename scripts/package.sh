@@ -10,9 +10,9 @@
 #   OUT_DIR    where the packages go (default: dist)
 #   BUILD_DIR  prefix of the two build directories (default: build-package,
 #              giving build-package-linux and build-package-windows)
-# Run as root on Debian, it installs what is missing: the MinGW-w64 cross
-# compiler, zlib for both systems, groff (the manual pages as text),
-# lintian, dpkg-dev and zip.
+# Run as root on Debian, it installs what is missing (scripts/install-deps.sh):
+# the MinGW-w64 cross compiler, groff (the manual pages as text), lintian,
+# dpkg-dev and zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -24,27 +24,7 @@ step() {
   echo "-- $1 ($((SECONDS - started)) s)"
 }
 
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
-  missing+=(g++-mingw-w64-x86-64-posix)
-command -v groff >/dev/null || missing+=(groff-base)
-# zlib: the .deb links the system's; the .exe files have it linked in.
-[[ -f /usr/include/zlib.h ]] || missing+=(zlib1g-dev)
-[[ -f /usr/x86_64-w64-mingw32/lib/libz.a ]] || missing+=(libz-mingw-w64-dev)
-command -v lintian >/dev/null || missing+=(lintian)
-command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
-command -v zip >/dev/null || missing+=(zip)
-command -v unzip >/dev/null || missing+=(unzip)
-if ((${#missing[@]})); then
-  if ((EUID != 0)); then
-    echo "package.sh: missing ${missing[*]}; install them or run as root" >&2
-    exit 1
-  fi
-  step "installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash scripts/install-deps.sh package
 
 # The time of the last commit, so that a rebuild of the same commit gives
 # the same bytes; a tree without git history must say which time it means.
@@ -107,6 +87,11 @@ check_contents() {
 }
 
 tools=(kinmark kinclear kinlist kinundo)
+# The sample database: what git tracks in examples/, so that a file added
+# there is expected in both packages, and one left there untracked (a
+# KINUNDO.DAT of a trial run) fails the check instead of being shipped.
+examples=$(git ls-files examples 2>/dev/null | sed 's|^examples/||') || true
+[[ -n $examples ]] || examples=$(cd examples && ls)
 maintainer="kinmark maintainers <maintainers@users.noreply.c-seed-06f6df5c.example>"
 
 step "building the Linux tools (Release, hardened as Debian builds)"
@@ -184,38 +169,57 @@ EOF
 settle "$root" "${tools[@]/#/$root/usr/bin/}"
 dpkg-deb --root-owner-group -Zxz --build "$root" "$out/$deb" >/dev/null
 dpkg-deb -c "$out/$deb" | awk '$1 !~ /^d/ { print $6 }' | check_contents "$deb" \
-  "./usr/bin/kinclear
+  "$(sort <<EOF
+./usr/bin/kinclear
 ./usr/bin/kinlist
 ./usr/bin/kinmark
 ./usr/bin/kinundo
 ./usr/share/doc/kinmark/README.md
 ./usr/share/doc/kinmark/changelog.gz
 ./usr/share/doc/kinmark/copyright
-./usr/share/doc/kinmark/doc/sample-family.svg
+./usr/share/doc/kinmark/sample-family.svg
+$(sed 's|^|./usr/share/doc/kinmark/examples/|' <<<"$examples")
 ./usr/share/man/man1/kinclear.1.gz
 ./usr/share/man/man1/kinlist.1.gz
 ./usr/share/man/man1/kinmark.1.gz
-./usr/share/man/man1/kinundo.1.gz"
+./usr/share/man/man1/kinundo.1.gz
+EOF
+)"
+# The guide for users, not the developers' README.
+if grep -n -E 'scripts/|CONTRIBUTING|<!--' "$doc/README.md" | head -3 | grep .; then
+  echo "$deb: its README.md speaks to developers" >&2
+  exit 1
+fi
 
 step "lintian"
 # Every tag that lintian reports is shown, down to the pedantic ones, and
-# an error or a warning fails the run. None is suppressed: lintian 2.116
-# reports no tag at all for this package. A warning that must stay would be
-# named here, with its reason, in a --suppress-tags list. As root it runs
-# as the unprivileged user nobody (lintian would rather not run as root),
-# on a copy that nobody can read.
-lintian_args=(--fail-on error,warning --display-info --pedantic)
+# any tag fails the run: lintian 2.116 reports none for this package. A tag
+# that must stay would be named here, with its reason, in a --suppress-tags
+# list. As root it runs as the unprivileged user nobody (lintian would
+# rather not run as root), on a copy that nobody can read. What it said is
+# the script's last line too.
+lintian_args=(--display-info --pedantic)
+lintian_run=(lintian "${lintian_args[@]}" "$out/$deb")
 if ((EUID == 0)); then
   chmod 755 "$work"
   cp "$out/$deb" "$work/$deb"
   chmod 644 "$work/$deb"
-  (cd / && setpriv --reuid=65534 --regid=65534 --clear-groups \
+  lintian_run=(setpriv --reuid=65534 --regid=65534 --clear-groups
     env HOME="$work" lintian "${lintian_args[@]}" "$work/$deb")
-  rm "$work/$deb"
-else
-  lintian "${lintian_args[@]}" "$out/$deb"
 fi
-echo "lintian: no error, no warning, no other tag"
+lintian_status=0
+lintian_said=$(cd / && "${lintian_run[@]}" 2>&1) || lintian_status=$?
+rm -f "$work/$deb"
+if [[ -n $lintian_said ]]; then
+  echo "$lintian_said"
+  echo "lintian ${lintian_args[*]}: the $(grep -c . <<<"$lintian_said") lines above, exit status $lintian_status" >&2
+  exit 1
+elif ((lintian_status != 0)); then
+  echo "lintian ${lintian_args[*]}: exit status $lintian_status, and not a word" >&2
+  exit 1
+fi
+lintian_verdict="lintian ${lintian_args[*]}: no tag, not a word"
+echo "$lintian_verdict"
 
 step "building the Windows tools (MinGW-w64, statically linked)"
 KIN_PACKAGE_CXXFLAGS=""
@@ -237,16 +241,24 @@ rm -f "$work/$zip"
 (cd "$stage" && find "$top" -type f | sort | zip -X -D -9 -q "$work/$zip" -@)
 mv "$work/$zip" "$out/$zip"
 unzip -Z1 "$out/$zip" | check_contents "$zip" \
-  "$top/LICENSE.txt
+  "$(sort <<EOF
+$top/LICENSE.txt
 $top/README.txt
 $top/bin/kinclear.exe
 $top/bin/kinlist.exe
 $top/bin/kinmark.exe
 $top/bin/kinundo.exe
+$(sed "s|^|$top/examples/|" <<<"$examples")
 $top/man/kinclear.txt
 $top/man/kinlist.txt
 $top/man/kinmark.txt
-$top/man/kinundo.txt"
+$top/man/kinundo.txt
+EOF
+)"
+# The sample database, byte for byte.
+while IFS= read -r example; do
+  cmp "examples/$example" "$stage/$top/examples/$example"
+done <<<"$examples"
 # Nothing that Windows does not have itself.
 for tool in "${tools[@]}"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$stage/$top/bin/$tool.exe" |
@@ -280,3 +292,4 @@ echo "the texts: CR LF, lines under 80 characters, nothing Linux-only"
 step "done"
 ls -l "$out/$deb" "$out/$zip" "$out/SHA256SUMS"
 cat "$out/SHA256SUMS"
+echo "$lintian_verdict"

@@ -7,9 +7,13 @@
 #   JOBS        parallel jobs (default: the processors, at most 8)
 # A build directory whose cache has the tests turned off (as an install
 # without them leaves it) is configured afresh too, and the run fails when
-# it finds no test to run: it never passes having tested nothing.
+# it finds no test to run: it never passes having tested nothing. Each test
+# that was skipped is named with its reason after CTest's summary.
+# Run as root on Debian or Ubuntu, it first installs what the suite needs
+# and is missing (scripts/install-deps.sh); as another user it names it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh test
 build_dir=${BUILD_DIR:-build}
 jobs=${JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}
 started=$SECONDS
@@ -47,5 +51,9 @@ cmake -S . -B "$build_dir" ${CMAKE_ARGS:-} >"$build_dir/configure.log" 2>&1 || {
 step "building the tools and the tests with $jobs jobs (cmake --build)"
 cmake --build "$build_dir" -j "$jobs"
 step "running the tests (ctest)"
-ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
+status=0
+ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" 2>&1 |
+  tee "$build_dir/ctest.log" || status=$?
+bash scripts/skipped-tests.sh "$build_dir/ctest.log" "$build_dir"
+((status == 0)) || exit "$status"
 step "done"

@@ -17,26 +17,7 @@ linux_build_dir=${LINUX_BUILD_DIR:-build-compare}
 unprivileged=65534
 
 if [[ ${1:-} != --as-user ]]; then
-  missing=()
-  command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
-    missing+=(g++-mingw-w64-x86-64-posix)
-  # wine64 alone runs x86-64 programs: no i386 architecture is needed.
-  command -v wine >/dev/null || missing+=(wine wine64)
-  [[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
-  # zlib for both builds: the Linux one compared with, and the Windows one,
-  # which links it statically.
-  [[ -f /usr/include/zlib.h ]] || missing+=(zlib1g-dev)
-  [[ -f /usr/x86_64-w64-mingw32/lib/libz.a ]] || missing+=(libz-mingw-w64-dev)
-  command -v groff >/dev/null || missing+=(groff-base)
-  if ((${#missing[@]})); then
-    if ((EUID != 0)); then
-      echo "windows-test.sh: missing ${missing[*]}; install them or run as root" >&2
-      exit 1
-    fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-      --no-install-recommends "${missing[@]}"
-  fi
+  bash scripts/install-deps.sh windows
 
   # The unprivileged user must reach the sources and the build. Where this
   # tree lies under a directory private to root (a clone in a `mktemp -d`
@@ -59,7 +40,7 @@ if [[ ${1:-} != --as-user ]]; then
   # The Linux build that the Windows executables are compared with.
   cmake -S . -B "$linux_build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF -DKIN_BENCH=ON -DKIN_WERROR=ON >/dev/null
-  cmake --build "$linux_build_dir" -j 8 --target kinmark kinclear kinundo bench_make_db
+  cmake --build "$linux_build_dir" -j 8 --target kinmark kinclear kinlist kinundo bench_make_db
 
   mkdir -p "$build_dir"
   if ((EUID == 0)); then
@@ -117,12 +98,11 @@ step "the test suite under wine"
 # tool about once in eight runs of the suite, which says nothing of the
 # tools, while a fault of theirs fails both times. The first failure's
 # output stays in the log.
+status=0
 ctest --test-dir "$build" --output-on-failure --timeout 300 \
-  --repeat until-pass:2
-# Every test that did not run, and why.
-awk '/^\[ RUN      \]/ { test = $4 }
-     / Skipped$/ { getline reason; print "skipped: " test ": " reason }' \
-  "$build/Testing/Temporary/LastTest.log"
+  --repeat until-pass:2 2>&1 | tee "$build/ctest.log" || status=$?
+bash scripts/skipped-tests.sh "$build/ctest.log" "$build"
+((status == 0)) || exit "$status"
 
 step "comparing the Windows executables with the Linux build"
 bash scripts/wine-compare.sh "$linux_build_dir" "$build" "$build/compare"

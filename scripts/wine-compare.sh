@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Linux and the Windows executables (the latter under wine) on the
-# same databases and requires the same result from both, byte for byte:
-# exit status, standard output, standard error and every file the database
-# directory holds afterwards.
+# same databases and requires the same result from both: exit status,
+# standard output and standard error with line ends made equal (Windows
+# writes text with CR LF, and every LF there must have its CR), and every
+# file the database directory holds afterwards byte for byte.
 #   scripts/wine-compare.sh LINUX_BUILD WINDOWS_BUILD WORK_DIR
 # LINUX_BUILD must hold the four tools and bench_make_db; WINDOWS_BUILD the
 # .exe files. Wine must be ready (WINEPREFIX, WINEDEBUG), as
@@ -56,8 +57,16 @@ compare() {
       differs+=("exit status $status_linux on Linux, $status_windows on Windows")
     local stream
     for stream in out err; do
-      cmp -s "$work/linux.$stream" "$work/windows.$stream" ||
-        differs+=("std$stream: $(diff "$work/linux.$stream" "$work/windows.$stream" | head -5)")
+      local lf crlf
+      lf=$(tr -cd '\n' <"$work/windows.$stream" | wc -c)
+      crlf=$(LC_ALL=C grep -c $'\r$' "$work/windows.$stream" || true)
+      ((lf == crlf)) ||
+        differs+=("std$stream: $((lf - crlf)) of $lf line ends on Windows without CR")
+      # A CR that Windows doubled (CR CR LF) stays one too many.
+      sed 's/\r$//' "$work/linux.$stream" >"$work/linux.$stream.lf"
+      sed 's/\r$//' "$work/windows.$stream" >"$work/windows.$stream.lf"
+      cmp -s "$work/linux.$stream.lf" "$work/windows.$stream.lf" ||
+        differs+=("std$stream: $(diff "$work/linux.$stream.lf" "$work/windows.$stream.lf" | head -5)")
     done
     # INDIV2.DAT, MARR2.DAT and KINUNDO.DAT where a run leaves one; the
     # undo file holds no time stamp, so all of it must agree.
@@ -86,8 +95,9 @@ for db in family-65535 line-65535 sample; do
   fi
   [[ $db == line-* ]] && bases+=(-r65535)
   [[ $db == sample ]] && bases+=(-m1)
-  # Each run, then kinundo and kinundo --redo: undone, then redone.
-  compare "$db" kinmark kinundo "kinundo --redo"
+  # Each run, then kinundo and kinundo --redo: undone, then redone; the
+  # listing of the first, as text and as CSV.
+  compare "$db" kinmark kinlist "kinlist --csv" kinundo "kinundo --redo"
   for base in "${bases[@]}"; do
     for a in +a -a; do
       for d in +d -d; do

@@ -309,4 +309,55 @@ Database shared_chain(unsigned people, unsigned marriages) {
   return db;
 }
 
+Database line_of_descent(unsigned people) {
+  Database db;
+  db.people.resize(people);
+  db.marriages.resize(people - 1);
+  for (unsigned k = 1; k < people; ++k) {
+    db.people[k - 1].first_marriage = static_cast<uint16_t>(k);
+    db.people[k].parents_marriage = static_cast<uint16_t>(k);
+    db.marriages[k - 1].husband = static_cast<uint16_t>(k);
+    db.marriages[k - 1].first_child = static_cast<uint16_t>(k + 1);
+  }
+  return db;
+}
+
+Database pedigree_ladder(unsigned people) {
+  Database db;
+  db.people.resize(people);
+  // An odd count leaves a last husband unmarried.
+  const unsigned rungs = people / 2;
+  db.marriages.resize(rungs);
+  for (unsigned k = 1; k <= rungs; ++k) {
+    const uint16_t husband = static_cast<uint16_t>(2 * k - 1);
+    const uint16_t wife = static_cast<uint16_t>(2 * k);
+    Marriage& m = db.marriages[k - 1];
+    m.husband = husband;
+    m.wife = wife;
+    db.people[husband - 1].first_marriage = static_cast<uint16_t>(k);
+    db.people[wife - 1].first_marriage = static_cast<uint16_t>(k);
+    const unsigned son = 2 * k + 1, daughter = 2 * k + 2;
+    if (son > people) continue;
+    db.people[son - 1].parents_marriage = static_cast<uint16_t>(k);
+    if (daughter > people) {
+      m.first_child = static_cast<uint16_t>(son);
+      continue;
+    }
+    db.people[daughter - 1].parents_marriage = static_cast<uint16_t>(k);
+    m.first_child = static_cast<uint16_t>(daughter);
+    db.people[daughter - 1].next_sibling = static_cast<uint16_t>(son);
+  }
+  return db;
+}
+
+Database long_listing_family() {
+  FamilyShape shape;
+  shape.generations = 12;
+  shape.generation_width = 200;
+  shape.max_individuals = 3000;
+  shape.max_marriages = 2000;
+  shape.old_id_percent = 100;
+  return generate_family(shape, 3);
+}
+
 }  // namespace kintest

@@ -88,6 +88,28 @@ Database generate_family(const FamilyShape& shape, uint64_t seed);
 // REQUIRES: people and marriages from 2 to 65,535.
 Database shared_chain(unsigned people, unsigned marriages);
 
+// A line of descent: RIN k is the only child of RIN k - 1, from a marriage
+// that names that one parent only, so that every descendant pass of a run
+// from RIN 1 numbers exactly one person and its tree is `people` levels
+// deep.
+// REQUIRES: people from 2 to 65,535.
+Database line_of_descent(unsigned people);
+
+// A pedigree collapse as deep as `people` allows: rung k is the couple of
+// RIN 2k - 1 (the husband) and RIN 2k (the wife), married in MRIN k, and
+// their two children are the next rung, who marry each other. The wife of
+// the next rung comes first in the chain, so that her brother takes the
+// lower child position: numbered from RIN 1, every rung's children hang
+// under its husband, the brother continues the ladder and the sister, drawn
+// after him, waits in the tree until the whole ladder below him is drawn.
+// REQUIRES: people from 2 to 65,535.
+Database pedigree_ladder(unsigned people);
+
+// A generated family of 3,000 in which everyone holds an ID typed before,
+// so that kinlist's plain listing fills several blocks of the stream buffer
+// (more than 12 KiB): a listing in which one write can fail in the middle.
+Database long_listing_family();
+
 }  // namespace kintest
 
 #endif  // TESTS_FAMILY_GEN_H_

@@ -1,8 +1,8 @@
 // The tools in the corners that a run rarely reaches: a closed pipe on their
 // output, too little memory, more arguments than 16 bits count, a lock that
-// fails, a hold of the stop signals that cannot be set up, a database
-// swapped for another between the lock and the load, and a listing whose
-// write fails in the middle.
+// fails or whose open fails, a hold of the stop signals that cannot be set
+// up, a database swapped for another between the lock and the load, and a
+// listing whose write fails in the middle.
 
 #include <gtest/gtest.h>
 
@@ -242,7 +242,7 @@ TEST(ManyArguments, TheUndoFileRecordsThemAll) {
                        " ... (65521 more switches): restored the IDs of 32 "
                        "individuals.\n");
   kin::UndoFile recorded;
-  ASSERT_EQ(kin::read_undo_file(&recorded, stderr, kin::UNDO_FILE_WORDS,
+  ASSERT_EQ(kin::read_undo_file(&recorded, stderr, kin::print_undo_no_memory,
                                 dir.file("KINUNDO.DAT").c_str()),
             kin::UNDO_READ);
   EXPECT_EQ(recorded.run_arguments, args);
@@ -305,6 +305,50 @@ TEST_F(StracedHardening, OnlyAFileSystemWithoutLocksGoesOnUnlocked) {
   }
 }
 
+// The open that takes the lock fails in any of its calls: every tool stops
+// with the error of that open and writes nothing, rather than read the
+// database without the lock and misname what went wrong. kinmark says it
+// after its reading lines, where its loading, which succeeds here, reports
+// an open that fails.
+TEST_F(StracedHardening, ALockWhoseOpenFailsStopsTheRun) {
+  const Database db = hand_typed();
+  std::vector<ToolRun> runs = writing_runs();
+  runs.push_back({kinlist(), {}});
+  // The calls of INDIV2.DAT's first open, in their order: a look at the
+  // name and one that follows links come before it.
+  const struct {
+    const char* what;
+    const char* inject;
+  } calls[] = {
+      {"the open", "openat:error=EIO:when=1"},
+      {"the look at what was opened", "newfstatat:error=EIO:when=3"},
+      {"the change to a blocking descriptor", "fcntl:error=EIO:when=1"},
+      {"the stream made on it", "fcntl:error=EIO:when=3"},
+  };
+  for (const ToolRun& run : runs) {
+    SCOPED_TRACE(what(run));
+    const bool loads_first = run.tool == kinmark();
+    const std::string err = run.tool == kinclear()
+                                ? "Error #5 trying to open \"INDIV2.DAT\" for "
+                                  "writing!"
+                                : "Error #5 trying to open \"INDIV2.DAT\"!";
+    for (const auto& call : calls) {
+      SCOPED_TRACE(call.what);
+      ScratchDir dir;
+      const Files start = start_of(run, db, dir);
+      RunResult r = kintest::run_with_fault(strace(), run.tool, "INDIV2.DAT",
+                                            call.inject, dir.path(), run.args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out,
+                loads_first ? "Reading INDIV2.DAT.\nReading MARR2.DAT.\n" : "");
+      EXPECT_EQ(r.err, err);
+      expect_files(dir, start);
+      EXPECT_EQ(dir.entries().size(), start.undo.empty() ? 2u : 3u)
+          << "a file was left behind";
+    }
+  }
+}
+
 // A hold of the stop signals that the system refuses stops the run before
 // its first write, with the earlier undo file in place.
 TEST_F(StracedHardening, AHoldThatCannotBeSetUpStopsBeforeAnyWrite) {
@@ -344,30 +388,47 @@ TEST_F(StracedHardening, AHoldThatCannotBeSetUpStopsBeforeAnyWrite) {
 // INDIV2.DAT put in place of the locked file between the lock and the load:
 // the lock keeps other runs away from the file it is on only, so the run
 // must not take the loaded file for the locked one. The lock's call is
-// held up under strace while the test swaps the file.
+// held up under strace while the test swaps the file. kinlist says so in
+// its own words in every view, whichever files the view reads.
 TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
   const Database db = hand_typed();
   Database other = db;
   other.people[0].id = "SWAPPED";
+  const std::string listed =
+      "\"INDIV2.DAT\" was replaced while it was read; nothing was listed!";
   const struct {
     const char* tool;
+    std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {kinmark(),
+       {},
        "\"INDIV2.DAT\" changed while the IDs were computed; nothing was "
        "written!"},
-      {kinlist(),
-       "\"INDIV2.DAT\" was replaced while it was read; nothing was listed!"},
+      {kinlist(), {}, listed},
+      {kinlist(), {"--explain"}, listed},
+      {kinlist(), {"--changes"}, listed},
+      {kinlist(), {"--relation"}, listed},
+      {kinlist(), {"--tree"}, listed},
+      {kinlist(), {"--preview"}, listed},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.tool);
+    SCOPED_TRACE(c.tool + (c.args.empty() ? "" : " " + c.args[0]));
     ScratchDir dir;
     dir.write_database(db);
+    // --changes lists nothing without a record of a run.
+    std::string undo = "<missing>";
+    if (c.args == std::vector<std::string>{"--changes"}) {
+      ASSERT_EQ(kintest::run_tool(kinclear(), {}, dir.path()).status, 0);
+      dir.write_database(db);
+      undo = kintest::read_file(dir.file("KINUNDO.DAT"));
+    }
     kintest::write_file(dir.file("SWAP"), kintest::indiv_file(other));
     RunResult r;
     std::thread run([&] {
       r = kintest::run_with_fault(strace(), c.tool, "INDIV2.DAT",
-                                  "flock:delay_exit=1500000", dir.path());
+                                  "flock:delay_exit=1500000", dir.path(),
+                                  c.args);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_EQ(
@@ -375,10 +436,13 @@ TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
         0);
     run.join();
     EXPECT_EQ(r.status, 1);
+    if (c.tool == kinlist()) {
+      EXPECT_EQ(r.out, "");
+    }
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(
         kintest::indiv_difference(kintest::indiv_file(other), dir.indiv()), "");
-    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")), "<missing>");
+    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.DAT")), undo);
   }
 }
 
@@ -386,13 +450,7 @@ TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
 // it and the final flush succeed: glibc drops what the failed write held,
 // so the listing is cut, and kinlist must say so.
 TEST_F(StracedHardening, AListingWriteThatFailsInTheMiddleIsReported) {
-  kintest::FamilyShape shape;
-  shape.generations = 12;
-  shape.generation_width = 200;
-  shape.max_individuals = 3000;
-  shape.max_marriages = 2000;
-  shape.old_id_percent = 100;
-  const Database db = kintest::generate_family(shape, 3);
+  const Database db = kintest::long_listing_family();
   ScratchDir dir;
   dir.write_database(db);
   RunSetup setup;

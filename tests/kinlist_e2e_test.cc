@@ -1,52 +1,31 @@
 // The read-only lister: what it prints with each option, and that it never
-// writes.
+// writes. Whole listings are compared with the files under
+// tests/expected/kinlist/, one folder per database state, one file per
+// command line (KIN_REWRITE_EXPECTED=1 writes them anew).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "familydb/undo_file_for_testing.h"
+#include "tests/expected_output.h"
+#include "tests/family_gen.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
 
 namespace kintest {
 namespace {
-
-const char kUsage[] =
-    "KINLIST - list the ID fields of a VELDRA database.\n"
-    "Usage: kinlist [options], in the directory of the database, where "
-    "options is\n"
-    "any combination of the following:\n"
-    "       --explain    = Say what each ID means, as a path from the base\n"
-    "       --order=id   = List in genealogical order, by ID\n"
-    "       --order=rin  = List in RIN order (the default)\n"
-    "       --csv        = Write CSV with a header line, for a spreadsheet\n"
-    "       --changes    = List what the last writing run changed\n"
-    "       --relation   = Name what each individual is to the base\n"
-    "       --tree       = Draw the numbered family as a tree\n"
-    "       --preview SWITCH... = List what kinmark with these switches "
-    "would\n"
-    "                      change, writing nothing; takes the rest of the "
-    "line\n"
-    "       --help       = Show this text\n"
-    "       --version    = Show the version\n"
-    "Examples: kinlist --relation --order=id  (what each one is to the "
-    "base)\n"
-    "          kinlist --tree                 (the numbered family as a "
-    "tree)\n"
-    "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
-    "change)\n"
-    "kinlist never writes a file.\n"
-    "Manual: man kinlist, or man\\kinlist.txt in the Windows zip.";
 
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;
@@ -100,1116 +79,242 @@ Database assorted_ids() {
   return db;
 }
 
-TEST(Kinlist, ListsIdsInRinOrderWithSharedOnesFlagged) {
-  ScratchDir dir;
-  dir.write_database(assorted_ids());
-  RunResult r = kinlist(dir, {});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "    1  1.2A\n"
-            "    3  2.3  (shared)\n"
-            "    4  1.22222222  (shared)\n"
-            "    5  2.3  (shared)\n"
-            "    6  a\\\\b\\x01\\xff\n"
-            "    8  1.{\n"
-            "    9  1.22222222  (shared)\n"
-            "   10  1\n"
-            "   11  7,\"x\"\n"
-            "   12  123456789.\n"
-            "individuals: 12, IDs: 10, shared IDs: 2\n");
-}
-
-// `lines`, each ended by `end`.
-std::string joined(const std::vector<std::string>& lines, const char* end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
-
-TEST(Kinlist, ExplainsOrdersAndExportsEachKindOfId) {
-  const std::string cut =
-      "base > child 2 > child 2 > child 2 > child 2 > child 2 > child 2 > "
-      "child 2 > child 2 (cut at 10 characters)";
-  // 123456789 in binary is 1 and 26 more digits.
-  const std::string nine =
-      "mother > mother > father > mother > father > mother > mother > "
-      "father > mother > mother > mother > mother > father > father > "
-      "mother > mother > father > mother > father > father > father > "
-      "mother > father > mother > father > mother (cut at 10 characters)";
-  struct Case {
-    std::vector<std::string> args;
-    std::string out;
-  } cases[] = {
-      {{"--explain"},
-       joined(
-           {
-               "scheme: ancestors numbered, with \".\" (the default); base "
-               "individual; assumed, as there is no KINUNDO.DAT",
-               "    1  1.2A        base > child 2 > spouse (marriage A)",
-               "    3  2.3         father > child 3  (shared)",
-               "    4  1.22222222  " + cut + "  (shared)",
-               "    5  2.3         father > child 3  (shared)",
-               "    6  a\\\\b\\x01\\xff  -",
-               "    8  1.{         base > child 36",
-               "    9  1.22222222  " + cut + "  (shared)",
-               "   10  1           base",
-               "   11  7,\"x\"       -",
-               "   12  123456789.  " + nine,
-               "individuals: 12, IDs: 10, shared IDs: 2",
-           },
-           "\n")},
-      // Genealogical order; the holders of one ID stay in RIN order.
-      {{"--order=id"},
-       joined(
-           {
-               "   10  1",
-               "    1  1.2A",
-               "    4  1.22222222  (shared)",
-               "    9  1.22222222  (shared)",
-               "    8  1.{",
-               "    3  2.3  (shared)",
-               "    5  2.3  (shared)",
-               "   12  123456789.",
-               "   11  7,\"x\"",
-               "    6  a\\\\b\\x01\\xff",
-               "individuals: 12, IDs: 10, shared IDs: 2",
-           },
-           "\n")},
-      {{"--order=id", "--order=rin", "--csv"},
-       joined(
-           {
-               "rin,id,shared,explanation",
-               "1,1.2A,no,",
-               "3,2.3,yes,",
-               "4,1.22222222,yes,",
-               "5,2.3,yes,",
-               "6,a\\\\b\\x01\\xff,no,",
-               "8,1.{,no,",
-               "9,1.22222222,yes,",
-               "10,1,no,",
-               "11,\"7,\"\"x\"\"\",no,",
-               "12,123456789.,no,",
-           },
-           "\r\n")},
-      {{"--csv", "--explain", "--order=id"},
-       joined(
-           {
-               "rin,id,shared,explanation",
-               "10,1,no,base",
-               "1,1.2A,no,base > child 2 > spouse (marriage A)",
-               "4,1.22222222,yes," + cut,
-               "9,1.22222222,yes," + cut,
-               "8,1.{,no,base > child 36",
-               "3,2.3,yes,father > child 3",
-               "5,2.3,yes,father > child 3",
-               "12,123456789.,no," + nine,
-               "11,\"7,\"\"x\"\"\",no,-",
-               "6,a\\\\b\\x01\\xff,no,-",
-           },
-           "\r\n")},
-  };
-  ScratchDir dir;
-  dir.write_database(assorted_ids());
-  for (const Case& c : cases) {
-    std::string what;
-    for (const std::string& arg : c.args) what += " " + arg;
-    RunResult r = kinlist(dir, c.args);
-    EXPECT_EQ(r.status, 0) << what;
-    EXPECT_EQ(r.err, "") << what;
-    EXPECT_EQ(r.out, c.out) << what;
-  }
-}
-
-// The sample family after three kinmark runs, listed by kinlist as its
-// manual page shows: each listing written out whole, in RIN order. Before
-// the runs only RINs 33 and 34 hold IDs, which no run changes, so that
-// --changes lists every other RIN.
-struct SampleRun {
-  std::vector<std::string> kinmark_args;
-  // The RINs in genealogical order, as --order=id lists them.
-  std::vector<unsigned> id_order;
-  // By the options: 1 for --explain, 2 for --csv, 4 for --changes.
-  std::vector<std::string> listings;
+// One ID field that a recorded run changed: its text before and after.
+struct Change {
+  uint16_t rin;
+  std::string before;
+  std::string after;
 };
 
-// `listing` with its rows, one per RIN, in the order of `rins`: the rows
-// are the lines that begin with a RIN, the others keep their places.
-std::string in_order(const std::string& listing,
-                     const std::vector<unsigned>& rins) {
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < listing.size();) {
-    size_t end = listing.find('\n', start) + 1;
-    lines.push_back(listing.substr(start, end - start));
-    start = end;
+// Writes the KINUNDO.DAT that `writer` leaves after a run of `run_tool` with
+// `args` that made `changes`; kinundo 1.0.0's file, which redid the run,
+// holds each change the other way round.
+void write_undo_file(const ScratchDir& dir, kin::UndoTool writer,
+                     kin::UndoTool run_tool, std::vector<std::string> args,
+                     const std::vector<Change>& changes) {
+  kin::UndoFile undo;
+  undo.writer = writer;
+  undo.run_tool = run_tool;
+  undo.run_arguments = args;
+  for (const Change& c : changes) {
+    kin::UndoEntry entry;
+    entry.rin = c.rin;
+    kin::set_id(entry.old_id, c.before.c_str());
+    kin::set_id(entry.new_id, c.after.c_str());
+    undo.entries.push_back(entry);
   }
-  auto rin_of = [](const std::string& line) {
-    size_t digits = line.find_first_not_of(' ');
-    return line[digits] >= '0' && line[digits] <= '9'
-               ? static_cast<unsigned>(std::stoul(line.substr(digits)))
-               : 0u;
-  };
-  std::map<unsigned, std::string> rows;
-  for (const std::string& line : lines) {
-    if (rin_of(line) != 0) rows[rin_of(line)] = line;
-  }
-  std::string text;
-  size_t next = 0;
-  for (const std::string& line : lines) {
-    if (rin_of(line) == 0) {
-      text += line;
-      continue;
-    }
-    while (rows.count(rins[next]) == 0) ++next;
-    text += rows[rins[next++]];
-  }
-  return text;
+  write_file(dir.file("KINUNDO.DAT"),
+             writer == kin::TOOL_KINUNDO
+                 ? kin::encode_undo_file_version1(undo, true)
+                 : kin::encode_undo_file(undo));
 }
 
-std::vector<SampleRun> sample_runs() {
-  return {
-      {{},
-       {1,  10, 11, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 31, 32, 24,
-        23, 2,  25, 26, 27, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34},
-       {
-           // no option
-           joined(
-               {
-                   "    1  1",
-                   "    2  2",
-                   "    3  3",
-                   "    4  4",
-                   "    5  5",
-                   "    6  6",
-                   "    7  7",
-                   "    8  8",
-                   "    9  9",
-                   "   10  1.A",
-                   "   11  1.B",
-                   "   12  1.b",
-                   "   13  1.a",
-                   "   14  1.9",
-                   "   15  1.8",
-                   "   16  1.7",
-                   "   17  1.6",
-                   "   18  1.5",
-                   "   19  1.4",
-                   "   20  1.3",
-                   "   21  1.2",
-                   "   22  1.1",
-                   "   23  1.d",
-                   "   24  1.c",
-                   "   25  2.1",
-                   "   26  2.1A",
-                   "   27  2.11",
-                   "   28  4.1",
-                   "   29  4.1A",
-                   "   30  4.11",
-                   "   31  1.bA",
-                   "   32  1.b1",
-                   "   33  OLD",
-                   "   34  X7",
-                   "individuals: 34, IDs: 34, shared IDs: 0",
-               },
-               "\n"),
-           // --explain
-           joined(
-               {
-                   "scheme: ancestors numbered, with \".\" (the default); base "
-                   "individual; as KINUNDO.DAT records: kinmark",
-                   "    1  1           base",
-                   "    2  2           father",
-                   "    3  3           mother",
-                   "    4  4           father > father",
-                   "    5  5           father > mother",
-                   "    6  6           mother > father",
-                   "    7  7           mother > mother",
-                   "    8  8           father > father > father",
-                   "    9  9           father > father > mother",
-                   "   10  1.A         base > spouse (marriage A)",
-                   "   11  1.B         base > spouse (marriage B)",
-                   "   12  1.b         base > child 11",
-                   "   13  1.a         base > child 10",
-                   "   14  1.9         base > child 9",
-                   "   15  1.8         base > child 8",
-                   "   16  1.7         base > child 7",
-                   "   17  1.6         base > child 6",
-                   "   18  1.5         base > child 5",
-                   "   19  1.4         base > child 4",
-                   "   20  1.3         base > child 3",
-                   "   21  1.2         base > child 2",
-                   "   22  1.1         base > child 1",
-                   "   23  1.d         base > child 13",
-                   "   24  1.c         base > child 12",
-                   "   25  2.1         father > child 1",
-                   "   26  2.1A        father > child 1 > spouse (marriage A)",
-                   "   27  2.11        father > child 1 > child 1",
-                   "   28  4.1         father > father > child 1",
-                   "   29  4.1A        father > father > child 1 > spouse "
-                   "(marriage A)",
-                   "   30  4.11        father > father > child 1 > child 1",
-                   "   31  1.bA        base > child 11 > spouse (marriage A)",
-                   "   32  1.b1        base > child 11 > child 1",
-                   "   33  OLD         -",
-                   "   34  X7          -",
-                   "individuals: 34, IDs: 34, shared IDs: 0",
-               },
-               "\n"),
-           // --csv
-           joined(
-               {
-                   "rin,id,shared,explanation",
-                   "1,1,no,",
-                   "2,2,no,",
-                   "3,3,no,",
-                   "4,4,no,",
-                   "5,5,no,",
-                   "6,6,no,",
-                   "7,7,no,",
-                   "8,8,no,",
-                   "9,9,no,",
-                   "10,1.A,no,",
-                   "11,1.B,no,",
-                   "12,1.b,no,",
-                   "13,1.a,no,",
-                   "14,1.9,no,",
-                   "15,1.8,no,",
-                   "16,1.7,no,",
-                   "17,1.6,no,",
-                   "18,1.5,no,",
-                   "19,1.4,no,",
-                   "20,1.3,no,",
-                   "21,1.2,no,",
-                   "22,1.1,no,",
-                   "23,1.d,no,",
-                   "24,1.c,no,",
-                   "25,2.1,no,",
-                   "26,2.1A,no,",
-                   "27,2.11,no,",
-                   "28,4.1,no,",
-                   "29,4.1A,no,",
-                   "30,4.11,no,",
-                   "31,1.bA,no,",
-                   "32,1.b1,no,",
-                   "33,OLD,no,",
-                   "34,X7,no,",
-               },
-               "\r\n"),
-           // --explain --csv
-           joined(
-               {
-                   "rin,id,shared,explanation",
-                   "1,1,no,base",
-                   "2,2,no,father",
-                   "3,3,no,mother",
-                   "4,4,no,father > father",
-                   "5,5,no,father > mother",
-                   "6,6,no,mother > father",
-                   "7,7,no,mother > mother",
-                   "8,8,no,father > father > father",
-                   "9,9,no,father > father > mother",
-                   "10,1.A,no,base > spouse (marriage A)",
-                   "11,1.B,no,base > spouse (marriage B)",
-                   "12,1.b,no,base > child 11",
-                   "13,1.a,no,base > child 10",
-                   "14,1.9,no,base > child 9",
-                   "15,1.8,no,base > child 8",
-                   "16,1.7,no,base > child 7",
-                   "17,1.6,no,base > child 6",
-                   "18,1.5,no,base > child 5",
-                   "19,1.4,no,base > child 4",
-                   "20,1.3,no,base > child 3",
-                   "21,1.2,no,base > child 2",
-                   "22,1.1,no,base > child 1",
-                   "23,1.d,no,base > child 13",
-                   "24,1.c,no,base > child 12",
-                   "25,2.1,no,father > child 1",
-                   "26,2.1A,no,father > child 1 > spouse (marriage A)",
-                   "27,2.11,no,father > child 1 > child 1",
-                   "28,4.1,no,father > father > child 1",
-                   "29,4.1A,no,father > father > child 1 > spouse (marriage A)",
-                   "30,4.11,no,father > father > child 1 > child 1",
-                   "31,1.bA,no,base > child 11 > spouse (marriage A)",
-                   "32,1.b1,no,base > child 11 > child 1",
-                   "33,OLD,no,-",
-                   "34,X7,no,-",
-               },
-               "\r\n"),
-           // --changes
-           joined(
-               {
-                   "last writing run: kinmark, as KINUNDO.DAT records it",
-                   "  RIN  before      after       holds",
-                   "    1  (empty)     1           after",
-                   "    2  (empty)     2           after",
-                   "    3  (empty)     3           after",
-                   "    4  (empty)     4           after",
-                   "    5  (empty)     5           after",
-                   "    6  (empty)     6           after",
-                   "    7  (empty)     7           after",
-                   "    8  (empty)     8           after",
-                   "    9  (empty)     9           after",
-                   "   10  (empty)     1.A         after",
-                   "   11  (empty)     1.B         after",
-                   "   12  (empty)     1.b         after",
-                   "   13  (empty)     1.a         after",
-                   "   14  (empty)     1.9         after",
-                   "   15  (empty)     1.8         after",
-                   "   16  (empty)     1.7         after",
-                   "   17  (empty)     1.6         after",
-                   "   18  (empty)     1.5         after",
-                   "   19  (empty)     1.4         after",
-                   "   20  (empty)     1.3         after",
-                   "   21  (empty)     1.2         after",
-                   "   22  (empty)     1.1         after",
-                   "   23  (empty)     1.d         after",
-                   "   24  (empty)     1.c         after",
-                   "   25  (empty)     2.1         after",
-                   "   26  (empty)     2.1A        after",
-                   "   27  (empty)     2.11        after",
-                   "   28  (empty)     4.1         after",
-                   "   29  (empty)     4.1A        after",
-                   "   30  (empty)     4.11        after",
-                   "   31  (empty)     1.bA        after",
-                   "   32  (empty)     1.b1        after",
-                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "partly written, 0 neither: the run stands",
-               },
-               "\n"),
-           // --changes --explain
-           joined(
-               {
-                   "last writing run: kinmark, as KINUNDO.DAT records it",
-                   "  RIN  before      after       holds    explanation",
-                   "    1  (empty)     1           after    base",
-                   "    2  (empty)     2           after    father",
-                   "    3  (empty)     3           after    mother",
-                   "    4  (empty)     4           after    father > father",
-                   "    5  (empty)     5           after    father > mother",
-                   "    6  (empty)     6           after    mother > father",
-                   "    7  (empty)     7           after    mother > mother",
-                   "    8  (empty)     8           after    father > father > "
-                   "father",
-                   "    9  (empty)     9           after    father > father > "
-                   "mother",
-                   "   10  (empty)     1.A         after    base > spouse "
-                   "(marriage A)",
-                   "   11  (empty)     1.B         after    base > spouse "
-                   "(marriage B)",
-                   "   12  (empty)     1.b         after    base > child 11",
-                   "   13  (empty)     1.a         after    base > child 10",
-                   "   14  (empty)     1.9         after    base > child 9",
-                   "   15  (empty)     1.8         after    base > child 8",
-                   "   16  (empty)     1.7         after    base > child 7",
-                   "   17  (empty)     1.6         after    base > child 6",
-                   "   18  (empty)     1.5         after    base > child 5",
-                   "   19  (empty)     1.4         after    base > child 4",
-                   "   20  (empty)     1.3         after    base > child 3",
-                   "   21  (empty)     1.2         after    base > child 2",
-                   "   22  (empty)     1.1         after    base > child 1",
-                   "   23  (empty)     1.d         after    base > child 13",
-                   "   24  (empty)     1.c         after    base > child 12",
-                   "   25  (empty)     2.1         after    father > child 1",
-                   "   26  (empty)     2.1A        after    father > child 1 > "
-                   "spouse (marriage A)",
-                   "   27  (empty)     2.11        after    father > child 1 > "
-                   "child 1",
-                   "   28  (empty)     4.1         after    father > father > "
-                   "child 1",
-                   "   29  (empty)     4.1A        after    father > father > "
-                   "child 1 > spouse (marriage A)",
-                   "   30  (empty)     4.11        after    father > father > "
-                   "child 1 > child 1",
-                   "   31  (empty)     1.bA        after    base > child 11 > "
-                   "spouse (marriage A)",
-                   "   32  (empty)     1.b1        after    base > child 11 > "
-                   "child 1",
-                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "partly written, 0 neither: the run stands",
-               },
-               "\n"),
-           // --changes --csv
-           joined(
-               {
-                   "rin,before,after,holds,explanation",
-                   "1,,1,after,",
-                   "2,,2,after,",
-                   "3,,3,after,",
-                   "4,,4,after,",
-                   "5,,5,after,",
-                   "6,,6,after,",
-                   "7,,7,after,",
-                   "8,,8,after,",
-                   "9,,9,after,",
-                   "10,,1.A,after,",
-                   "11,,1.B,after,",
-                   "12,,1.b,after,",
-                   "13,,1.a,after,",
-                   "14,,1.9,after,",
-                   "15,,1.8,after,",
-                   "16,,1.7,after,",
-                   "17,,1.6,after,",
-                   "18,,1.5,after,",
-                   "19,,1.4,after,",
-                   "20,,1.3,after,",
-                   "21,,1.2,after,",
-                   "22,,1.1,after,",
-                   "23,,1.d,after,",
-                   "24,,1.c,after,",
-                   "25,,2.1,after,",
-                   "26,,2.1A,after,",
-                   "27,,2.11,after,",
-                   "28,,4.1,after,",
-                   "29,,4.1A,after,",
-                   "30,,4.11,after,",
-                   "31,,1.bA,after,",
-                   "32,,1.b1,after,",
-               },
-               "\r\n"),
-           // --changes --explain --csv
-           joined(
-               {
-                   "rin,before,after,holds,explanation",
-                   "1,,1,after,base",
-                   "2,,2,after,father",
-                   "3,,3,after,mother",
-                   "4,,4,after,father > father",
-                   "5,,5,after,father > mother",
-                   "6,,6,after,mother > father",
-                   "7,,7,after,mother > mother",
-                   "8,,8,after,father > father > father",
-                   "9,,9,after,father > father > mother",
-                   "10,,1.A,after,base > spouse (marriage A)",
-                   "11,,1.B,after,base > spouse (marriage B)",
-                   "12,,1.b,after,base > child 11",
-                   "13,,1.a,after,base > child 10",
-                   "14,,1.9,after,base > child 9",
-                   "15,,1.8,after,base > child 8",
-                   "16,,1.7,after,base > child 7",
-                   "17,,1.6,after,base > child 6",
-                   "18,,1.5,after,base > child 5",
-                   "19,,1.4,after,base > child 4",
-                   "20,,1.3,after,base > child 3",
-                   "21,,1.2,after,base > child 2",
-                   "22,,1.1,after,base > child 1",
-                   "23,,1.d,after,base > child 13",
-                   "24,,1.c,after,base > child 12",
-                   "25,,2.1,after,father > child 1",
-                   "26,,2.1A,after,father > child 1 > spouse (marriage A)",
-                   "27,,2.11,after,father > child 1 > child 1",
-                   "28,,4.1,after,father > father > child 1",
-                   "29,,4.1A,after,father > father > child 1 > spouse "
-                   "(marriage A)",
-                   "30,,4.11,after,father > father > child 1 > child 1",
-                   "31,,1.bA,after,base > child 11 > spouse (marriage A)",
-                   "32,,1.b1,after,base > child 11 > child 1",
-               },
-               "\r\n"),
-       }},
-      // No ancestor numbers and no separator.
-      {{"-a"},
-       {1,  10, 11, 22, 21, 20, 19, 18, 17, 16,
-        15, 14, 13, 12, 31, 32, 24, 23, 33, 34},
-       {
-           // no option
-           joined(
-               {
-                   "    1  1",
-                   "   10  1A",
-                   "   11  1B",
-                   "   12  1b",
-                   "   13  1a",
-                   "   14  19",
-                   "   15  18",
-                   "   16  17",
-                   "   17  16",
-                   "   18  15",
-                   "   19  14",
-                   "   20  13",
-                   "   21  12",
-                   "   22  11",
-                   "   23  1d",
-                   "   24  1c",
-                   "   31  1bA",
-                   "   32  1b1",
-                   "   33  OLD",
-                   "   34  X7",
-                   "individuals: 34, IDs: 20, shared IDs: 0",
-               },
-               "\n"),
-           // --explain
-           joined(
-               {
-                   "scheme: ancestors not numbered, no \".\" (-a); base "
-                   "individual; as KINUNDO.DAT records: kinmark -a",
-                   "    1  1           base",
-                   "   10  1A          base > spouse (marriage A)",
-                   "   11  1B          base > spouse (marriage B)",
-                   "   12  1b          base > child 11",
-                   "   13  1a          base > child 10",
-                   "   14  19          base > child 9",
-                   "   15  18          base > child 8",
-                   "   16  17          base > child 7",
-                   "   17  16          base > child 6",
-                   "   18  15          base > child 5",
-                   "   19  14          base > child 4",
-                   "   20  13          base > child 3",
-                   "   21  12          base > child 2",
-                   "   22  11          base > child 1",
-                   "   23  1d          base > child 13",
-                   "   24  1c          base > child 12",
-                   "   31  1bA         base > child 11 > spouse (marriage A)",
-                   "   32  1b1         base > child 11 > child 1",
-                   "   33  OLD         -",
-                   "   34  X7          -",
-                   "individuals: 34, IDs: 20, shared IDs: 0",
-               },
-               "\n"),
-           // --csv
-           joined(
-               {
-                   "rin,id,shared,explanation",
-                   "1,1,no,",
-                   "10,1A,no,",
-                   "11,1B,no,",
-                   "12,1b,no,",
-                   "13,1a,no,",
-                   "14,19,no,",
-                   "15,18,no,",
-                   "16,17,no,",
-                   "17,16,no,",
-                   "18,15,no,",
-                   "19,14,no,",
-                   "20,13,no,",
-                   "21,12,no,",
-                   "22,11,no,",
-                   "23,1d,no,",
-                   "24,1c,no,",
-                   "31,1bA,no,",
-                   "32,1b1,no,",
-                   "33,OLD,no,",
-                   "34,X7,no,",
-               },
-               "\r\n"),
-           // --explain --csv
-           joined(
-               {
-                   "rin,id,shared,explanation",
-                   "1,1,no,base",
-                   "10,1A,no,base > spouse (marriage A)",
-                   "11,1B,no,base > spouse (marriage B)",
-                   "12,1b,no,base > child 11",
-                   "13,1a,no,base > child 10",
-                   "14,19,no,base > child 9",
-                   "15,18,no,base > child 8",
-                   "16,17,no,base > child 7",
-                   "17,16,no,base > child 6",
-                   "18,15,no,base > child 5",
-                   "19,14,no,base > child 4",
-                   "20,13,no,base > child 3",
-                   "21,12,no,base > child 2",
-                   "22,11,no,base > child 1",
-                   "23,1d,no,base > child 13",
-                   "24,1c,no,base > child 12",
-                   "31,1bA,no,base > child 11 > spouse (marriage A)",
-                   "32,1b1,no,base > child 11 > child 1",
-                   "33,OLD,no,-",
-                   "34,X7,no,-",
-               },
-               "\r\n"),
-           // --changes
-           joined(
-               {
-                   "last writing run: kinmark -a, as KINUNDO.DAT records it",
-                   "  RIN  before      after       holds",
-                   "    1  (empty)     1           after",
-                   "   10  (empty)     1A          after",
-                   "   11  (empty)     1B          after",
-                   "   12  (empty)     1b          after",
-                   "   13  (empty)     1a          after",
-                   "   14  (empty)     19          after",
-                   "   15  (empty)     18          after",
-                   "   16  (empty)     17          after",
-                   "   17  (empty)     16          after",
-                   "   18  (empty)     15          after",
-                   "   19  (empty)     14          after",
-                   "   20  (empty)     13          after",
-                   "   21  (empty)     12          after",
-                   "   22  (empty)     11          after",
-                   "   23  (empty)     1d          after",
-                   "   24  (empty)     1c          after",
-                   "   31  (empty)     1bA         after",
-                   "   32  (empty)     1b1         after",
-                   "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 "
-                   "partly written, 0 neither: the run stands",
-               },
-               "\n"),
-           // --changes --explain
-           joined(
-               {
-                   "last writing run: kinmark -a, as KINUNDO.DAT records it",
-                   "  RIN  before      after       holds    explanation",
-                   "    1  (empty)     1           after    base",
-                   "   10  (empty)     1A          after    base > spouse "
-                   "(marriage A)",
-                   "   11  (empty)     1B          after    base > spouse "
-                   "(marriage B)",
-                   "   12  (empty)     1b          after    base > child 11",
-                   "   13  (empty)     1a          after    base > child 10",
-                   "   14  (empty)     19          after    base > child 9",
-                   "   15  (empty)     18          after    base > child 8",
-                   "   16  (empty)     17          after    base > child 7",
-                   "   17  (empty)     16          after    base > child 6",
-                   "   18  (empty)     15          after    base > child 5",
-                   "   19  (empty)     14          after    base > child 4",
-                   "   20  (empty)     13          after    base > child 3",
-                   "   21  (empty)     12          after    base > child 2",
-                   "   22  (empty)     11          after    base > child 1",
-                   "   23  (empty)     1d          after    base > child 13",
-                   "   24  (empty)     1c          after    base > child 12",
-                   "   31  (empty)     1bA         after    base > child 11 > "
-                   "spouse (marriage A)",
-                   "   32  (empty)     1b1         after    base > child 11 > "
-                   "child 1",
-                   "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 "
-                   "partly written, 0 neither: the run stands",
-               },
-               "\n"),
-           // --changes --csv
-           joined(
-               {
-                   "rin,before,after,holds,explanation",
-                   "1,,1,after,",
-                   "10,,1A,after,",
-                   "11,,1B,after,",
-                   "12,,1b,after,",
-                   "13,,1a,after,",
-                   "14,,19,after,",
-                   "15,,18,after,",
-                   "16,,17,after,",
-                   "17,,16,after,",
-                   "18,,15,after,",
-                   "19,,14,after,",
-                   "20,,13,after,",
-                   "21,,12,after,",
-                   "22,,11,after,",
-                   "23,,1d,after,",
-                   "24,,1c,after,",
-                   "31,,1bA,after,",
-                   "32,,1b1,after,",
-               },
-               "\r\n"),
-           // --changes --explain --csv
-           joined(
-               {
-                   "rin,before,after,holds,explanation",
-                   "1,,1,after,base",
-                   "10,,1A,after,base > spouse (marriage A)",
-                   "11,,1B,after,base > spouse (marriage B)",
-                   "12,,1b,after,base > child 11",
-                   "13,,1a,after,base > child 10",
-                   "14,,19,after,base > child 9",
-                   "15,,18,after,base > child 8",
-                   "16,,17,after,base > child 7",
-                   "17,,16,after,base > child 6",
-                   "18,,15,after,base > child 5",
-                   "19,,14,after,base > child 4",
-                   "20,,13,after,base > child 3",
-                   "21,,12,after,base > child 2",
-                   "22,,11,after,base > child 1",
-                   "23,,1d,after,base > child 13",
-                   "24,,1c,after,base > child 12",
-                   "31,,1bA,after,base > child 11 > spouse (marriage A)",
-                   "32,,1b1,after,base > child 11 > child 1",
-               },
-               "\r\n"),
-       }},
-      // The parents as the base couple.
-      {{"-m1"},
-       {2,  25, 26, 27, 1,  10, 11, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
-        12, 31, 32, 24, 23, 3,  4,  28, 29, 30, 5,  6,  7,  8,  9,  33, 34},
-       {
-           // no option
-           joined(
-               {
-                   "    1  2.2",
-                   "    2  2",
-                   "    3  3",
-                   "    4  4",
-                   "    5  5",
-                   "    6  6",
-                   "    7  7",
-                   "    8  8",
-                   "    9  9",
-                   "   10  2.2A",
-                   "   11  2.2B",
-                   "   12  2.2b",
-                   "   13  2.2a",
-                   "   14  2.29",
-                   "   15  2.28",
-                   "   16  2.27",
-                   "   17  2.26",
-                   "   18  2.25",
-                   "   19  2.24",
-                   "   20  2.23",
-                   "   21  2.22",
-                   "   22  2.21",
-                   "   23  2.2d",
-                   "   24  2.2c",
-                   "   25  2.1",
-                   "   26  2.1A",
-                   "   27  2.11",
-                   "   28  4.1",
-                   "   29  4.1A",
-                   "   30  4.11",
-                   "   31  2.2bA",
-                   "   32  2.2b1",
-                   "   33  OLD",
-                   "   34  X7",
-                   "individuals: 34, IDs: 34, shared IDs: 0",
-               },
-               "\n"),
-           // --explain
-           joined(
-               {
-                   "scheme: ancestors numbered, with \".\" (the default); base "
-                   "couple; as KINUNDO.DAT records: kinmark -m1",
-                   "    1  2.2         husband > child 2",
-                   "    2  2           husband",
-                   "    3  3           wife",
-                   "    4  4           husband > father",
-                   "    5  5           husband > mother",
-                   "    6  6           wife > father",
-                   "    7  7           wife > mother",
-                   "    8  8           husband > father > father",
-                   "    9  9           husband > father > mother",
-                   "   10  2.2A        husband > child 2 > spouse (marriage A)",
-                   "   11  2.2B        husband > child 2 > spouse (marriage B)",
-                   "   12  2.2b        husband > child 2 > child 11",
-                   "   13  2.2a        husband > child 2 > child 10",
-                   "   14  2.29        husband > child 2 > child 9",
-                   "   15  2.28        husband > child 2 > child 8",
-                   "   16  2.27        husband > child 2 > child 7",
-                   "   17  2.26        husband > child 2 > child 6",
-                   "   18  2.25        husband > child 2 > child 5",
-                   "   19  2.24        husband > child 2 > child 4",
-                   "   20  2.23        husband > child 2 > child 3",
-                   "   21  2.22        husband > child 2 > child 2",
-                   "   22  2.21        husband > child 2 > child 1",
-                   "   23  2.2d        husband > child 2 > child 13",
-                   "   24  2.2c        husband > child 2 > child 12",
-                   "   25  2.1         husband > child 1",
-                   "   26  2.1A        husband > child 1 > spouse (marriage A)",
-                   "   27  2.11        husband > child 1 > child 1",
-                   "   28  4.1         husband > father > child 1",
-                   "   29  4.1A        husband > father > child 1 > spouse "
-                   "(marriage A)",
-                   "   30  4.11        husband > father > child 1 > child 1",
-                   "   31  2.2bA       husband > child 2 > child 11 > spouse "
-                   "(marriage A)",
-                   "   32  2.2b1       husband > child 2 > child 11 > child 1",
-                   "   33  OLD         -",
-                   "   34  X7          -",
-                   "individuals: 34, IDs: 34, shared IDs: 0",
-               },
-               "\n"),
-           // --csv
-           joined(
-               {
-                   "rin,id,shared,explanation",
-                   "1,2.2,no,",
-                   "2,2,no,",
-                   "3,3,no,",
-                   "4,4,no,",
-                   "5,5,no,",
-                   "6,6,no,",
-                   "7,7,no,",
-                   "8,8,no,",
-                   "9,9,no,",
-                   "10,2.2A,no,",
-                   "11,2.2B,no,",
-                   "12,2.2b,no,",
-                   "13,2.2a,no,",
-                   "14,2.29,no,",
-                   "15,2.28,no,",
-                   "16,2.27,no,",
-                   "17,2.26,no,",
-                   "18,2.25,no,",
-                   "19,2.24,no,",
-                   "20,2.23,no,",
-                   "21,2.22,no,",
-                   "22,2.21,no,",
-                   "23,2.2d,no,",
-                   "24,2.2c,no,",
-                   "25,2.1,no,",
-                   "26,2.1A,no,",
-                   "27,2.11,no,",
-                   "28,4.1,no,",
-                   "29,4.1A,no,",
-                   "30,4.11,no,",
-                   "31,2.2bA,no,",
-                   "32,2.2b1,no,",
-                   "33,OLD,no,",
-                   "34,X7,no,",
-               },
-               "\r\n"),
-           // --explain --csv
-           joined(
-               {
-                   "rin,id,shared,explanation",
-                   "1,2.2,no,husband > child 2",
-                   "2,2,no,husband",
-                   "3,3,no,wife",
-                   "4,4,no,husband > father",
-                   "5,5,no,husband > mother",
-                   "6,6,no,wife > father",
-                   "7,7,no,wife > mother",
-                   "8,8,no,husband > father > father",
-                   "9,9,no,husband > father > mother",
-                   "10,2.2A,no,husband > child 2 > spouse (marriage A)",
-                   "11,2.2B,no,husband > child 2 > spouse (marriage B)",
-                   "12,2.2b,no,husband > child 2 > child 11",
-                   "13,2.2a,no,husband > child 2 > child 10",
-                   "14,2.29,no,husband > child 2 > child 9",
-                   "15,2.28,no,husband > child 2 > child 8",
-                   "16,2.27,no,husband > child 2 > child 7",
-                   "17,2.26,no,husband > child 2 > child 6",
-                   "18,2.25,no,husband > child 2 > child 5",
-                   "19,2.24,no,husband > child 2 > child 4",
-                   "20,2.23,no,husband > child 2 > child 3",
-                   "21,2.22,no,husband > child 2 > child 2",
-                   "22,2.21,no,husband > child 2 > child 1",
-                   "23,2.2d,no,husband > child 2 > child 13",
-                   "24,2.2c,no,husband > child 2 > child 12",
-                   "25,2.1,no,husband > child 1",
-                   "26,2.1A,no,husband > child 1 > spouse (marriage A)",
-                   "27,2.11,no,husband > child 1 > child 1",
-                   "28,4.1,no,husband > father > child 1",
-                   "29,4.1A,no,husband > father > child 1 > spouse (marriage "
-                   "A)",
-                   "30,4.11,no,husband > father > child 1 > child 1",
-                   "31,2.2bA,no,husband > child 2 > child 11 > spouse "
-                   "(marriage A)",
-                   "32,2.2b1,no,husband > child 2 > child 11 > child 1",
-                   "33,OLD,no,-",
-                   "34,X7,no,-",
-               },
-               "\r\n"),
-           // --changes
-           joined(
-               {
-                   "last writing run: kinmark -m1, as KINUNDO.DAT records it",
-                   "  RIN  before      after       holds",
-                   "    1  (empty)     2.2         after",
-                   "    2  (empty)     2           after",
-                   "    3  (empty)     3           after",
-                   "    4  (empty)     4           after",
-                   "    5  (empty)     5           after",
-                   "    6  (empty)     6           after",
-                   "    7  (empty)     7           after",
-                   "    8  (empty)     8           after",
-                   "    9  (empty)     9           after",
-                   "   10  (empty)     2.2A        after",
-                   "   11  (empty)     2.2B        after",
-                   "   12  (empty)     2.2b        after",
-                   "   13  (empty)     2.2a        after",
-                   "   14  (empty)     2.29        after",
-                   "   15  (empty)     2.28        after",
-                   "   16  (empty)     2.27        after",
-                   "   17  (empty)     2.26        after",
-                   "   18  (empty)     2.25        after",
-                   "   19  (empty)     2.24        after",
-                   "   20  (empty)     2.23        after",
-                   "   21  (empty)     2.22        after",
-                   "   22  (empty)     2.21        after",
-                   "   23  (empty)     2.2d        after",
-                   "   24  (empty)     2.2c        after",
-                   "   25  (empty)     2.1         after",
-                   "   26  (empty)     2.1A        after",
-                   "   27  (empty)     2.11        after",
-                   "   28  (empty)     4.1         after",
-                   "   29  (empty)     4.1A        after",
-                   "   30  (empty)     4.11        after",
-                   "   31  (empty)     2.2bA       after",
-                   "   32  (empty)     2.2b1       after",
-                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "partly written, 0 neither: the run stands",
-               },
-               "\n"),
-           // --changes --explain
-           joined(
-               {
-                   "last writing run: kinmark -m1, as KINUNDO.DAT records it",
-                   "  RIN  before      after       holds    explanation",
-                   "    1  (empty)     2.2         after    husband > child 2",
-                   "    2  (empty)     2           after    husband",
-                   "    3  (empty)     3           after    wife",
-                   "    4  (empty)     4           after    husband > father",
-                   "    5  (empty)     5           after    husband > mother",
-                   "    6  (empty)     6           after    wife > father",
-                   "    7  (empty)     7           after    wife > mother",
-                   "    8  (empty)     8           after    husband > father > "
-                   "father",
-                   "    9  (empty)     9           after    husband > father > "
-                   "mother",
-                   "   10  (empty)     2.2A        after    husband > child 2 "
-                   "> spouse (marriage A)",
-                   "   11  (empty)     2.2B        after    husband > child 2 "
-                   "> spouse (marriage B)",
-                   "   12  (empty)     2.2b        after    husband > child 2 "
-                   "> child 11",
-                   "   13  (empty)     2.2a        after    husband > child 2 "
-                   "> child 10",
-                   "   14  (empty)     2.29        after    husband > child 2 "
-                   "> child 9",
-                   "   15  (empty)     2.28        after    husband > child 2 "
-                   "> child 8",
-                   "   16  (empty)     2.27        after    husband > child 2 "
-                   "> child 7",
-                   "   17  (empty)     2.26        after    husband > child 2 "
-                   "> child 6",
-                   "   18  (empty)     2.25        after    husband > child 2 "
-                   "> child 5",
-                   "   19  (empty)     2.24        after    husband > child 2 "
-                   "> child 4",
-                   "   20  (empty)     2.23        after    husband > child 2 "
-                   "> child 3",
-                   "   21  (empty)     2.22        after    husband > child 2 "
-                   "> child 2",
-                   "   22  (empty)     2.21        after    husband > child 2 "
-                   "> child 1",
-                   "   23  (empty)     2.2d        after    husband > child 2 "
-                   "> child 13",
-                   "   24  (empty)     2.2c        after    husband > child 2 "
-                   "> child 12",
-                   "   25  (empty)     2.1         after    husband > child 1",
-                   "   26  (empty)     2.1A        after    husband > child 1 "
-                   "> spouse (marriage A)",
-                   "   27  (empty)     2.11        after    husband > child 1 "
-                   "> child 1",
-                   "   28  (empty)     4.1         after    husband > father > "
-                   "child 1",
-                   "   29  (empty)     4.1A        after    husband > father > "
-                   "child 1 > spouse (marriage A)",
-                   "   30  (empty)     4.11        after    husband > father > "
-                   "child 1 > child 1",
-                   "   31  (empty)     2.2bA       after    husband > child 2 "
-                   "> child 11 > spouse (marriage A)",
-                   "   32  (empty)     2.2b1       after    husband > child 2 "
-                   "> child 11 > child 1",
-                   "changed IDs: 32; INDIV2.DAT holds 32 after, 0 before, 0 "
-                   "partly written, 0 neither: the run stands",
-               },
-               "\n"),
-           // --changes --csv
-           joined(
-               {
-                   "rin,before,after,holds,explanation",
-                   "1,,2.2,after,",
-                   "2,,2,after,",
-                   "3,,3,after,",
-                   "4,,4,after,",
-                   "5,,5,after,",
-                   "6,,6,after,",
-                   "7,,7,after,",
-                   "8,,8,after,",
-                   "9,,9,after,",
-                   "10,,2.2A,after,",
-                   "11,,2.2B,after,",
-                   "12,,2.2b,after,",
-                   "13,,2.2a,after,",
-                   "14,,2.29,after,",
-                   "15,,2.28,after,",
-                   "16,,2.27,after,",
-                   "17,,2.26,after,",
-                   "18,,2.25,after,",
-                   "19,,2.24,after,",
-                   "20,,2.23,after,",
-                   "21,,2.22,after,",
-                   "22,,2.21,after,",
-                   "23,,2.2d,after,",
-                   "24,,2.2c,after,",
-                   "25,,2.1,after,",
-                   "26,,2.1A,after,",
-                   "27,,2.11,after,",
-                   "28,,4.1,after,",
-                   "29,,4.1A,after,",
-                   "30,,4.11,after,",
-                   "31,,2.2bA,after,",
-                   "32,,2.2b1,after,",
-               },
-               "\r\n"),
-           // --changes --explain --csv
-           joined(
-               {
-                   "rin,before,after,holds,explanation",
-                   "1,,2.2,after,husband > child 2",
-                   "2,,2,after,husband",
-                   "3,,3,after,wife",
-                   "4,,4,after,husband > father",
-                   "5,,5,after,husband > mother",
-                   "6,,6,after,wife > father",
-                   "7,,7,after,wife > mother",
-                   "8,,8,after,husband > father > father",
-                   "9,,9,after,husband > father > mother",
-                   "10,,2.2A,after,husband > child 2 > spouse (marriage A)",
-                   "11,,2.2B,after,husband > child 2 > spouse (marriage B)",
-                   "12,,2.2b,after,husband > child 2 > child 11",
-                   "13,,2.2a,after,husband > child 2 > child 10",
-                   "14,,2.29,after,husband > child 2 > child 9",
-                   "15,,2.28,after,husband > child 2 > child 8",
-                   "16,,2.27,after,husband > child 2 > child 7",
-                   "17,,2.26,after,husband > child 2 > child 6",
-                   "18,,2.25,after,husband > child 2 > child 5",
-                   "19,,2.24,after,husband > child 2 > child 4",
-                   "20,,2.23,after,husband > child 2 > child 3",
-                   "21,,2.22,after,husband > child 2 > child 2",
-                   "22,,2.21,after,husband > child 2 > child 1",
-                   "23,,2.2d,after,husband > child 2 > child 13",
-                   "24,,2.2c,after,husband > child 2 > child 12",
-                   "25,,2.1,after,husband > child 1",
-                   "26,,2.1A,after,husband > child 1 > spouse (marriage A)",
-                   "27,,2.11,after,husband > child 1 > child 1",
-                   "28,,4.1,after,husband > father > child 1",
-                   "29,,4.1A,after,husband > father > child 1 > spouse "
-                   "(marriage A)",
-                   "30,,4.11,after,husband > father > child 1 > child 1",
-                   "31,,2.2bA,after,husband > child 2 > child 11 > spouse "
-                   "(marriage A)",
-                   "32,,2.2b1,after,husband > child 2 > child 11 > child 1",
-               },
-               "\r\n"),
-       }},
+// Five people after a kinmark -a run that has since been partly undone and
+// edited.
+Database after_partial_undo() {
+  Database db;
+  db.people = {
+      {0, 0, 0, "1"},     // the run's ID
+      {0, 0, 0, "1A"},    // the run's ID
+      {0, 0, 0, "x"},     // edited since
+      {0, 0, 0, "OLD"},   // back to the ID before
+      {0, 0, 0, "keep"},  // the run did not change it
   };
+  return db;
 }
 
-TEST(Kinlist, EachOptionOnTheSampleAfterEachKinmarkRun) {
-  for (const SampleRun& run : sample_runs()) {
-    std::string mark = "kinmark";
-    for (const std::string& arg : run.kinmark_args) mark += " " + arg;
-    ScratchDir dir;
+const std::vector<Change> kPartialChanges = {
+    {1, "old1", "1"}, {2, "", "1A"}, {3, "", "12"},
+    {4, "OLD", "11"}, {9, "", "13"},  // RIN 9 is no longer in the file
+};
+
+// Puts `text` into the ID field of RIN `rin` of the INDIV2.DAT in `dir`, as
+// a user of the genealogy application types an ID.
+void type_id(const ScratchDir& dir, unsigned rin, const std::string& text) {
+  std::string indiv = dir.indiv();
+  std::string field(kin::ID_LENGTH, '\0');
+  field.replace(0, text.size(), text);
+  indiv.replace(rin * kin::INDIV_RECORD_SIZE + kin::ID_OFFSET, kin::ID_LENGTH,
+                field);
+  write_file(dir.file("INDIV2.DAT"), indiv);
+}
+
+void run_ok(const char* binary, const std::vector<std::string>& args,
+            const ScratchDir& dir) {
+  RunResult r = run_tool(binary, args, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
+// The name of the file of kinlist's output with `args`: each argument
+// without its leading "--" and with "=" as "-", joined by "_"; "plain" for
+// none.
+std::string listing_file(const std::vector<std::string>& args) {
+  std::string name;
+  for (std::string arg : args) {
+    if (arg.rfind("--", 0) == 0) arg = arg.substr(2);
+    std::replace(arg.begin(), arg.end(), '=', '-');
+    name += (name.empty() ? "" : "_") + arg;
+  }
+  return (name.empty() ? "plain" : name) + ".txt";
+}
+
+// Every combination of --changes, --explain, --order=id and --csv.
+std::vector<std::vector<std::string>> combinations() {
+  std::vector<std::vector<std::string>> all;
+  for (int options = 0; options < 16; ++options) {
+    std::vector<std::string> args;
+    if (options & 8) args.push_back("--changes");
+    if (options & 1) args.push_back("--explain");
+    if (options & 2) args.push_back("--order=id");
+    if (options & 4) args.push_back("--csv");
+    all.push_back(args);
+  }
+  return all;
+}
+
+// The sample after `kinmark` with `args`: before it only RINs 33 and 34
+// hold IDs, which no run changes, so that --changes lists every other RIN.
+std::function<void(const ScratchDir&)> sample_after(
+    const std::vector<std::vector<std::string>>& kinmark_runs) {
+  return [kinmark_runs](const ScratchDir& dir) {
     dir.write_database(sample_family());
-    RunResult marked = run_tool(kinmark_binary(), run.kinmark_args, dir.path());
-    ASSERT_EQ(marked.status, 0) << mark;
+    for (const std::vector<std::string>& args : kinmark_runs) {
+      run_ok(kinmark_binary(), args, dir);
+    }
+  };
+}
 
-    // Every combination of the options.
-    for (int options = 0; options < 16; ++options) {
-      bool explain = options & 1, by_id = options & 2, csv = options & 4,
-           changes = options & 8;
-      std::vector<std::string> args;
-      if (changes) args.push_back("--changes");
-      if (explain) args.push_back("--explain");
-      if (by_id) args.push_back("--order=id");
-      if (csv) args.push_back("--csv");
-      std::string what = mark + ", then kinlist";
-      for (const std::string& arg : args) what += " " + arg;
-      const std::string& listing =
-          run.listings[(explain ? 1 : 0) | (csv ? 2 : 0) | (changes ? 4 : 0)];
+// A database state, and the listings taken in it.
+struct DatabaseState {
+  const char* name;  // its folder under tests/expected/kinlist/
+  std::function<void(const ScratchDir&)> prepare;
+  std::vector<std::vector<std::string>> listings;
+};
+
+std::vector<DatabaseState> states() {
+  std::vector<DatabaseState> all;
+  // The sample after each scheme's run, under every option.
+  const struct {
+    const char* name;
+    std::vector<std::string> kinmark_args;
+  } runs[] = {{"sample-kinmark", {}},
+              {"sample-kinmark-a", {"-a"}},
+              {"sample-kinmark-m1", {"-m1"}}};
+  for (const auto& run : runs) {
+    DatabaseState setup{run.name, sample_after({run.kinmark_args}),
+                        combinations()};
+    for (std::vector<std::string> extra : {
+             std::vector<std::string>{"--relation", "--explain"},
+             {"--relation", "--csv"},
+             {"--tree"},
+             {"--changes", "--relation", "--explain"},
+         }) {
+      setup.listings.push_back(extra);
+    }
+    all.push_back(setup);
+  }
+  DatabaseState& after_default = all[0];
+  for (std::vector<std::string> extra : {
+           std::vector<std::string>{"--relation", "--explain", "--order=id"},
+           {"--relation", "--preview", "-m5", "-a"},
+           {"--relation", "--csv", "--preview", "-m5", "-a"},
+           {"--explain", "--order=id", "--preview", "+A", "-r12"},
+           {"--tree", "--preview", "-r25"},
+       }) {
+    after_default.listings.push_back(extra);
+  }
+  all.push_back({"sample-kinmark-m5-a",
+                 sample_after({{}, {"-m5", "-a"}}),
+                 {{"--changes"}, {"--preview", "-m5", "-a"}}});
+  // Before any run: a preview replaces no ID, and with no ID 1, 2 or 3 the
+  // IDs read from RIN 1.
+  all.push_back({"sample",
+                 sample_after({}),
+                 {{"--preview"}, {"--explain"}, {"--relation", "--explain"}}});
+  // IDs left over or typed by hand on individuals that their paths do not
+  // lead to: RIN 33 holds the wife's 1.A, unrelated RIN 34 the father's 2.
+  all.push_back({"sample-kinmark-typed",
+                 [](const ScratchDir& dir) {
+                   sample_after({{}})(dir);
+                   type_id(dir, 33, "1.A");
+                   type_id(dir, 34, "2");
+                 },
+                 {{"--relation", "--explain"}, {"--tree"}}});
+  // A second run with -o keeps the IDs of the first: the terms and the tree
+  // are those of the -o run, computed from the IDs it kept, and where a kept
+  // ID is not the -o run's own, its path is walked in the family.
+  all.push_back({"sample-kinmark-r1-then-r5-o",
+                 sample_after({{"-r1"}, {"-r5", "-o"}}),
+                 {{"--tree"}, {"--relation", "--explain"}}});
+  all.push_back({"sample-kinmark-r1-then-r1-o",
+                 [](const ScratchDir& dir) {
+                   sample_after({{"-r1"}})(dir);
+                   type_id(dir, 22, "");
+                   run_ok(kinmark_binary(), {"-r1", "-o"}, dir);
+                 },
+                 {{"--relation", "--explain"}, {"--tree"}}});
+  all.push_back(
+      {"pedigree-kinmark",
+       [](const ScratchDir& dir) {
+         dir.write_database(pedigree_collapse());
+         run_ok(kinmark_binary(), {}, dir);
+       },
+       {{"--changes", "--explain"}, {"--csv", "--explain", "--order=id"}}});
+  all.push_back({"pedigree-kinmark-kinundo",
+                 [](const ScratchDir& dir) {
+                   dir.write_database(pedigree_collapse());
+                   run_ok(kinmark_binary(), {}, dir);
+                   run_ok(kinundo_binary(), {}, dir);
+                 },
+                 {{"--changes"}}});
+  // One of each kind of ID, and no KINUNDO.DAT.
+  all.push_back(
+      {"assorted-ids",
+       [](const ScratchDir& dir) { dir.write_database(assorted_ids()); },
+       {{},
+        {"--explain"},
+        {"--order=id"},
+        {"--order=id", "--order=rin", "--csv"},
+        {"--csv", "--explain", "--order=id"}}});
+  // What a kinmark -a run changed, since partly undone and edited.
+  all.push_back({"partial-undo",
+                 [](const ScratchDir& dir) {
+                   dir.write_database(after_partial_undo());
+                   write_undo_file(dir, kin::TOOL_KINMARK, kin::TOOL_KINMARK,
+                                   {"-a"}, kPartialChanges);
+                 },
+                 {{"--changes"},
+                  {"--changes", "--explain", "--order=id"},
+                  {"--csv", "--changes"},
+                  {"--csv", "--changes", "--explain"}}});
+  // Trees deeper than their indent: a line of descent, and a ladder whose
+  // every rung leaves a sister to draw after the rungs below.
+  for (const char* shape : {"line", "ladder"}) {
+    all.push_back({shape == std::string("line") ? "line-40" : "ladder-80",
+                   [shape](const ScratchDir& dir) {
+                     dir.write_database(shape == std::string("line")
+                                            ? line_of_descent(40)
+                                            : pedigree_ladder(80));
+                     run_ok(kinmark_binary(), {}, dir);
+                   },
+                   {{"--tree"}}});
+  }
+  return all;
+}
+
+TEST(KinlistListings, EachAsItsExpectedFile) {
+  for (const DatabaseState& setup : states()) {
+    ScratchDir dir;
+    setup.prepare(dir);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (const std::vector<std::string>& args : setup.listings) {
+      const std::string file =
+          std::string("kinlist/") + setup.name + "/" + listing_file(args);
+      SCOPED_TRACE(file);
       RunResult r = kinlist(dir, args);
-      EXPECT_EQ(r.status, 0) << what;
-      EXPECT_EQ(r.err, "") << what;
-      EXPECT_EQ(r.out, by_id ? in_order(listing, run.id_order) : listing)
-          << what;
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, expected_output(file, r.out));
     }
   }
 }
@@ -1331,14 +436,22 @@ TEST(Kinlist, ExplainsEveryIdOfTheWorkedExamples) {
 }
 
 TEST(Kinlist, HelpVersionAndBadOptions) {
+  // The usage text, as --help prints it, then as refusals do.
+  {
+    ScratchDir dir;
+    RunResult help = kinlist(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out, expected_help("kinlist", help.out));
+  }
+  const std::string kUsage = usage_text("kinlist");
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--help"}, 0, std::string(kUsage) + "\n", ""},
-      {{"--explain", "--help", "--csv"}, 0, std::string(kUsage) + "\n", ""},
+      {{"--explain", "--help", "--csv"}, 0, kUsage + "\n", ""},
       {{"--version"}, 0, "kinlist 1.1.0\n", ""},
       // A bad option is refused even beside --help.
       {{"INDIV2.DAT"}, 1, "", kUsage},
@@ -1358,112 +471,6 @@ TEST(Kinlist, HelpVersionAndBadOptions) {
     EXPECT_EQ(r.status, c.status) << what;
     EXPECT_EQ(r.out, c.out) << what;
     EXPECT_EQ(r.err, c.err) << what;
-  }
-}
-
-// One ID field that a recorded run changed: its text before and after.
-struct Change {
-  uint16_t rin;
-  std::string before;
-  std::string after;
-};
-
-// Writes the KINUNDO.DAT that `writer` leaves after a run of `run_tool` with
-// `args` that made `changes`; kinundo 1.0.0's file, which redid the run,
-// holds each change the other way round.
-void write_undo_file(const ScratchDir& dir, kin::UndoTool writer,
-                     kin::UndoTool run_tool, std::vector<std::string> args,
-                     const std::vector<Change>& changes) {
-  kin::UndoFile undo;
-  undo.writer = writer;
-  undo.run_tool = run_tool;
-  undo.run_arguments = args;
-  for (const Change& c : changes) {
-    kin::UndoEntry entry;
-    entry.rin = c.rin;
-    kin::set_id(entry.old_id, c.before.c_str());
-    kin::set_id(entry.new_id, c.after.c_str());
-    undo.entries.push_back(entry);
-  }
-  write_file(dir.file("KINUNDO.DAT"),
-             writer == kin::TOOL_KINUNDO
-                 ? kin::encode_undo_file_version1(undo, true)
-                 : kin::encode_undo_file(undo));
-}
-
-// Five people after a kinmark -a run that has since been partly undone and
-// edited.
-Database after_partial_undo() {
-  Database db;
-  db.people = {
-      {0, 0, 0, "1"},     // the run's ID
-      {0, 0, 0, "1A"},    // the run's ID
-      {0, 0, 0, "x"},     // edited since
-      {0, 0, 0, "OLD"},   // back to the ID before
-      {0, 0, 0, "keep"},  // the run did not change it
-  };
-  return db;
-}
-
-const std::vector<Change> kPartialChanges = {
-    {1, "old1", "1"}, {2, "", "1A"}, {3, "", "12"},
-    {4, "OLD", "11"}, {9, "", "13"},  // RIN 9 is no longer in the file
-};
-
-TEST(KinlistChanges, WhatTheLastRunChangedAndWhatStands) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string out;
-  } cases[] = {
-      {{"--changes"},
-       "last writing run: kinmark -a, as KINUNDO.DAT records it\n"
-       "  RIN  before      after       holds\n"
-       "    1  old1        1           after\n"
-       "    2  (empty)     1A          after\n"
-       "    3  (empty)     12          neither\n"
-       "    4  OLD         11          before\n"
-       "    9  (empty)     13          neither\n"
-       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 0 partly written, "
-       "2 neither: the "
-       "run stands in part\n"},
-      // The IDs after the run read in its scheme, and sort in it.
-      {{"--changes", "--explain", "--order=id"},
-       "last writing run: kinmark -a, as KINUNDO.DAT records it\n"
-       "  RIN  before      after       holds    explanation\n"
-       "    1  old1        1           after    base\n"
-       "    2  (empty)     1A          after    base > spouse (marriage A)\n"
-       "    4  OLD         11          before   base > child 1\n"
-       "    3  (empty)     12          neither  base > child 2\n"
-       "    9  (empty)     13          neither  base > child 3\n"
-       "changed IDs: 5; INDIV2.DAT holds 2 after, 1 before, 0 partly written, "
-       "2 neither: the "
-       "run stands in part\n"},
-      {{"--csv", "--changes"},
-       "rin,before,after,holds,explanation\r\n"
-       "1,old1,1,after,\r\n"
-       "2,,1A,after,\r\n"
-       "3,,12,neither,\r\n"
-       "4,OLD,11,before,\r\n"
-       "9,,13,neither,\r\n"},
-      {{"--csv", "--changes", "--explain"},
-       "rin,before,after,holds,explanation\r\n"
-       "1,old1,1,after,base\r\n"
-       "2,,1A,after,base > spouse (marriage A)\r\n"
-       "3,,12,neither,base > child 2\r\n"
-       "4,OLD,11,before,base > child 1\r\n"
-       "9,,13,neither,base > child 3\r\n"},
-  };
-  ScratchDir dir;
-  dir.write_database(after_partial_undo());
-  write_undo_file(dir, kin::TOOL_KINMARK, kin::TOOL_KINMARK, {"-a"},
-                  kPartialChanges);
-  for (const Case& c : cases) {
-    std::string what;
-    for (const std::string& arg : c.args) what += " " + arg;
-    RunResult r = kinlist(dir, c.args);
-    EXPECT_EQ(r.status, 0) << what;
-    EXPECT_EQ(r.err, "") << what;
-    EXPECT_EQ(r.out, c.out) << what;
   }
 }
 
@@ -1567,15 +574,16 @@ TEST(KinlistChanges, SchemeFromTheRecordedRun) {
        "individuals: 3, IDs: 3, shared IDs: 0\n"},
       {"the same run, undone", kin::TOOL_KINMARK,
        "scheme: ancestors numbered, with \".\" (the default); base couple, as "
-       "no one holds ID 1; assumed, as KINUNDO.DAT records no kinmark run "
-       "that stands\n"
+       "no one holds ID 1 and someone holds 2 or 3; inferred, as KINUNDO.DAT "
+       "records no kinmark run that stands\n"
        "    1  2           husband\n"
        "    2  31          wife > mother > mother > mother\n"
        "    3  2B          -\n"
        "individuals: 3, IDs: 3, shared IDs: 0\n"},
       {"no record", static_cast<kin::UndoTool>(0),
        "scheme: ancestors numbered, with \".\" (the default); base couple, as "
-       "no one holds ID 1; assumed, as there is no KINUNDO.DAT\n"
+       "no one holds ID 1 and someone holds 2 or 3; inferred, as there is no "
+       "KINUNDO.DAT\n"
        "    1  2           husband\n"
        "    2  31          wife > mother > mother > mother\n"
        "    3  2B          -\n"
@@ -1632,9 +640,9 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
        "written, 0 neither: the "
        "run was undone\n",
        // Only the two IDs typed by hand are left.
-       "scheme: ancestors numbered, with \".\" (the default); base couple, as "
-       "no one holds ID 1; assumed, as KINUNDO.DAT records no kinmark run "
-       "that stands\n"},
+       "scheme: ancestors numbered, with \".\" (the default); base "
+       "individual RIN 1, as no one holds ID 1, 2 or 3; inferred, as "
+       "KINUNDO.DAT records no kinmark run that stands\n"},
       {"then kinundo --redo", "--redo",
        "last writing run: kinmark -m1 -a, as KINUNDO.DAT "
        "records it\n"
@@ -1718,66 +726,6 @@ TEST(Kinlist, FailuresToRead) {
   }
 }
 
-// The whole output written out, for one small family, so that a change in
-// the layout of any listing shows here even where the tests above build
-// their expectations the way kinlist builds its output: the pedigree
-// collapse, whose hand-typed IDs the default run replaces, then undone.
-TEST(Kinlist, OutputAsItStandsAfterARunAndItsUndo) {
-  ScratchDir dir;
-  dir.write_database(pedigree_collapse());
-  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
-
-  RunResult changes = kinlist(dir, {"--changes", "--explain"});
-  EXPECT_EQ(changes.status, 0);
-  EXPECT_EQ(changes.err, "");
-  EXPECT_EQ(changes.out,
-            "last writing run: kinmark, as KINUNDO.DAT records it\n"
-            "  RIN  before      after       holds    explanation\n"
-            "    1  old1        1           after    base\n"
-            "    2  old2        2           after    father\n"
-            "    3  old3        3           after    mother\n"
-            "    4  old4        4           after    father > father\n"
-            "    5  old5        5           after    father > mother\n"
-            "    6  old6        8           after    father > father > father\n"
-            "    7  old7        9           after    father > father > mother\n"
-            "    8  old8        7           after    mother > mother\n"
-            "changed IDs: 8; INDIV2.DAT holds 8 after, 0 before, 0 partly "
-            "written, 0 neither: "
-            "the run stands\n");
-
-  RunResult csv = kinlist(dir, {"--csv", "--explain", "--order=id"});
-  EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.out,
-            "rin,id,shared,explanation\r\n"
-            "1,1,no,base\r\n"
-            "2,2,no,father\r\n"
-            "3,3,no,mother\r\n"
-            "4,4,no,father > father\r\n"
-            "5,5,no,father > mother\r\n"
-            "8,7,no,mother > mother\r\n"
-            "6,8,no,father > father > father\r\n"
-            "7,9,no,father > father > mother\r\n");
-
-  ASSERT_EQ(run_tool(kinundo_binary(), {}, dir.path()).status, 0);
-  RunResult undone = kinlist(dir, {"--changes"});
-  EXPECT_EQ(undone.status, 0);
-  EXPECT_EQ(undone.out,
-            "last writing run: kinmark, as KINUNDO.DAT "
-            "records it\n"
-            "  RIN  before      after       holds\n"
-            "    1  old1        1           before\n"
-            "    2  old2        2           before\n"
-            "    3  old3        3           before\n"
-            "    4  old4        4           before\n"
-            "    5  old5        5           before\n"
-            "    6  old6        8           before\n"
-            "    7  old7        9           before\n"
-            "    8  old8        7           before\n"
-            "changed IDs: 8; INDIV2.DAT holds 0 after, 8 before, 0 partly "
-            "written, 0 neither: "
-            "the run was undone\n");
-}
-
 // A field that reads as the ID the run gives, but holds bytes after its
 // end, is changed by the run; the row shows those bytes, so that it does not
 // look like no change.
@@ -1795,52 +743,17 @@ TEST(KinlistChanges, AChangeAfterTheEndOfAnIdShows) {
 }
 
 // The sample after a default kinmark run, as a tree: every individual the
-// run numbered, under the one they were reached from.
-const char kSampleTree[] =
-    "1  1  base\n"
-    "|-- 1.A  10  wife\n"
-    "|-- 1.B  11  wife\n"
-    "|-- 1.1  22  child\n"
-    "|-- 1.2  21  child\n"
-    "|-- 1.3  20  child\n"
-    "|-- 1.4  19  child\n"
-    "|-- 1.5  18  child\n"
-    "|-- 1.6  17  child\n"
-    "|-- 1.7  16  child\n"
-    "|-- 1.8  15  child\n"
-    "|-- 1.9  14  child\n"
-    "|-- 1.a  13  child\n"
-    "|-- 1.b  12  daughter\n"
-    "|   |-- 1.bA  31  son-in-law\n"
-    "|   `-- 1.b1  32  grandchild\n"
-    "|-- 1.c  24  child\n"
-    "`-- 1.d  23  child\n"
-    "2  2  father\n"
-    "`-- 2.1  25  sister\n"
-    "    |-- 2.1A  26  brother-in-law\n"
-    "    `-- 2.11  27  nephew or niece\n"
-    "3  3  mother\n"
-    "4  4  grandfather\n"
-    "`-- 4.1  28  uncle\n"
-    "    |-- 4.1A  29  spouse of the uncle\n"
-    "    `-- 4.11  30  first cousin\n"
-    "5  5  grandmother\n"
-    "6  6  grandfather\n"
-    "7  7  grandmother\n"
-    "8  8  great-grandfather\n"
-    "9  9  great-grandmother\n";
 
-TEST(KinlistTree, TheSampleAfterADefaultRun) {
+// The sample's tree after a default run (its file is
+// kinlist/sample-kinmark/tree.txt): every individual the run numbered, each
+// line below another holding that line's ID and one character more, and the
+// "." after an ancestor number.
+TEST(KinlistTree, EachLineExtendsTheIdOfTheLineAbove) {
   ScratchDir dir;
   dir.write_database(sample_family());
-  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
+  run_ok(kinmark_binary(), {}, dir);
   RunResult r = kinlist(dir, {"--tree"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, kSampleTree);
-
-  // Each line below another holds that line's ID and one character more,
-  // and the "." after an ancestor number.
+  ASSERT_EQ(r.status, 0);
   std::vector<std::string> ids_by_depth;
   size_t lines = 0;
   for (size_t start = 0; start < r.out.size(); ++lines) {
@@ -1870,172 +783,183 @@ TEST(KinlistTree, TheSampleAfterADefaultRun) {
   EXPECT_EQ(lines, 32u);
 }
 
-// Without an undo file and without ID 1, the IDs read as a base couple's;
-// the terms follow the same reading as the explanations beside them, not a
-// numbering from RIN 1.
-TEST(KinlistRelation, TermsReadTheIdsAsTheSchemeLineSays) {
+// The roots in the order of their ancestor numbers, not of their RINs: the
+// base, at RIN 3, before its parents at RINs 1 and 2. A line whose ID
+// INDIV2.DAT no longer holds says so, the highest RIN's as any other.
+TEST(KinlistTree, RootsInAncestorOrderAndEveryOtherIdNoted) {
+  Database db;
+  db.people = {{1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  db.marriages = {{1, 2, 3}};
   ScratchDir dir;
-  Database db = sample_family();
-  db.people[9].id = "2.1";  // RIN 10
   dir.write_database(db);
-  RunResult r = kinlist(dir, {"--relation", "--explain"});
+  run_ok(kinmark_binary(), {"-r3"}, dir);
+  type_id(dir, 3, "x");
+  RunResult r = kinlist(dir, {"--tree"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "scheme: ancestors numbered, with \".\" (the default); base "
-            "couple, as no one holds ID 1; assumed, as there is no "
-            "KINUNDO.DAT\n"
-            "   10  2.1         husband > child 1  husband > child 1\n"
-            "   33  OLD         -                  -\n"
-            "   34  X7          -                  -\n"
-            "individuals: 34, IDs: 3, shared IDs: 0\n");
+            "1  3  base  (INDIV2.DAT holds x)\n"
+            "2  1  father\n"
+            "3  2  mother\n");
 }
 
-TEST(KinlistRelation, TheSampleAfterADefaultRun) {
-  ScratchDir dir;
-  dir.write_database(sample_family());
-  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
-  RunResult r = kinlist(dir, {"--relation", "--explain", "--order=id"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(
-      r.out,
-      "scheme: ancestors numbered, with \".\" (the default); base individual; "
-      "as KINUNDO.DAT records: kinmark\n"
-      "    1  1           base                 base\n"
-      "   10  1.A         wife                 base > spouse (marriage A)\n"
-      "   11  1.B         wife                 base > spouse (marriage B)\n"
-      "   22  1.1         child                base > child 1\n"
-      "   21  1.2         child                base > child 2\n"
-      "   20  1.3         child                base > child 3\n"
-      "   19  1.4         child                base > child 4\n"
-      "   18  1.5         child                base > child 5\n"
-      "   17  1.6         child                base > child 6\n"
-      "   16  1.7         child                base > child 7\n"
-      "   15  1.8         child                base > child 8\n"
-      "   14  1.9         child                base > child 9\n"
-      "   13  1.a         child                base > child 10\n"
-      "   12  1.b         daughter             base > child 11\n"
-      "   31  1.bA        son-in-law           base > child 11 > spouse "
-      "(marriage A)\n"
-      "   32  1.b1        grandchild           base > child 11 > child 1\n"
-      "   24  1.c         child                base > child 12\n"
-      "   23  1.d         child                base > child 13\n"
-      "    2  2           father               father\n"
-      "   25  2.1         sister               father > child 1\n"
-      "   26  2.1A        brother-in-law       father > child 1 > spouse "
-      "(marriage A)\n"
-      "   27  2.11        nephew or niece      father > child 1 > child 1\n"
-      "    3  3           mother               mother\n"
-      "    4  4           grandfather          father > father\n"
-      "   28  4.1         uncle                father > father > child 1\n"
-      "   29  4.1A        spouse of the uncle  father > father > child 1 > "
-      "spouse (marriage A)\n"
-      "   30  4.11        first cousin         father > father > child 1 > "
-      "child 1\n"
-      "    5  5           grandmother          father > mother\n"
-      "    6  6           grandfather          mother > father\n"
-      "    7  7           grandmother          mother > mother\n"
-      "    8  8           great-grandfather    father > father > father\n"
-      "    9  9           great-grandmother    father > father > mother\n"
-      "   33  OLD         -                    -\n"
-      "   34  X7          -                    -\n"
-      "individuals: 34, IDs: 34, shared IDs: 0\n");
-
-  RunResult csv = kinlist(dir, {"--relation", "--csv"});
-  EXPECT_EQ(csv.status, 0);
-  const std::string csv_start =
-      "rin,id,shared,explanation,relationship\r\n"
-      "1,1,no,,base\r\n"
-      "2,2,no,,father\r\n"
-      "3,3,no,,mother\r\n"
-      "4,4,no,,grandfather\r\n";
-  EXPECT_EQ(csv.out.substr(0, csv_start.size()), csv_start);
-}
-
-// The preview of a run on the sample as kinmark -m5 -a would change it,
-// after a default run: nothing is written, and the real run then changes
-// just these fields.
-TEST(KinlistPreview, TheSampleAsItWouldChange) {
-  ScratchDir dir;
-  dir.write_database(sample_family());
-  ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
-  const std::string preview_text =
-      "preview of kinmark -m5 -a: nothing is written\n"
-      "  RIN  before      after       relationship\n"
-      "    1  1           2           husband of the base couple\n"
-      "   10  1.A         3           wife of the base couple\n"
-      "   11  1.B         2B          husband's wife\n"
-      "   12  1.b         2b          daughter of the couple\n"
-      "   13  1.a         2a          child of the couple\n"
-      "   14  1.9         29          child of the couple\n"
-      "   15  1.8         28          child of the couple\n"
-      "   16  1.7         27          child of the couple\n"
-      "   17  1.6         26          child of the couple\n"
-      "   18  1.5         25          child of the couple\n"
-      "   19  1.4         24          child of the couple\n"
-      "   20  1.3         23          child of the couple\n"
-      "   21  1.2         22          child of the couple\n"
-      "   22  1.1         21          child of the couple\n"
-      "   23  1.d         2d          husband's child\n"
-      "   24  1.c         2c          husband's child\n"
-      "   31  1.bA        2bA         son-in-law of the couple\n"
-      "   32  1.b1        2b1         grandchild of the couple\n"
-      "IDs that would change: 18, of which 18 replace a non-empty ID\n";
-  RunResult r = kinlist(dir, {"--relation", "--preview", "-m5", "-a"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, preview_text);
-
-  RunResult plain =
-      kinlist(dir, {"--explain", "--order=id", "--preview", "+A", "-r12"});
-  EXPECT_EQ(plain.status, 0);
-  const std::string plain_start =
-      "preview of kinmark +A -r12: nothing is written\n"
-      "  RIN  before      after       explanation\n"
-      "   12  1.b         1           base\n";
-  EXPECT_EQ(plain.out.substr(0, plain_start.size()), plain_start);
-
-  RunResult previewed_csv =
-      kinlist(dir, {"--relation", "--csv", "--preview", "-m5", "-a"});
-  ASSERT_EQ(run_tool(kinmark_binary(), {"-m5", "-a"}, dir.path()).status, 0);
-  // --changes names the IDs after the run as the preview did: the columns
-  // are the same but for the state column.
-  RunResult changed_csv = kinlist(dir, {"--changes", "--relation", "--csv"});
-  std::string expected_csv;
-  for (size_t start = 0; start < previewed_csv.out.size();) {
-    size_t end = previewed_csv.out.find("\r\n", start);
-    std::string line = previewed_csv.out.substr(start, end - start);
-    start = end + 2;
-    size_t third = line.find(',', line.find(',', line.find(',') + 1) + 1);
-    expected_csv += line.substr(0, third) +
-                    (start == line.size() + 2 ? ",holds" : ",after") +
-                    line.substr(third) + "\r\n";
+// Without a record of the run that stands, the run is read from the IDs,
+// and every column and the tree follow that one reading; the scheme line
+// says what gave the base away. A couple whose marriage names a wife alone
+// is found by her 3.
+TEST(KinlistRelation, TheRunReadFromTheIds) {
+  // RIN 1 and 2 married, with RIN 3; MRIN 2 names the wife RIN 5 alone,
+  // with RIN 6; RIN 4 is unrelated.
+  Database family;
+  family.people = {{1, 0, 0}, {1, 0, 0}, {0, 1, 0},
+                   {0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+  family.marriages = {{1, 2, 3}, {0, 5, 6}};
+  const std::string line =
+      "scheme: ancestors numbered, with \".\" (the "
+      "default); ";
+  const std::string no_record = "; inferred, as there is no KINUNDO.DAT\n";
+  struct Case {
+    const char* what;
+    std::map<unsigned, std::string> ids;  // by RIN
+    std::string out;
+  } cases[] = {
+      {"the one who holds 1",
+       {{3, "1"}, {1, "2"}, {2, "3"}},
+       line + "base individual RIN 3, the one who holds ID 1" + no_record +
+           "    1  2           father  father\n"
+           "    2  3           mother  mother\n"
+           "    3  1           base    base\n"
+           "individuals: 6, IDs: 3, shared IDs: 0\n"},
+      {"several hold 1",
+       {{3, "1"}, {6, "1"}},
+       line + "base individual RIN 1, as 2 individuals hold ID 1" + no_record +
+           "    3  1           -  base (the path leads to RIN 1)  (shared)\n"
+           "    6  1           -  base (the path leads to RIN 1)  (shared)\n"
+           "individuals: 6, IDs: 2, shared IDs: 1\n"},
+      {"a couple's 2 and 3",
+       {{1, "2"}, {2, "3"}, {3, "2.1"}},
+       line +
+           "base couple MRIN 1, as no one holds ID 1 and its husband holds 2 "
+           "and its wife 3" +
+           no_record +
+           "    1  2           husband of the base couple  husband\n"
+           "    2  3           wife of the base couple     wife\n"
+           "    3  2.1         child of the couple         husband > child 1\n"
+           "individuals: 6, IDs: 3, shared IDs: 0\n"},
+      {"a wife's 3 alone",
+       {{5, "3"}, {6, "3.1"}},
+       line + "base couple MRIN 2, as no one holds ID 1 and its wife holds 3" +
+           no_record +
+           "    5  3           wife of the base couple  wife\n"
+           "    6  3.1         child of the couple      wife > child 1\n"
+           "individuals: 6, IDs: 2, shared IDs: 0\n"},
+      {"no 1, 2 or 3",
+       {{4, "1.A"}},
+       line + "base individual RIN 1, as no one holds ID 1, 2 or 3" +
+           no_record +
+           "    4  1.A         -  base > spouse (marriage A) (the path leads "
+           "to RIN 2)\n"
+           "individuals: 6, IDs: 1, shared IDs: 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Database db = family;
+    for (const auto& held : c.ids) db.people[held.first - 1].id = held.second;
+    ScratchDir dir;
+    dir.write_database(db);
+    RunResult r = kinlist(dir, {"--relation", "--explain"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
   }
-  EXPECT_EQ(changed_csv.out, expected_csv);
-  RunResult changes = kinlist(dir, {"--changes"});
-  std::string expected_changes =
-      "last writing run: kinmark -m5 -a, as KINUNDO.DAT records it\n"
+}
+
+// kinmark, then KINUNDO.DAT removed: the run read from the IDs is the one
+// that KINUNDO.DAT recorded, so the terms and the tree stay the same.
+TEST(KinlistRelation, TheSameTermsAndTreeWithoutTheUndoFile) {
+  FamilyShape shape;
+  shape.max_individuals = 200;
+  shape.old_id_percent = 0;
+  const Database generated = generate_family(shape, 5);
+  // A base with grandparents, so that the ancestors are numbered too.
+  unsigned base = 1;
+  for (unsigned r = 1; r <= generated.people.size(); ++r) {
+    uint16_t m = generated.people[r - 1].parents_marriage;
+    uint16_t father = m == 0 ? 0 : generated.marriages[m - 1].husband;
+    if (father != 0 && generated.people[father - 1].parents_marriage != 0) {
+      base = r;
+      break;
+    }
+  }
+  struct Case {
+    const char* what;
+    Database db;
+    std::vector<std::string> kinmark_args;
+  } cases[] = {
+      {"the sample from Barbara", sample_family(), {"-r25"}},
+      {"the sample from Johann and Margarethe", sample_family(), {"-m5"}},
+      {"a generated family", generated, {"-r" + std::to_string(base)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_database(c.db);
+    run_ok(kinmark_binary(), c.kinmark_args, dir);
+    RunResult terms = kinlist(dir, {"--relation", "--csv"});
+    RunResult tree = kinlist(dir, {"--tree"});
+    ASSERT_EQ(std::remove(dir.file("KINUNDO.DAT").c_str()), 0);
+    EXPECT_EQ(kinlist(dir, {"--relation", "--csv"}).out, terms.out);
+    EXPECT_EQ(kinlist(dir, {"--tree"}).out, tree.out);
+    EXPECT_EQ(tree.out.find("INDIV2.DAT holds"), std::string::npos);
+    EXPECT_GT(std::count(tree.out.begin(), tree.out.end(), '\n'), 20);
+  }
+}
+
+// kinmark -m5 -a after a default run changes exactly the fields that its
+// preview listed: --changes then shows the preview's rows, with the state
+// column.
+TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
+  ScratchDir dir;
+  dir.write_database(sample_family());
+  run_ok(kinmark_binary(), {}, dir);
+  const std::string preview = kinlist(dir, {"--preview", "-m5", "-a"}).out;
+  const std::string preview_csv =
+      kinlist(dir, {"--relation", "--csv", "--preview", "-m5", "-a"}).out;
+  run_ok(kinmark_binary(), {"-m5", "-a"}, dir);
+
+  std::string expected =
+      "last writing run: kinmark -m5 -a, as KINUNDO.DAT "
+      "records it\n"
       "  RIN  before      after       holds\n";
-  for (size_t start = preview_text.find("\n    1  ");
-       start + 1 < preview_text.rfind("IDs that");) {
-    size_t end = preview_text.find('\n', start + 1);
-    // The row without its relationship column, with the state column.
-    expected_changes += preview_text.substr(start + 1, 29) + "  after\n";
-    start = end;
+  size_t rows = 0;
+  for (size_t start = preview.find('\n', preview.find('\n') + 1) + 1;
+       preview.compare(start, 8, "IDs that") != 0;) {
+    size_t end = preview.find('\n', start);
+    std::string row = preview.substr(start, end - start);
+    row.resize(29, ' ');  // the after column, padded as it is no longer last
+    expected += row + "  after\n";
+    start = end + 1;
+    ++rows;
   }
-  expected_changes +=
+  EXPECT_EQ(rows, 18u);
+  expected +=
       "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 partly "
-      "written, 0 neither: "
-      "the run stands\n";
-  EXPECT_EQ(changes.out, expected_changes);
+      "written, 0 neither: the run stands\n";
+  EXPECT_EQ(kinlist(dir, {"--changes"}).out, expected);
 
-  // Once the run is made, its preview finds nothing more to change.
-  RunResult again = kinlist(dir, {"--preview", "-m5", "-a"});
-  EXPECT_EQ(again.out,
-            "preview of kinmark -m5 -a: nothing is written\n"
-            "  RIN  before      after\n"
-            "IDs that would change: 0, of which 0 replace a non-empty ID\n");
+  // The CSV of --changes names the IDs after the run as the preview did,
+  // its state column after the third.
+  std::string expected_csv;
+  for (size_t start = 0; start < preview_csv.size();) {
+    size_t end = preview_csv.find("\r\n", start);
+    std::string line = preview_csv.substr(start, end - start);
+    size_t third = line.find(',', line.find(',', line.find(',') + 1) + 1);
+    expected_csv += line.substr(0, third) + (start == 0 ? ",holds" : ",after") +
+                    line.substr(third) + "\r\n";
+    start = end + 2;
+  }
+  EXPECT_EQ(kinlist(dir, {"--changes", "--relation", "--csv"}).out,
+            expected_csv);
 }
 
 // What kinmark refuses, --preview refuses with kinmark's message; and
@@ -2057,7 +981,7 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
     RunResult r = kinlist(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args.back();
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kUsage + c.err);
+    EXPECT_EQ(r.err, usage_text("kinlist") + c.err);
   }
 
   // A database that kinmark refuses: kinmark's message, exit 1, for every

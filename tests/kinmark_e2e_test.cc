@@ -10,28 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/expected_output.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
 
 namespace kintest {
 namespace {
-
-const char kUsage[] =
-    "KINMARK - automatically set the ID fields in a VELDRA database.\n"
-    "Usage: kinmark [options], where options is any combination of the "
-    "following:\n"
-    "       -r# = The RIN of the base individual\n"
-    "       -m# = The MRIN of the base couple\n"
-    "       -a  = Don't number ancestors (descendant scheme only)\n"
-    "       +a  = Number ancestors\n"
-    "       -d  = Don't number descendants (ancestor scheme only)\n"
-    "       +d  = Number descendants\n"
-    "       -o  = Do not overwrite pre-existing IDs.\n"
-    "       +o  = Overwrite pre-existing IDs.\n"
-    "The default command-line is: -r1 +a +d +o.  If conflicting switches are\n"
-    "present, then the last one to appear on the command line will take "
-    "effect.";
 
 const char kReading[] = "Reading INDIV2.DAT.\nReading MARR2.DAT.\n";
 
@@ -52,6 +37,13 @@ RunResult kinmark(const ScratchDir& dir, const std::vector<std::string>& args) {
 }
 
 TEST(KinmarkSwitches, BadSwitchGivesUsageBeforeAnyFileIsOpened) {
+  // The usage text, as the first bad switch gets it.
+  {
+    ScratchDir dir;
+    RunResult r = kinmark(dir, {"-x"});
+    EXPECT_EQ(r.err, expected_output("usage/kinmark.txt", r.err));
+  }
+  const std::string kUsage = usage_text("kinmark");
   const std::vector<std::vector<std::string>> cases = {
       {"-x"}, {"-"}, {"+"},       {""},          {"--a"},       {"/r5"},
       {"r5"}, {"5"}, {"-r", "5"}, {"-r3", "-x"}, {"-x", "-r3"},

@@ -325,25 +325,6 @@ void check_explanations(const Scenario& s, const ScratchDir& dir) {
 // gives a set.
 using Generations = std::set<std::pair<unsigned, unsigned>>;
 
-// "" is 1, "grand" 2, "great-grand" 3, "2nd great-grand" 4, and so on;
-// `first` is what "" counts.
-bool line_generations(const std::string& prefix, unsigned first,
-                      unsigned* generations) {
-  if (prefix.empty()) {
-    *generations = first;
-  } else if (prefix == "grand") {
-    *generations = first + 1;
-  } else if (prefix == "great-grand") {
-    *generations = first + 2;
-  } else if (prefix.size() > 14 &&
-             prefix.compare(prefix.size() - 12, 12, " great-grand") == 0) {
-    *generations = first + 1 + static_cast<unsigned>(std::stoul(prefix));
-  } else {
-    return false;
-  }
-  return true;
-}
-
 bool ends_with(const std::string& text, const std::string& end,
                std::string* rest) {
   if (text.size() < end.size() ||
@@ -351,6 +332,55 @@ bool ends_with(const std::string& text, const std::string& end,
     return false;
   }
   *rest = text.substr(0, text.size() - end.size());
+  return true;
+}
+
+// A number as kinlist writes it: decimal digits, no leading zero.
+bool decimal(const std::string& text, unsigned* n) {
+  if (text.empty() || text.size() > 6 || text[0] == '0' ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  *n = static_cast<unsigned>(std::stoul(text));
+  return true;
+}
+
+// An ordinal as genealogists write it, and no other way: "2nd", "3rd",
+// "11th", "12th", "13th", "21st", "22nd", "23rd", "101st", "111th".
+bool ordinal(const std::string& text, unsigned* n) {
+  std::string digits;
+  const char* suffix = nullptr;
+  for (const char* s : {"st", "nd", "rd", "th"}) {
+    if (ends_with(text, s, &digits)) suffix = s;
+  }
+  if (suffix == nullptr || !decimal(digits, n)) return false;
+  const unsigned tens = *n % 100, ones = *n % 10;
+  const char* right = tens >= 11 && tens <= 13 ? "th"
+                      : ones == 1              ? "st"
+                      : ones == 2              ? "nd"
+                      : ones == 3              ? "rd"
+                                               : "th";
+  return std::string(suffix) == right;
+}
+
+// "" is 1, "grand" 2, "great-grand" 3, "2nd great-grand" 4, and so on;
+// `first` is what "" counts.
+bool line_generations(const std::string& prefix, unsigned first,
+                      unsigned* generations) {
+  std::string number;
+  unsigned n = 0;
+  if (prefix.empty()) {
+    *generations = first;
+  } else if (prefix == "grand") {
+    *generations = first + 1;
+  } else if (prefix == "great-grand") {
+    *generations = first + 2;
+  } else if (ends_with(prefix, " great-grand", &number) &&
+             ordinal(number, &n) && n >= 2) {
+    *generations = first + 1 + n;
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -399,8 +429,10 @@ Generations named_generations(std::string term) {
     if (prefix.empty()) return {{2, 1}};
     if (prefix == "great-") return {{3, 1}};
     std::string number;
-    if (ends_with(prefix, " great-", &number)) {
-      return {{2 + std::stoul(number), 1}};
+    unsigned n = 0;
+    if (ends_with(prefix, " great-", &number) && ordinal(number, &n) &&
+        n >= 2) {
+      return {{2 + n, 1}};
     }
     return {};
   }
@@ -419,15 +451,22 @@ Generations named_generations(std::string term) {
   for (unsigned k = 0; k < 10; ++k) {
     if (degree_word == kDegrees[k]) degree = k + 1;
   }
-  if (degree == 0) degree = static_cast<unsigned>(std::stoul(degree_word));
+  // Beyond the tenth the degree is an ordinal, never before it.
+  if (degree == 0 && (!ordinal(degree_word, &degree) || degree <= 10)) {
+    return {};
+  }
   std::string removed = term.substr(cousin + 7);
   unsigned times = 0;
+  std::string count;
   if (removed == " once removed") {
     times = 1;
   } else if (removed == " twice removed") {
     times = 2;
-  } else if (!removed.empty()) {
-    times = static_cast<unsigned>(std::stoul(removed.substr(1)));
+  } else if (!removed.empty() &&
+             (!ends_with(removed, " times removed", &count) || count.empty() ||
+              count[0] != ' ' || !decimal(count.substr(1), &times) ||
+              times < 3)) {
+    return {};
   }
   return {{degree + 1, degree + 1 + times}, {degree + 1 + times, degree + 1}};
 }

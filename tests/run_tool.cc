@@ -27,70 +27,6 @@
 #include "platform/file_lock.h"
 
 namespace kintest {
-namespace {
-
-unsigned long process_number() {
-#ifdef _WIN32
-  return GetCurrentProcessId();
-#else
-  return static_cast<unsigned long>(getpid());
-#endif
-}
-
-}  // namespace
-
-ScratchDir::ScratchDir() {
-  namespace fs = std::filesystem;
-  // The process's own number and a count keep directories of tests that run
-  // side by side apart.
-  // Atomic, for tests that make directories from several threads.
-  static std::atomic<unsigned> made{0};
-  fs::path base = fs::temp_directory_path();
-  for (;;) {
-    fs::path candidate = base / ("kintest." + std::to_string(process_number()) +
-                                 "." + std::to_string(made++));
-    std::error_code error;
-    if (fs::create_directory(candidate, error)) {
-      path_ = candidate.string();
-      return;
-    }
-    if (error) abort();
-  }
-}
-
-ScratchDir::~ScratchDir() {
-  namespace fs = std::filesystem;
-  // Tests take rights away to make a tool's open or write fail; give them
-  // back, each directory before it is entered, so that everything can go.
-  std::error_code ignored;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(path_, error), end;
-       !error && it != end; it.increment(error)) {
-    if (!it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add,
-                      ignored);
-    }
-  }
-  if (fs::remove_all(path_, error) == static_cast<std::uintmax_t>(-1) ||
-      error) {
-    fprintf(stderr, "could not remove %s\n", path_.c_str());
-  }
-}
-
-std::vector<std::string> ScratchDir::entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void ScratchDir::write_database(const Database& db) const {
-  write_file(file("INDIV2.DAT"), indiv_file(db));
-  write_file(file("MARR2.DAT"), marr_file(db));
-}
 
 HeldLock::HeldLock(const std::string& path, bool exclusive)
     : file_(fopen(path.c_str(), "rb")) {
@@ -133,6 +69,34 @@ std::string command_line(const std::string& binary,
 }
 
 // A handle that the tool inherits as one of its standard handles.
+// What a tool wrote as text, with the CR LF that a Windows text stream makes
+// of each line break turned back into LF.
+std::string text_written(const std::string& raw) {
+  std::string text;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      text += '\n';
+      ++i;
+    } else if (raw[i] == '\n') {
+      text += "[LF without CR]\n";
+    } else {
+      text += raw[i];
+    }
+  }
+  return text;
+}
+
+// Whether `out` is kinlist's CSV, whose bytes are the same on every system:
+// asked for, and begun with its header line (after the byte-order mark
+// that may precede it). Its --help, asked for beside --csv, is text.
+bool is_csv_listing(const std::vector<std::string>& args,
+                    const std::string& out) {
+  if (std::find(args.begin(), args.end(), "--csv") == args.end()) return false;
+  const std::string bom = "\xEF\xBB\xBF";
+  size_t header = out.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
+  return out.compare(header, 4, "rin,") == 0;
+}
+
 HANDLE inheritable(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -195,11 +159,17 @@ RunResult run_as(const std::string& binary,
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
+  std::string out = read_file(out_path);
+  if (!setup.raw_text && !is_csv_listing(args, out)) {
+    out = text_written(out);
+    if (!setup.stdout_path.empty()) write_file(out_path, out);
+  }
   if (setup.stdout_path.empty()) {
-    result.out = read_file(out_path);
+    result.out = out;
     DeleteFileA(out_path.c_str());
   }
   result.err = read_file(err_path);
+  if (!setup.raw_text) result.err = text_written(result.err);
   DeleteFileA(err_path.c_str());
   // Said where a test compares what the tool printed, so that a failure
   // names its cause.
@@ -561,13 +531,6 @@ bool make_socket(const std::string& path) {
 }
 
 #endif
-
-bool names_ignore_case(const ScratchDir& dir) {
-  write_file(dir.file("case.probe"), "");
-  bool ignored = read_file(dir.file("CASE.PROBE")) != "<missing>";
-  std::remove(dir.file("case.probe").c_str());
-  return ignored;
-}
 
 const char* kinmark_binary() { return KINMARK_BIN; }
 const char* kinclear_binary() { return KINCLEAR_BIN; }

@@ -11,28 +11,6 @@
 
 namespace kintest {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // Writes INDIV2.DAT and MARR2.DAT of `db`.
-  void write_database(const Database& db) const;
-  std::string indiv() const { return read_file(file("INDIV2.DAT")); }
-  std::string marr() const { return read_file(file("MARR2.DAT")); }
-  // The names of the directory's entries, sorted.
-  std::vector<std::string> entries() const;
-
- private:
-  std::string path_;
-};
-
 struct RunResult {
   int status = -1;  // exit status, or -1 when the process did not exit
   std::string out;
@@ -40,6 +18,12 @@ struct RunResult {
 };
 
 // Runs `binary` with `args` in directory `dir`, with no standard input.
+// The tools write text as the system does, which on Windows ends each line
+// in CR LF: `out` and `err` hold it with the LF of every other system, so
+// that one expectation fits all, and a line end there without its CR is
+// marked "[LF without CR]" so that it fails the comparison. The same holds
+// for the file of RunSetup::stdout_path. kinlist's --csv output is left as
+// it is: its CR LF are the format's own on every system.
 RunResult run_tool(const std::string& binary,
                    const std::vector<std::string>& args,
                    const std::string& dir);
@@ -56,6 +40,8 @@ struct RunSetup {
   // Standard output goes to a pipe whose reading end is closed already.
   bool stdout_to_closed_pipe = false;
   int time_limit_seconds = 0;  // killed after this long; 0 no limit
+  // `out` and `err` as the tool wrote them, line ends untouched.
+  bool raw_text = false;
 };
 
 RunResult run_tool(const std::string& binary,
@@ -163,9 +149,6 @@ bool make_socket(const std::string& path);
 // Whether a name of a file may be removed while a program holds the file
 // open: not on Windows, where the C runtime opens files without allowing it.
 bool open_files_may_lose_a_name();
-// Whether names in `dir` match without regard to case (Windows, and macOS
-// by default), so that no two entries can differ in case alone.
-bool names_ignore_case(const ScratchDir& dir);
 
 // Paths of the built tools.
 const char* kinmark_binary();

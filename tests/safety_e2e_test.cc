@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/expected_output.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
@@ -34,14 +35,6 @@ const char IN_USE[] = "\"INDIV2.DAT\" is in use by another run!";
 const char CHANGED[] =
     "\"INDIV2.DAT\" changed while the IDs were computed; nothing was "
     "written!";
-const char KINCLEAR_USAGE[] =
-    "KINCLEAR - empty the ID field of every individual in a VELDRA "
-    "database.\n"
-    "Usage: kinclear, in the directory of the database.  It takes no "
-    "arguments:\n"
-    "it clears every ID of INDIV2.DAT in the current directory.\n"
-    "Manual: man kinclear, or man\\kinclear.txt in the Windows zip.";
-
 std::string not_regular(const std::string& name) {
   return "\"" + name + "\" is not a regular file!";
 }
@@ -102,13 +95,21 @@ RunSetup time_limited() {
 
 TEST(KinclearArguments, HelpAndVersionOpenNothingAndAnythingElseIsRefused) {
   const Files files = sample_files();
+  // The usage text, as --help prints it, then as refusals do.
+  {
+    ScratchDir dir;
+    RunResult help = run_tool(kinclear(), {"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kintest::expected_help("kinclear", help.out));
+  }
+  const std::string KINCLEAR_USAGE = kintest::usage_text("kinclear");
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--help"}, 0, std::string(KINCLEAR_USAGE) + "\n", ""},
+      {{"--help"}, 0, KINCLEAR_USAGE + "\n", ""},
       {{"--version"}, 0, "kinclear 1.1.0\n", ""},
       {{"-?"}, 1, "", KINCLEAR_USAGE},
       {{"/path/to/other/db"}, 1, "", KINCLEAR_USAGE},
@@ -583,6 +584,42 @@ TEST(UnwritableOutput, AListingThatCannotBeWrittenIsReported) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_FILES(dir, (Files{numbered.indiv, files.marr}));
+}
+
+// A user who saves the help or the version must not find an empty file
+// and a run that says it succeeded. kinlist words every failed write of its
+// output alike.
+TEST(UnwritableOutput, AHelpOrVersionThatCannotBeWrittenIsReported) {
+  if (!std::filesystem::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  const struct {
+    const char* tool;
+    const char* option;
+    const char* err;
+  } cases[] = {
+      {kinclear(), "--help", "Error #28 trying to write the help text!"},
+      {kinclear(), "--version", "Error #28 trying to write the version!"},
+      {kintest::kinundo_binary(), "--help",
+       "Error #28 trying to write the help text!"},
+      {kintest::kinundo_binary(), "--version",
+       "Error #28 trying to write the version!"},
+      {kinlist(), "--help", "Error #28 trying to write the listing!"},
+      {kinlist(), "--version", "Error #28 trying to write the listing!"},
+  };
+  const Files files = sample_files();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.option);
+    ScratchDir dir;
+    write_files(dir, files);
+    RunSetup full = time_limited();
+    full.stdout_path = "/dev/full";
+    RunResult r = run_tool(c.tool, {c.option}, dir.path(), full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FILES(dir, files);
+    EXPECT_EQ(dir.entries().size(), 2u);
+  }
 }
 
 // `indiv` with the ID fields of RINs `first` to `last` set to zero bytes.

@@ -1,6 +1,7 @@
-// Real files for the unit tests of the code that writes ID fields: a scratch
-// directory to work in, and a device that fails writes from a chosen byte
-// on, as a full disk would.
+// Real files for the unit tests of the code that reads and writes them: a
+// scratch directory that is the current one, and a device that fails
+// writes from a chosen byte on, as a full disk would. Nothing here runs a
+// tool or needs a layer above platform/.
 
 #ifndef TESTS_TEST_FILES_H_
 #define TESTS_TEST_FILES_H_
@@ -10,9 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/positioned_write.h"
-#include "tests/run_tool.h"
-#include "tests/testdb.h"
+#include "platform/positioned_write_for_testing.h"
+#include "tests/scratch_dir.h"
 
 namespace kin {
 
@@ -28,7 +28,7 @@ class InScratchDir {
   InScratchDir& operator=(const InScratchDir&) = delete;
 
  private:
-  kintest::ScratchDir dir_;
+  kintest::TempDir dir_;
   std::filesystem::path previous_;
 };
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "tests/file_bytes.h"
+#include "tests/scratch_dir.h"
 
 namespace kintest {
 
@@ -61,29 +63,15 @@ kin::FamilyTables make_tables(const Database& db);
 std::string id_text(const kin::FamilyTables& tables, unsigned rin);
 std::string id_field(const kin::FamilyTables& tables, unsigned rin);
 
-// Empty when `actual` is the same file as `expected`; otherwise where the
-// first difference lies, as "byte 1234 (RIN 13, ID): expected 0x41, found
-// 0x00", or how the lengths differ. For comparing whole files in tests:
-// EXPECT_EQ(indiv_difference(expected, actual), "").
-std::string indiv_difference(const std::string& expected,
-                             const std::string& actual);
-std::string marr_difference(const std::string& expected,
-                            const std::string& actual);
-// The same for files that are not made of records, such as KINUNDO.DAT:
-// "byte 12: expected 0x41, found 0x00", or how the lengths differ.
-std::string bytes_difference(const std::string& expected,
-                             const std::string& actual);
-
-// The ID text of RIN `rin` in the bytes of an INDIV2.DAT.
-std::string id_of(const std::string& indiv_bytes, unsigned rin);
-
-// True when `after` differs from `before` in nothing but the ID fields of
-// records 1 to `count`, and has the same length.
-bool same_outside_ids(const std::string& before, const std::string& after,
-                      unsigned count);
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+// A scratch directory (scratch_dir.h) in which tests put the files of a
+// description.
+class ScratchDir : public TempDir {
+ public:
+  // Writes INDIV2.DAT and MARR2.DAT of `db`.
+  void write_database(const Database& db) const;
+  std::string indiv() const { return read_file(file("INDIV2.DAT")); }
+  std::string marr() const { return read_file(file("MARR2.DAT")); }
+};
 
 }  // namespace kintest
 

@@ -18,6 +18,7 @@
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "familydb/undo_file_for_testing.h"
+#include "tests/expected_output.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/strace_run.h"
@@ -29,18 +30,6 @@ namespace {
 using kintest::Database;
 using kintest::RunResult;
 using kintest::ScratchDir;
-
-const char USAGE[] =
-    "KINUNDO - undo the last run of kinmark or kinclear in a VELDRA "
-    "database.\n"
-    "Usage: kinundo [--redo]\n"
-    "       Restores the IDs that the last run of kinmark or kinclear in the\n"
-    "       current directory changed, as KINUNDO.DAT lists them.  Running it\n"
-    "       again changes nothing more.\n"
-    "       --redo    = Write that run's IDs again instead.\n"
-    "       --help    = Show this text.\n"
-    "       --version = Show the version.\n"
-    "Manual: man kinundo, or man\\kinundo.txt in the Windows zip.";
 
 // The sample family, everyone with an ID typed by hand: most of them plain
 // ones, one empty, one that fills the field, one with bytes after its end.
@@ -257,6 +246,14 @@ TEST(UndoTest, ARunThatChangesNothingLeavesTheUndoFileAlone) {
 
 TEST(UndoTest, UsageVersionAndNothingToUndo) {
   const Database db = hand_typed();
+  // The usage text, as --help prints it, then as refusals do.
+  {
+    ScratchDir dir;
+    RunResult help = run(kintest::kinundo_binary(), dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kintest::expected_help("kinundo", help.out));
+  }
+  const std::string USAGE = kintest::usage_text("kinundo");
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -278,7 +275,7 @@ TEST(UndoTest, UsageVersionAndNothingToUndo) {
        "",
        "Nothing to redo: there is no KINUNDO.DAT."},
       {"--redo with more", {"--redo", "--redo"}, true, 1, "", USAGE},
-      {"--help", {"--help"}, true, 0, std::string(USAGE) + "\n", ""},
+      {"--help", {"--help"}, true, 0, USAGE + "\n", ""},
       {"--version", {"--version"}, true, 0, "kinundo 1.1.0\n", ""},
       {"a switch of kinmark", {"-x"}, true, 1, "", USAGE},
       {"two arguments", {"--help", "--version"}, true, 1, "", USAGE},

@@ -1,4 +1,4 @@
-#include "kinlist/kinlist.h"
+#include "kinlist/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,1059 @@
+// Every check here works on whole tables at once and in time linear in
+// them, never per chain: chains may share their tails, and a database where
+// every marriage's first child starts one chain of 65,534 children would
+// otherwise cost billions of steps. So each fault is worked out for every
+// record first, into tables indexed like the family tables, and the
+// findings are handed out afterwards in one pass in record order.
+
+#include "familydb/check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "familydb/count_field.h"
+#include "familydb/messages.h"
+
+namespace kin {
+namespace {
+
+template <typename T>
+bool allocate(std::unique_ptr<T[]>* table, size_t entries) {
+  table->reset(new (std::nothrow) T[entries]());
+  return *table != nullptr;
+}
+
+bool in_table(unsigned link, unsigned count) {
+  return link != 0 && link <= count;
+}
+
+// Which records lie on the chain from a given record, for every record of
+// one table: the chains, read backwards, form trees that hang from the
+// records where a chain ends and from the records of loops. A record's
+// chain passes through `r` exactly when the record lies in the tree below
+// `r`, and the trees are numbered so that each one's records take the
+// positions from first[r] on, size[r] of them.
+struct ChainReach {
+  ChainLoops loops;
+  std::unique_ptr<uint16_t[]> first;
+  std::unique_ptr<uint16_t[]> size;
+  // For a record on a loop: the lowest record of that loop.
+  std::unique_ptr<uint16_t[]> loop;
+  // The records not on a loop, each after every record whose chain leads
+  // to it; `ordered` of them.
+  std::unique_ptr<uint16_t[]> order;
+  unsigned ordered = 0;
+};
+
+template <typename Next>
+bool find_reach(unsigned records, Next next, ChainReach* reach) {
+  const unsigned entries = records + 1u;
+  std::unique_ptr<uint16_t[]> cursor;  // links into a record, then the next
+                                       // free position below it
+  if (!allocate(&reach->first, entries) || !allocate(&reach->size, entries) ||
+      !allocate(&reach->loop, entries) || !allocate(&reach->order, entries) ||
+      !allocate(&cursor, entries)) {
+    return false;
+  }
+  uint16_t* first = reach->first.get();
+  uint16_t* size = reach->size.get();
+  uint16_t* loop = reach->loop.get();
+  uint16_t* order = reach->order.get();
+  const unsigned char* state = reach->loops.state.get();
+
+  // Leaves first: a record is taken once every record whose link leads to
+  // it has been. Records of loops are never taken.
+  for (unsigned r = 1; r <= records; ++r) {
+    unsigned n = next(r);
+    if (n != 0) ++cursor[n];
+  }
+  unsigned taken = 0;
+  for (unsigned r = 1; r <= records; ++r) {
+    if (cursor[r] == 0) order[taken++] = static_cast<uint16_t>(r);
+  }
+  for (unsigned i = 0; i < taken; ++i) {
+    unsigned n = next(order[i]);
+    if (n != 0 && --cursor[n] == 0) order[taken++] = static_cast<uint16_t>(n);
+  }
+  reach->ordered = taken;
+
+  for (unsigned r = 1; r <= records; ++r) size[r] = 1;
+  for (unsigned i = 0; i < taken; ++i) {
+    unsigned n = next(order[i]);
+    if (n != 0) size[n] = static_cast<uint16_t>(size[n] + size[order[i]]);
+  }
+  // Positions: each tree in turn, each record before the records below it.
+  unsigned position = 0;
+  auto place_root = [&](unsigned r) {
+    first[r] = static_cast<uint16_t>(position);
+    cursor[r] = static_cast<uint16_t>(position + 1);
+    position += size[r];
+  };
+  for (unsigned r = 1; r <= records; ++r) {
+    if (state[r] != CHAIN_IN_LOOP) continue;
+    place_root(r);
+    if (loop[r] != 0) continue;
+    unsigned on_loop = r;
+    do {
+      loop[on_loop] = static_cast<uint16_t>(r);
+      on_loop = next(on_loop);
+    } while (on_loop != r);
+  }
+  for (unsigned i = taken; i-- > 0;) {
+    unsigned r = order[i];
+    unsigned n = next(r);
+    if (n == 0) {
+      place_root(r);
+      continue;
+    }
+    first[r] = cursor[n];
+    cursor[n] = static_cast<uint16_t>(cursor[n] + size[r]);
+    cursor[r] = static_cast<uint16_t>(first[r] + 1);
+  }
+  return true;
+}
+
+// True when record `r` lies on the chain from `start`, `start` included.
+bool on_chain(const ChainReach& reach, unsigned start, unsigned r) {
+  if (start == 0 || r == 0) return false;
+  if (reach.loops.state[r] == CHAIN_IN_LOOP) {
+    unsigned entry = loop_entry(reach.loops, start);
+    return entry != 0 && reach.loop[entry] == reach.loop[r];
+  }
+  return reach.first[r] <= reach.first[start] &&
+         reach.first[start] < reach.first[r] + reach.size[r];
+}
+
+// The two lowest MRINs of a set of marriages; 0 for none. Enough to tell
+// whether an individual is in no chain of children, in one, or in several,
+// and to name another than the one their parents_marriage names.
+struct Holders {
+  uint16_t low = 0;
+  uint16_t next = 0;
+};
+
+void add_holder(Holders* h, unsigned mrin) {
+  if (mrin == 0 || mrin == h->low || mrin == h->next) return;
+  if (h->low == 0 || mrin < h->low) {
+    h->next = h->low;
+    h->low = static_cast<uint16_t>(mrin);
+  } else if (h->next == 0 || mrin < h->next) {
+    h->next = static_cast<uint16_t>(mrin);
+  }
+}
+
+void add_holders(Holders* into, const Holders& from) {
+  add_holder(into, from.low);
+  add_holder(into, from.next);
+}
+
+// A chain of marriages walked for each individual, as far as it holds
+// marriages of theirs.
+struct OwnChains {
+  // By RIN: the first marriage of the chain where the individual takes the
+  // other side than in their first marriage; 0 for none.
+  std::unique_ptr<uint16_t[]> other_side;
+  // By RIN: the marriage whose next link leads the chain to a marriage of
+  // which the individual is neither husband nor wife; 0 for none.
+  std::unique_ptr<uint16_t[]> astray_from;
+};
+
+bool is_partner(const MarriageEntry& m, unsigned rin) {
+  return m.husband == rin || m.wife == rin;
+}
+
+// The side of `rin` in their chain, as the numbering takes it; for an
+// individual whose first marriage lies within the table.
+MarriageSide side_of(const FamilyTables& t, unsigned rin) {
+  return marriage_side(t, static_cast<uint16_t>(rin));
+}
+
+// Each walk stops at the first marriage that is not the individual's, and
+// visits no more marriages than the individual is a partner of (a chain
+// that holds more comes round again): so the walks of all individuals
+// together visit each marriage at most as often as it has partners.
+bool walk_own_chains(const FamilyTables& t, OwnChains* own) {
+  const unsigned people = t.individual_count;
+  std::unique_ptr<uint16_t[]> partner_of;
+  if (!allocate(&own->other_side, people + 1u) ||
+      !allocate(&own->astray_from, people + 1u) ||
+      !allocate(&partner_of, people + 1u)) {
+    return false;
+  }
+  for (unsigned m = 1; m <= t.marriage_count; ++m) {
+    const MarriageEntry& e = t.marriages[m];
+    if (in_table(e.husband, people)) ++partner_of[e.husband];
+    if (in_table(e.wife, people) && e.wife != e.husband) ++partner_of[e.wife];
+  }
+  for (unsigned p = 1; p <= people; ++p) {
+    unsigned m = t.individuals[p].first_marriage;
+    if (!in_table(m, t.marriage_count) || !is_partner(t.marriages[m], p)) {
+      continue;
+    }
+    const MarriageSide side = side_of(t, p);
+    unsigned visited = 1;
+    for (;;) {
+      unsigned next = next_in_marriages(t, side, m);
+      if (next == 0) break;
+      const MarriageEntry& e = t.marriages[next];
+      if (!is_partner(e, p)) {
+        own->astray_from[p] = static_cast<uint16_t>(m);
+        break;
+      }
+      // All of their marriages were seen: the chain comes round again.
+      if (visited >= partner_of[p]) break;
+      bool other = side == HUSBAND_SIDE ? e.husband != p : e.wife != p;
+      if (other && own->other_side[p] == 0) {
+        own->other_side[p] = static_cast<uint16_t>(next);
+      }
+      m = next;
+      ++visited;
+    }
+  }
+  return true;
+}
+
+unsigned parent_on(const FamilyTables& t, unsigned rin, unsigned which) {
+  unsigned pm = t.individuals[rin].parents_marriage;
+  if (!in_table(pm, t.marriage_count)) return 0;
+  unsigned parent = which == 0 ? t.marriages[pm].husband : t.marriages[pm].wife;
+  return parent <= t.individual_count ? parent : 0;
+}
+
+// Individuals who are their own ancestors: the groups of individuals each of
+// whom is an ancestor of every other (Tarjan's strongly connected
+// components, without recursion, as a line of ancestors may be 65,535
+// deep), and for each group one loop through its lowest RIN, as short as
+// the group allows. *loop gets the parent that carries each loop on, and
+// *starts the lowest RIN of each.
+bool find_ancestor_loops(const FamilyTables& t,
+                         std::unique_ptr<uint16_t[]>* loop_out,
+                         std::unique_ptr<unsigned char[]>* starts_out) {
+  const unsigned people = t.individual_count;
+  const unsigned entries = people + 1u;
+  std::unique_ptr<uint16_t[]> index, low, stack, frame, group, queue, came_from;
+  std::unique_ptr<unsigned char[]> on_stack, frame_parent;
+  if (!allocate(loop_out, entries) || !allocate(starts_out, entries) ||
+      !allocate(&index, entries) || !allocate(&low, entries) ||
+      !allocate(&stack, entries) || !allocate(&frame, entries) ||
+      !allocate(&group, entries) || !allocate(&queue, entries) ||
+      !allocate(&came_from, entries) || !allocate(&on_stack, entries) ||
+      !allocate(&frame_parent, entries)) {
+    return false;
+  }
+  uint16_t* loop = loop_out->get();
+  unsigned char* starts = starts_out->get();
+
+  // The loop through `lowest` within the group whose members' group is
+  // `id`: the parents are searched breadth first, and the search stops at
+  // the first parent who is `lowest`.
+  auto trace_loop = [&](unsigned lowest, unsigned id) {
+    unsigned head = 0, tail = 0, last = 0;
+    queue[tail++] = static_cast<uint16_t>(lowest);
+    group[lowest] = 0;
+    while (head < tail && last == 0) {
+      unsigned r = queue[head++];
+      for (unsigned which = 0; which < 2; ++which) {
+        unsigned parent = parent_on(t, r, which);
+        if (parent == lowest) {
+          last = r;
+          break;
+        }
+        if (parent != 0 && group[parent] == id) {
+          group[parent] = 0;
+          came_from[parent] = static_cast<uint16_t>(r);
+          queue[tail++] = static_cast<uint16_t>(parent);
+        }
+      }
+    }
+    if (last == 0) return;  // a group is a loop: never so
+    loop[last] = static_cast<uint16_t>(lowest);
+    for (unsigned r = last; r != lowest; r = came_from[r]) {
+      loop[came_from[r]] = static_cast<uint16_t>(r);
+    }
+    starts[lowest] = 1;
+  };
+
+  unsigned counter = 0, stacked = 0, frames = 0;
+  auto visit = [&](unsigned r) {
+    ++counter;
+    index[r] = low[r] = static_cast<uint16_t>(counter);
+    stack[stacked++] = static_cast<uint16_t>(r);
+    on_stack[r] = 1;
+    frame[frames] = static_cast<uint16_t>(r);
+    frame_parent[frames] = 0;
+    ++frames;
+  };
+  for (unsigned start = 1; start <= people; ++start) {
+    if (index[start] != 0) continue;
+    visit(start);
+    while (frames > 0) {
+      const unsigned r = frame[frames - 1];
+      if (frame_parent[frames - 1] < 2) {
+        unsigned parent = parent_on(t, r, frame_parent[frames - 1]++);
+        if (parent == 0) continue;
+        if (index[parent] == 0) {
+          visit(parent);
+        } else if (on_stack[parent]) {
+          low[r] = std::min(low[r], index[parent]);
+        }
+        continue;
+      }
+      --frames;
+      if (frames > 0) {
+        uint16_t& above = low[frame[frames - 1]];
+        above = std::min(above, low[r]);
+      }
+      if (low[r] != index[r]) continue;
+      unsigned lowest = r, members = 0, member = 0;
+      do {
+        member = stack[--stacked];
+        on_stack[member] = 0;
+        group[member] = static_cast<uint16_t>(r);
+        lowest = std::min(lowest, member);
+        ++members;
+      } while (member != r);
+      if (members > 1 || parent_on(t, r, 0) == r || parent_on(t, r, 1) == r) {
+        trace_loop(lowest, r);
+      }
+    }
+  }
+  return true;
+}
+
+// By MRIN: the first marriage of the same husband and wife before it; 0
+// for none. Marriages are taken husband by husband, each husband's in MRIN
+// order, so that a wife met twice under one husband is found in one step.
+bool find_same_couples(const FamilyTables& t,
+                       std::unique_ptr<uint16_t[]>* same_out) {
+  const unsigned people = t.individual_count;
+  const unsigned marriages = t.marriage_count;
+  std::unique_ptr<uint32_t[]> start;
+  std::unique_ptr<uint16_t[]> by_husband, seen_under, first_with;
+  if (!allocate(same_out, marriages + 1u) || !allocate(&start, people + 2u) ||
+      !allocate(&by_husband, marriages + 1u) ||
+      !allocate(&seen_under, people + 1u) ||
+      !allocate(&first_with, people + 1u)) {
+    return false;
+  }
+  auto couple = [&t, people](unsigned m) {
+    const MarriageEntry& e = t.marriages[m];
+    return in_table(e.husband, people) && in_table(e.wife, people);
+  };
+  for (unsigned m = 1; m <= marriages; ++m) {
+    if (couple(m)) ++start[t.marriages[m].husband + 1u];
+  }
+  for (unsigned h = 1; h <= people + 1u; ++h) start[h] += start[h - 1];
+  for (unsigned m = 1; m <= marriages; ++m) {
+    if (couple(m)) {
+      by_husband[start[t.marriages[m].husband]++] = static_cast<uint16_t>(m);
+    }
+  }
+  // The fill moved each start on to the next husband's.
+  for (unsigned h = people + 1u; h > 0; --h) start[h] = start[h - 1];
+  start[0] = 0;
+  uint16_t* same = same_out->get();
+  for (unsigned h = 1; h <= people; ++h) {
+    for (uint32_t i = start[h]; i < start[h + 1u]; ++i) {
+      unsigned m = by_husband[i];
+      unsigned w = t.marriages[m].wife;
+      if (seen_under[w] == h) {
+        same[m] = first_with[w];
+      } else {
+        seen_under[w] = static_cast<uint16_t>(h);
+        first_with[w] = static_cast<uint16_t>(m);
+      }
+    }
+  }
+  return true;
+}
+
+// By RIN: another individual with the same ID (the lowest other one); 0
+// for none or an empty ID. The RINs are sorted by their IDs byte by byte
+// from the last (a radix sort, linear in the table), so that equal IDs
+// stand together in RIN order.
+bool find_shared_ids(const FamilyTables& t,
+                     std::unique_ptr<uint16_t[]>* shared_out) {
+  const unsigned people = t.individual_count;
+  std::unique_ptr<uint16_t[]> sorted, spare;
+  std::unique_ptr<unsigned char[]> length;
+  if (!allocate(shared_out, people + 1u) || !allocate(&sorted, people + 1u) ||
+      !allocate(&spare, people + 1u) || !allocate(&length, people + 1u)) {
+    return false;
+  }
+  unsigned ids = 0;
+  for (unsigned r = 1; r <= people; ++r) {
+    length[r] = static_cast<unsigned char>(id_length(t.individuals[r].id));
+    if (length[r] != 0) sorted[ids++] = static_cast<uint16_t>(r);
+  }
+  auto byte_of = [&t, &length](unsigned r, unsigned i) -> unsigned {
+    return i < length[r] ? t.individuals[r].id[i] : 0u;
+  };
+  for (unsigned i = ID_LENGTH; i-- > 0;) {
+    unsigned counts[257] = {};
+    for (unsigned k = 0; k < ids; ++k) ++counts[byte_of(sorted[k], i) + 1];
+    for (unsigned b = 1; b < 257; ++b) counts[b] += counts[b - 1];
+    for (unsigned k = 0; k < ids; ++k) {
+      spare[counts[byte_of(sorted[k], i)]++] = sorted[k];
+    }
+    sorted.swap(spare);
+  }
+  auto same_id = [&t, &length](unsigned a, unsigned b) {
+    return length[a] == length[b] &&
+           memcmp(t.individuals[a].id, t.individuals[b].id, length[a]) == 0;
+  };
+  uint16_t* shared = shared_out->get();
+  for (unsigned k = 0; k < ids;) {
+    unsigned end = k + 1;
+    while (end < ids && same_id(sorted[k], sorted[end])) ++end;
+    if (end - k > 1) {
+      shared[sorted[k]] = sorted[k + 1];
+      for (unsigned j = k + 1; j < end; ++j) shared[sorted[j]] = sorted[k];
+    }
+    k = end;
+  }
+  return true;
+}
+
+// Findings that belong to records other than the one where the fault was
+// found, sorted by their record: counts, then positions, for each record
+// the range from start[record] to start[record + 1].
+struct ByRecord {
+  std::unique_ptr<uint32_t[]> start;
+  std::unique_ptr<uint16_t[]> owner;
+  std::unique_ptr<unsigned char[]> code;
+};
+
+// What a finding of ByRecord for a marriage record is: the field (husband
+// or wife side) and whether the chain is endless or goes astray.
+enum MarriageLinkCode : unsigned char {
+  HUSBAND_ENDLESS,
+  HUSBAND_ASTRAY,
+  WIFE_ENDLESS,
+  WIFE_ASTRAY,
+};
+
+struct Work {
+  ChainReach children;
+  ChainReach sides[2];
+  std::unique_ptr<Holders[]> holders;  // by RIN: the chains that hold them
+  OwnChains own;
+  std::unique_ptr<uint16_t[]> ancestor_loop;
+  std::unique_ptr<unsigned char[]> loop_starts;
+  std::unique_ptr<uint16_t[]> same_couple;
+  std::unique_ptr<uint16_t[]> shared_id;
+  ByRecord endless_children;  // by RIN: the MRINs whose chains never end
+  ByRecord marriage_links;    // by MRIN: the owners of endless or astray
+                              // chains, with a MarriageLinkCode
+};
+
+bool find_holders(const FamilyTables& t, Work* w) {
+  const unsigned people = t.individual_count;
+  if (!allocate(&w->holders, people + 1u)) return false;
+  Holders* holders = w->holders.get();
+  for (unsigned m = 1; m <= t.marriage_count; ++m) {
+    unsigned c = t.marriages[m].first_child;
+    if (in_table(c, people)) add_holder(&holders[c], m);
+  }
+  // Every chain that holds a record holds the records after it. The chains
+  // that lead into different records before one record are different
+  // chains, so the two lowest of the ones before are enough.
+  const ChainReach& reach = w->children;
+  for (unsigned i = 0; i < reach.ordered; ++i) {
+    unsigned r = reach.order[i];
+    unsigned n = next_in_children(t, r);
+    if (n != 0) add_holders(&holders[n], holders[r]);
+  }
+  // A loop is held round all of its records by every chain that meets it.
+  for (unsigned r = 1; r <= people; ++r) {
+    if (reach.loops.state[r] != CHAIN_IN_LOOP || reach.loop[r] != r) continue;
+    Holders all = holders[r];
+    for (unsigned n = next_in_children(t, r); n != r;
+         n = next_in_children(t, n)) {
+      add_holders(&all, holders[n]);
+    }
+    holders[r] = all;
+    for (unsigned n = next_in_children(t, r); n != r;
+         n = next_in_children(t, n)) {
+      holders[n] = all;
+    }
+  }
+  return true;
+}
+
+// Sorts the (record, owner, code) triples that `each` hands to its callback
+// by record, keeping their order within a record. `each` is called twice:
+// once to count, once to fill.
+template <typename Each>
+bool sort_by_record(unsigned records, Each each, ByRecord* out) {
+  if (!allocate(&out->start, records + 2u)) return false;
+  uint32_t* start = out->start.get();
+  uint32_t total = 0;
+  each([&](unsigned record, unsigned, unsigned char) {
+    ++start[record + 1u];
+    ++total;
+  });
+  for (unsigned r = 1; r <= records + 1u; ++r) start[r] += start[r - 1];
+  if (!allocate(&out->owner, total + 1u) || !allocate(&out->code, total + 1u)) {
+    return false;
+  }
+  std::unique_ptr<uint32_t[]> fill;
+  if (!allocate(&fill, records + 1u)) return false;
+  std::copy(start, start + records + 1u, fill.get());
+  each([&](unsigned record, unsigned owner, unsigned char code) {
+    uint32_t at = fill[record]++;
+    out->owner[at] = static_cast<uint16_t>(owner);
+    out->code[at] = code;
+  });
+  return true;
+}
+
+bool sort_endless_children(const FamilyTables& t, Work* w) {
+  const ChainLoops& loops = w->children.loops;
+  return sort_by_record(
+      t.individual_count,
+      [&](auto add) {
+        for (unsigned m = 1; m <= t.marriage_count; ++m) {
+          unsigned c = t.marriages[m].first_child;
+          unsigned entry = c <= t.individual_count ? loop_entry(loops, c) : 0;
+          if (entry != 0) add(loop_back(loops, entry), m, 0);
+        }
+      },
+      &w->endless_children);
+}
+
+bool sort_marriage_links(const FamilyTables& t, Work* w) {
+  return sort_by_record(
+      t.marriage_count,
+      [&](auto add) {
+        for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
+          const ChainLoops& loops = w->sides[side].loops;
+          unsigned char endless =
+              side == HUSBAND_SIDE ? HUSBAND_ENDLESS : WIFE_ENDLESS;
+          unsigned char astray =
+              side == HUSBAND_SIDE ? HUSBAND_ASTRAY : WIFE_ASTRAY;
+          for (unsigned p = 1; p <= t.individual_count; ++p) {
+            unsigned m = t.individuals[p].first_marriage;
+            if (!in_table(m, t.marriage_count) || side_of(t, p) != side) {
+              continue;
+            }
+            unsigned entry = loop_entry(loops, m);
+            if (entry != 0) add(loop_back(loops, entry), p, endless);
+          }
+          for (unsigned p = 1; p <= t.individual_count; ++p) {
+            unsigned m = t.individuals[p].first_marriage;
+            if (!in_table(m, t.marriage_count) || side_of(t, p) != side) {
+              continue;
+            }
+            unsigned from = w->own.astray_from[p];
+            if (from != 0) add(from, p, astray);
+          }
+        }
+      },
+      &w->marriage_links);
+}
+
+bool prepare(const FamilyTables& t, Work* w, const char** file) {
+  *file = INDIV_NAME;
+  if (!find_children_loops(t, &w->children.loops) ||
+      !find_reach(
+          t.individual_count,
+          [&t](unsigned r) { return next_in_children(t, r); }, &w->children) ||
+      !find_holders(t, w) || !walk_own_chains(t, &w->own) ||
+      !find_ancestor_loops(t, &w->ancestor_loop, &w->loop_starts) ||
+      !find_shared_ids(t, &w->shared_id) || !sort_endless_children(t, w)) {
+    return false;
+  }
+  *file = MARR_NAME;
+  for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
+    if (!find_marriage_loops(t, side, &w->sides[side].loops) ||
+        !find_reach(
+            t.marriage_count,
+            [&t, side](unsigned m) { return next_in_marriages(t, side, m); },
+            &w->sides[side])) {
+      return false;
+    }
+  }
+  return find_same_couples(t, &w->same_couple) && sort_marriage_links(t, w);
+}
+
+// Hands findings out and counts them.
+struct Emitter {
+  const FindingSink& sink;
+  FindingContext context;
+  CheckSummary* summary;
+
+  void operator()(DatabaseFile file, unsigned record, RecordField field,
+                  Fault fault, unsigned value, unsigned other = 0,
+                  uint64_t number = 0) {
+    Finding f;
+    f.file = file;
+    f.field = field;
+    f.fault = fault;
+    f.record = static_cast<uint16_t>(record);
+    f.other = static_cast<uint16_t>(other);
+    f.value = value;
+    f.number = number;
+    switch (fault_kind(fault)) {
+      case STOPS_KINMARK:
+        ++summary->stopping;
+        ++summary->faults;
+        break;
+      case SURPRISING_IDS:
+        ++summary->faults;
+        break;
+      case WORTH_KNOWING:
+        ++summary->notes;
+        break;
+    }
+    sink(f, context);
+  }
+};
+
+void emit_header(DatabaseFile file, const CheckedFile& checked,
+                 size_t record_size, Emitter& emit) {
+  const TableReading& r = checked.reading;
+  if (r.header_bytes < record_size) {
+    emit(file, 0, FIELD_COUNT, FAULT_HEADER_NOT_WHOLE, 0, 0, r.header_bytes);
+    return;
+  }
+  if (r.records < r.count) {
+    emit(file, 0, FIELD_COUNT, FAULT_RECORDS_MISSING, r.count, 0, r.records);
+  } else {
+    long long end = (r.count + 1ll) * static_cast<long long>(record_size);
+    if (checked.length > end) {
+      emit(file, 0, FIELD_COUNT, FAULT_BYTES_AFTER_RECORDS, r.count, 0,
+           static_cast<uint64_t>(checked.length - end));
+    }
+  }
+  if (file == FILE_INDIV) {
+    char text[COUNT_FIELD_LENGTH + 1] = {};
+    memcpy(text, r.count_field, COUNT_FIELD_LENGTH);
+    unsigned kinclear = count_field_value(text);
+    if (kinclear != r.count) {
+      emit(file, 0, FIELD_COUNT, FAULT_KINCLEAR_COUNT, r.count, 0, kinclear);
+    }
+  }
+}
+
+// A link beyond its table; true when there was one, since nothing more can
+// be said of where it leads.
+bool emit_beyond(const FamilyTables& t, DatabaseFile file, unsigned record,
+                 RecordField field, unsigned value, Emitter& emit) {
+  if (!link_beyond(t, field, value)) return false;
+  emit(file, record, field, FAULT_LINK_BEYOND, value, 0, link_limit(t, field));
+  return true;
+}
+
+// Whether `m` lies on the chain of marriages of `rin`, as the numbering
+// walks it.
+bool in_own_chain(const FamilyTables& t, const Work& w, unsigned rin,
+                  unsigned m) {
+  unsigned first = t.individuals[rin].first_marriage;
+  if (!in_table(first, t.marriage_count)) return false;
+  return on_chain(w.sides[side_of(t, rin)], first, m);
+}
+
+void emit_individual(const FamilyTables& t, const Work& w, unsigned r,
+                     Emitter& emit) {
+  const IndividualEntry& e = t.individuals[r];
+  const Holders& held = w.holders[r];
+
+  emit_beyond(t, FILE_INDIV, r, FIELD_NEXT_SIBLING, e.next_sibling, emit);
+  const ByRecord& endless = w.endless_children;
+  for (uint32_t i = endless.start[r]; i < endless.start[r + 1u]; ++i) {
+    emit(FILE_INDIV, r, FIELD_NEXT_SIBLING, FAULT_CHILDREN_ENDLESS,
+         e.next_sibling, endless.owner[i]);
+  }
+  if (held.low == 0 && e.next_sibling != 0) {
+    emit(FILE_INDIV, r, FIELD_NEXT_SIBLING, FAULT_SIBLING_OUTSIDE_CHILDREN,
+         e.next_sibling);
+  }
+
+  const unsigned fm = e.first_marriage;
+  if (!emit_beyond(t, FILE_INDIV, r, FIELD_FIRST_MARRIAGE, fm, emit) &&
+      fm != 0) {
+    if (!is_partner(t.marriages[fm], r)) {
+      emit(FILE_INDIV, r, FIELD_FIRST_MARRIAGE, FAULT_NOT_SPOUSE_OF_FIRST, fm);
+    }
+    if (w.own.other_side[r] != 0) {
+      emit(FILE_INDIV, r, FIELD_FIRST_MARRIAGE, FAULT_BOTH_SIDES, fm,
+           w.own.other_side[r]);
+    }
+  }
+
+  const unsigned pm = e.parents_marriage;
+  if (!emit_beyond(t, FILE_INDIV, r, FIELD_PARENTS_MARRIAGE, pm, emit) &&
+      pm != 0) {
+    unsigned first_child = t.marriages[pm].first_child;
+    if (first_child > t.individual_count ||
+        !on_chain(w.children, first_child, r)) {
+      emit(FILE_INDIV, r, FIELD_PARENTS_MARRIAGE, FAULT_NOT_AMONG_CHILDREN, pm,
+           pm);
+    }
+  }
+  if (held.low != 0 && held.next == 0 && held.low != pm) {
+    emit(FILE_INDIV, r, FIELD_PARENTS_MARRIAGE, FAULT_CHILD_OF_OTHER, pm,
+         held.low);
+  }
+  if (held.next != 0) {
+    emit(FILE_INDIV, r, FIELD_PARENTS_MARRIAGE, FAULT_CHILD_OF_SEVERAL, pm,
+         held.low != pm ? held.low : held.next);
+  }
+  if (w.loop_starts[r]) {
+    emit(FILE_INDIV, r, FIELD_PARENTS_MARRIAGE, FAULT_OWN_ANCESTOR, pm,
+         w.ancestor_loop[r]);
+  }
+
+  if (w.shared_id[r] != 0) {
+    emit(FILE_INDIV, r, FIELD_ID, FAULT_SHARED_ID, 0, w.shared_id[r]);
+  }
+}
+
+// The partner `rin` of marriage `m` in the field `field`: whether the
+// marriage is in their chain, and whether they are among its children.
+void emit_partner(const FamilyTables& t, const Work& w, unsigned m,
+                  RecordField field, unsigned rin, Emitter& emit) {
+  if (!in_own_chain(t, w, rin, m)) {
+    emit(FILE_MARR, m, field, FAULT_NOT_IN_SPOUSE_CHAIN, rin, rin);
+  }
+  unsigned first_child = t.marriages[m].first_child;
+  if (first_child <= t.individual_count &&
+      on_chain(w.children, first_child, rin)) {
+    emit(FILE_MARR, m, field, FAULT_SPOUSE_AMONG_CHILDREN, rin, rin);
+  }
+}
+
+void emit_marriage(const FamilyTables& t, const Work& w, unsigned m,
+                   Emitter& emit) {
+  const MarriageEntry& e = t.marriages[m];
+
+  if (!emit_beyond(t, FILE_MARR, m, FIELD_HUSBAND, e.husband, emit) &&
+      e.husband != 0) {
+    emit_partner(t, w, m, FIELD_HUSBAND, e.husband, emit);
+  }
+  if (e.husband == 0 && e.wife == 0 && e.first_child == 0) {
+    emit(FILE_MARR, m, FIELD_HUSBAND, FAULT_EMPTY_MARRIAGE, 0);
+  }
+
+  if (!emit_beyond(t, FILE_MARR, m, FIELD_WIFE, e.wife, emit) && e.wife != 0) {
+    // A husband who is the wife too was judged as the husband.
+    if (e.wife != e.husband) {
+      emit_partner(t, w, m, FIELD_WIFE, e.wife, emit);
+    } else {
+      emit(FILE_MARR, m, FIELD_WIFE, FAULT_HUSBAND_IS_WIFE, e.wife, e.husband);
+    }
+    if (w.same_couple[m] != 0) {
+      emit(FILE_MARR, m, FIELD_WIFE, FAULT_SAME_COUPLE, e.wife,
+           w.same_couple[m]);
+    }
+  }
+
+  emit_beyond(t, FILE_MARR, m, FIELD_FIRST_CHILD, e.first_child, emit);
+
+  const ByRecord& links = w.marriage_links;
+  for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
+    const RecordField field = next_marriage_field(side);
+    const unsigned value = next_marriage(e, side);
+    emit_beyond(t, FILE_MARR, m, field, value, emit);
+    for (uint32_t i = links.start[m]; i < links.start[m + 1u]; ++i) {
+      const unsigned char code = links.code[i];
+      const bool husband_side =
+          code == HUSBAND_ENDLESS || code == HUSBAND_ASTRAY;
+      if (husband_side != (side == HUSBAND_SIDE)) continue;
+      const bool endless = code == HUSBAND_ENDLESS || code == WIFE_ENDLESS;
+      emit(FILE_MARR, m, field,
+           endless ? FAULT_MARRIAGES_ENDLESS : FAULT_CHAIN_LEADS_ASTRAY, value,
+           links.owner[i]);
+    }
+  }
+}
+
+// The words of a finding are appended to one string, since a database
+// with a fault in every link has hundreds of thousands of lines to print.
+void append_number(std::string* s, uint64_t n) {
+  char digits[20];
+  unsigned k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (k > 0) s->push_back(digits[--k]);
+}
+
+bool other_is_marriage(Fault fault) {
+  switch (fault) {
+    case FAULT_CHILDREN_ENDLESS:
+    case FAULT_BOTH_SIDES:
+    case FAULT_NOT_AMONG_CHILDREN:
+    case FAULT_CHILD_OF_OTHER:
+    case FAULT_CHILD_OF_SEVERAL:
+    case FAULT_SAME_COUPLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* kind_words(FindingKind kind) {
+  switch (kind) {
+    case STOPS_KINMARK:
+      return "stops kinmark";
+    case SURPRISING_IDS:
+      return "surprising IDs";
+    case WORTH_KNOWING:
+      return "worth knowing";
+  }
+  return "";
+}
+
+const char* file_name(DatabaseFile file) {
+  return file == FILE_INDIV ? INDIV_NAME : MARR_NAME;
+}
+
+void append_record(std::string* s, const Finding& f) {
+  if (f.record == 0) {
+    s->append("header");
+    return;
+  }
+  s->append(f.file == FILE_INDIV ? "RIN " : "MRIN ");
+  append_number(s, f.record);
+}
+
+// Nothing for a count that cannot be read.
+void append_value(std::string* s, const Finding& f, const FindingContext& c) {
+  if (f.field == FIELD_ID) {
+    const unsigned char* id = c.database->tables.individuals[f.record].id;
+    s->append(printable_id_text(id, id_length(id)));
+  } else if (f.fault != FAULT_HEADER_NOT_WHOLE) {
+    append_number(s, f.value);
+  }
+}
+
+void append_other(std::string* s, const Finding& f) {
+  if (f.other == 0) return;
+  s->append(other_is_marriage(f.fault) ? "MRIN " : "RIN ");
+  append_number(s, f.other);
+}
+
+// The loop of an individual who is their own ancestor, from their RIN up
+// through each parent and back.
+void append_ancestor_loop(std::string* s, const Finding& f,
+                          const FindingContext& c) {
+  s->append("RIN ");
+  append_number(s, f.record);
+  const unsigned limit = c.database->tables.individual_count + 1u;
+  unsigned r = f.record;
+  for (unsigned steps = 0; steps < limit; ++steps) {
+    r = c.ancestor_loop[r];
+    s->append(", a child of RIN ");
+    append_number(s, r);
+    if (r == f.record || r == 0) break;
+  }
+}
+
+void append_fault(std::string* s, const Finding& f, const FindingContext& c) {
+  const bool husband = f.field == FIELD_HUSBAND;
+  switch (f.fault) {
+    case FAULT_HEADER_NOT_WHOLE:
+      s->append("the header is not whole: the file holds only ");
+      append_number(s, f.number);
+      s->append(" bytes");
+      return;
+    case FAULT_RECORDS_MISSING:
+      s->append("the file ends after ");
+      append_number(s, f.number);
+      s->append(" whole records");
+      return;
+    case FAULT_LINK_BEYOND: {
+      const bool individuals = links_to_individual(f.field);
+      s->append("beyond the ");
+      append_number(s, f.number);
+      s->append(individuals ? " individuals of " : " marriages of ");
+      s->append(individuals ? INDIV_NAME : MARR_NAME);
+      return;
+    }
+    case FAULT_CHILDREN_ENDLESS:
+      s->append("leads back into a chain of children that never ends");
+      return;
+    case FAULT_MARRIAGES_ENDLESS:
+      s->append("leads back into a chain of marriages that never ends");
+      return;
+    case FAULT_SIBLING_OUTSIDE_CHILDREN:
+      s->append("this individual is in no marriage's children");
+      return;
+    case FAULT_NOT_SPOUSE_OF_FIRST:
+      s->append("this individual is neither husband nor wife of that marriage");
+      return;
+    case FAULT_BOTH_SIDES:
+      s->append("husband in one marriage of this chain and wife in another");
+      return;
+    case FAULT_NOT_AMONG_CHILDREN:
+      s->append("the children of that marriage do not include this individual");
+      return;
+    case FAULT_CHILD_OF_OTHER:
+      s->append(
+          "this individual is among the children of a marriage it does not "
+          "name");
+      return;
+    case FAULT_CHILD_OF_SEVERAL:
+      s->append(
+          "this individual is among the children of more than one marriage");
+      return;
+    case FAULT_OWN_ANCESTOR:
+      s->append("this individual is their own ancestor: ");
+      append_ancestor_loop(s, f, c);
+      return;
+    case FAULT_NOT_IN_SPOUSE_CHAIN:
+      s->append(husband
+                    ? "this marriage is not in the husband's chain of marriages"
+                    : "this marriage is not in the wife's chain of marriages");
+      return;
+    case FAULT_SPOUSE_AMONG_CHILDREN:
+      s->append(husband ? "the husband is among the children of this marriage"
+                        : "the wife is among the children of this marriage");
+      return;
+    case FAULT_HUSBAND_IS_WIFE:
+      s->append("the wife is the husband too");
+      return;
+    case FAULT_EMPTY_MARRIAGE:
+      s->append("the marriage has no husband, no wife and no children");
+      return;
+    case FAULT_SAME_COUPLE:
+      s->append("the same husband and wife as another marriage");
+      return;
+    case FAULT_CHAIN_LEADS_ASTRAY:
+      s->append(
+          "leads an individual's chain of marriages to one of which they are "
+          "neither husband nor wife");
+      return;
+    case FAULT_BYTES_AFTER_RECORDS:
+      append_number(s, f.number);
+      s->append(" bytes follow the counted records");
+      return;
+    case FAULT_KINCLEAR_COUNT:
+      s->append("kinclear reads this count as ");
+      append_number(s, f.number);
+      return;
+    case FAULT_SHARED_ID:
+      s->append("another individual holds the same ID");
+      return;
+  }
+}
+
+}  // namespace
+
+bool load_checked_database(CheckedDatabase* database, FILE* err) {
+  FileIdentity identity;
+  if (!read_database_file(INDIV_NAME, false, &database->tables,
+                          &database->indiv.reading, &identity, err)) {
+    return false;
+  }
+  database->indiv.length = identity.length;
+  if (!read_database_file(MARR_NAME, false, &database->tables,
+                          &database->marr.reading, &identity, err)) {
+    return false;
+  }
+  database->marr.length = identity.length;
+  return true;
+}
+
+FindingKind fault_kind(Fault fault) {
+  if (fault <= FAULT_MARRIAGES_ENDLESS) return STOPS_KINMARK;
+  if (fault <= FAULT_CHAIN_LEADS_ASTRAY) return SURPRISING_IDS;
+  return WORTH_KNOWING;
+}
+
+bool check_database(const CheckedDatabase& database, const FindingSink& sink,
+                    CheckSummary* summary, FILE* err) {
+  *summary = CheckSummary();
+  const FamilyTables& t = database.tables;
+  Work work;
+  const char* file = INDIV_NAME;
+  if (!prepare(t, &work, &file)) {
+    fprintf(err, MSG_NO_MEMORY, file);
+    return false;
+  }
+  Emitter emit{sink, FindingContext(), summary};
+  emit.context.database = &database;
+  emit.context.ancestor_loop = work.ancestor_loop.get();
+
+  emit_header(FILE_INDIV, database.indiv, INDIV_RECORD_SIZE, emit);
+  for (unsigned r = 1; r <= t.individual_count; ++r) {
+    emit_individual(t, work, r, emit);
+  }
+  emit_header(FILE_MARR, database.marr, MARR_RECORD_SIZE, emit);
+  for (unsigned m = 1; m <= t.marriage_count; ++m) {
+    emit_marriage(t, work, m, emit);
+  }
+  return true;
+}
+
+FindingFields finding_fields(const Finding& f, const FindingContext& c) {
+  FindingFields fields;
+  fields.file = file_name(f.file);
+  append_record(&fields.record, f);
+  fields.field = record_field_name(f.field);
+  append_value(&fields.value, f, c);
+  fields.kind = kind_words(fault_kind(f.fault));
+  append_fault(&fields.fault, f, c);
+  append_other(&fields.other_record, f);
+  return fields;
+}
+
+void print_finding(FILE* out, const Finding& finding,
+                   const FindingContext& context) {
+  std::string line;
+  line.reserve(160);
+  line.append(file_name(finding.file));
+  line.push_back(' ');
+  append_record(&line, finding);
+  line.push_back(' ');
+  line.append(record_field_name(finding.field));
+  const size_t before_value = line.size() + 1;
+  line.push_back(' ');
+  append_value(&line, finding, context);
+  if (line.size() == before_value) line.pop_back();
+  line.append(": ");
+  append_fault(&line, finding, context);
+  if (finding.other != 0) {
+    line.append(" (");
+    append_other(&line, finding);
+    line.push_back(')');
+  }
+  line.append(" [");
+  line.append(kind_words(fault_kind(finding.fault)));
+  line.append("]\n");
+  fwrite(line.data(), 1, line.size(), out);
+}
+
+void print_check_summary(FILE* out, const CheckSummary& summary) {
+  if (summary.faults == 0) {
+    fputs("database consistent\n", out);
+  } else {
+    fprintf(out, "faults: %lu, of which %lu stop kinmark\n", summary.faults,
+            summary.stopping);
+  }
+}
+
+std::string printable_id_text(const unsigned char* id, size_t length) {
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = id[i];
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      text += static_cast<char>(c);
+    } else {
+      static const char HEX[] = "0123456789abcdef";
+      text += "\\x";
+      text += HEX[c >> 4];
+      text += HEX[c & 0xf];
+    }
+  }
+  return text;
+}
+
+}  // namespace kin

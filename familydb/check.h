@@ -1,0 +1,171 @@
+// The check of a whole database: both files read to their end however
+// damaged they are, and every fault found in one pass, each as a finding
+// that names its file, record and field. A database of old floppy disks and
+// hand repairs may hold many faults; kinmark refuses it at the first, and
+// the check lists them all, so that they can be mended in the genealogy
+// application at once.
+//
+// The faults that stop kinmark are found by the very code of its loading
+// and its link check (familydb.h, links.h). Findings are small plain values
+// handed out as they are found; their words are made only when they are
+// printed, so that a database with a fault in every link costs no more
+// memory than a sound one.
+
+#ifndef FAMILYDB_CHECK_H_
+#define FAMILYDB_CHECK_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "familydb/familydb.h"
+#include "familydb/links.h"
+
+namespace kin {
+
+// One database file as the check read it.
+struct CheckedFile {
+  TableReading reading;
+  long long length = 0;  // bytes in the file
+};
+
+// Both files, read as far as they hold whole records: the counts of the
+// tables are the records that arrived, at most the headers' counts.
+struct CheckedDatabase {
+  FamilyTables tables;
+  CheckedFile indiv;
+  CheckedFile marr;
+};
+
+// Reads INDIV2.DAT and MARR2.DAT from the current directory for the check.
+// A header that is not whole, or a file that ends before the records of its
+// count, is no failure here: the check reports it. Fails, after writing
+// loading's message on `err`, only when a file cannot be opened or read or
+// there is no memory for its table.
+bool load_checked_database(CheckedDatabase* database, FILE* err = stderr);
+
+enum FindingKind : unsigned char {
+  STOPS_KINMARK,   // kinmark refuses the database
+  SURPRISING_IDS,  // kinmark runs, but the IDs it gives will surprise
+  WORTH_KNOWING,   // no fault
+};
+
+enum DatabaseFile : unsigned char { FILE_INDIV, FILE_MARR };
+
+// What is wrong, and so the finding's kind and words. Each says which field
+// it is found in and what `other` names; `number` is 0 unless said.
+enum Fault : unsigned char {
+  // Stop kinmark: what its loading and its link check refuse.
+  FAULT_HEADER_NOT_WHOLE,   // count; number: the bytes of the file
+  FAULT_RECORDS_MISSING,    // count; number: the whole records held
+  FAULT_LINK_BEYOND,        // any link; number: the records of the table
+                            // it points into
+  FAULT_CHILDREN_ENDLESS,   // next_sibling that leads back into a chain
+                            // of children; other: the MRIN of the chain
+  FAULT_MARRIAGES_ENDLESS,  // husband_next or wife_next that leads back
+                            // into a chain of marriages; other: the RIN
+                            // whose chain it is
+
+  // Make the IDs surprise.
+  FAULT_SIBLING_OUTSIDE_CHILDREN,  // next_sibling of one in no chain
+  FAULT_NOT_SPOUSE_OF_FIRST,       // first_marriage that names a marriage
+                                   // of which they are neither partner
+  FAULT_BOTH_SIDES,                // first_marriage; other: the MRIN of the
+                                   // chain where they take the other side
+  FAULT_NOT_AMONG_CHILDREN,        // parents_marriage; other: that MRIN
+  FAULT_CHILD_OF_OTHER,            // parents_marriage; other: the MRIN whose
+                                   // children hold them
+  FAULT_CHILD_OF_SEVERAL,          // parents_marriage; other: an MRIN whose
+                                   // children hold them, not the one named
+  FAULT_OWN_ANCESTOR,              // parents_marriage; other: the parent on
+                                   // the loop
+  FAULT_NOT_IN_SPOUSE_CHAIN,       // husband or wife; other: that RIN
+  FAULT_SPOUSE_AMONG_CHILDREN,     // husband or wife; other: that RIN
+  FAULT_HUSBAND_IS_WIFE,           // wife; other: the husband
+  FAULT_EMPTY_MARRIAGE,            // husband
+  FAULT_SAME_COUPLE,               // wife; other: the first MRIN of the same
+                                   // husband and wife
+  FAULT_CHAIN_LEADS_ASTRAY,        // husband_next or wife_next; other: the
+                                   // RIN whose chain it leads to a marriage
+                                   // of which they are neither partner
+
+  // Worth knowing. (KINUNDO.OLD and KINUNDO.TMP left by an interrupted run
+  // belong here too, after both files; the undo file's recovery, which says
+  // what the next writing run does with them, is to report them.)
+  FAULT_BYTES_AFTER_RECORDS,  // count; number: the bytes after the records
+  FAULT_KINCLEAR_COUNT,       // count; number: kinclear's count
+  FAULT_SHARED_ID,            // id; other: another RIN with the same ID
+};
+
+FindingKind fault_kind(Fault fault);
+
+struct Finding {
+  DatabaseFile file;
+  RecordField field;
+  Fault fault;
+  uint16_t record;  // RIN or MRIN; 0 for the header
+  uint16_t other;   // the RIN or MRIN that the fault names; 0 for none
+  uint32_t value;   // of the field; for the count, kinmark's reading; for an
+                    // ID, see the record
+  uint64_t number;
+};
+
+// What the words of a finding need besides the finding: the database, for
+// an ID's text, and the loops of individuals who are their own ancestors.
+struct FindingContext {
+  const CheckedDatabase* database = nullptr;
+  // By RIN: the parent who carries the loop on from there; 0 elsewhere.
+  const uint16_t* ancestor_loop = nullptr;
+};
+
+// Called with every finding as it is found. The context lasts only for the
+// call: a finding's words are made there, or from its numbers alone.
+using FindingSink = std::function<void(const Finding&, const FindingContext&)>;
+
+struct CheckSummary {
+  unsigned long faults = 0;    // all that stop kinmark or surprise
+  unsigned long stopping = 0;  // of those, the ones that stop kinmark
+  unsigned long notes = 0;     // worth knowing
+};
+
+// Checks the database and hands every finding to `sink`: INDIV2.DAT, then
+// MARR2.DAT; in each, the header and then the records in order; in a
+// record, the fields in order. Time and memory are linear in the tables,
+// however many faults there are. Fails, after writing the memory message on
+// `err`, only when memory runs out.
+bool check_database(const CheckedDatabase& database, const FindingSink& sink,
+                    CheckSummary* summary, FILE* err = stderr);
+
+// The parts of a finding as plain values, as a table's columns take them:
+// "INDIV2.DAT"; "RIN 7", "MRIN 3" or "header"; the field's name; its value
+// ("" for a count that cannot be read); "stops kinmark", "surprising IDs"
+// or "worth knowing"; what is wrong; and "RIN 5", "MRIN 2" or "".
+struct FindingFields {
+  std::string file;
+  std::string record;
+  std::string field;
+  std::string value;
+  std::string kind;
+  std::string fault;
+  std::string other_record;
+};
+FindingFields finding_fields(const Finding& finding,
+                             const FindingContext& context);
+
+// One line: "INDIV2.DAT RIN 7 parents_marriage 3: <what is wrong>
+// (MRIN 2) [surprising IDs]".
+void print_finding(FILE* out, const Finding& finding,
+                   const FindingContext& context);
+
+// "faults: N, of which M stop kinmark", or "database consistent" when
+// there is none; a line either way.
+void print_check_summary(FILE* out, const CheckSummary& summary);
+
+// An ID as printable text: bytes outside printable ASCII, and the backslash
+// that introduces an escape, are written as \xNN or \\.
+std::string printable_id_text(const unsigned char* id, size_t length);
+
+}  // namespace kin
+
+#endif  // FAMILYDB_CHECK_H_

@@ -1,0 +1,89 @@
+// What every view of kinlist reads, loaded once under the shared lock, and
+// the one decision of which run made the IDs it reads: the kinmark run that
+// KINUNDO.DAT records while that run stands, the switches of --preview, or
+// else a run read from the IDs themselves. The scheme that the IDs are
+// explained and ordered in, the terms and the tree all follow that one run,
+// so that no two columns of a listing read the same ID two ways.
+
+#ifndef KINLIST_LISTING_RUN_H_
+#define KINLIST_LISTING_RUN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "familydb/familydb.h"
+#include "familydb/undo_file.h"
+#include "kinlist/explain.h"
+#include "kinlist/options.h"
+#include "kinlist/relation.h"
+#include "numbering/numbering.h"
+#include "numbering/switches.h"
+
+namespace kin {
+
+enum RunSource : uint8_t {
+  RUN_RECORDED,   // the kinmark run that KINUNDO.DAT records
+  RUN_PREVIEWED,  // the switches after --preview
+  RUN_INFERRED,   // read from the IDs: no recorded kinmark run stands
+  RUN_CLEARING,   // --changes of a kinclear run, which gave no IDs
+};
+
+// How the base of an inferred run was read from the IDs.
+enum BaseClue : uint8_t {
+  CLUE_ONE_HOLDS_1,     // the one individual who holds ID 1
+  CLUE_SEVERAL_HOLD_1,  // several hold ID 1, so RIN 1, kinmark's default
+  CLUE_COUPLE_IDS,      // no one holds ID 1 and someone holds 2 or 3
+  CLUE_NO_BASE_ID,      // no one holds 1, 2 or 3: RIN 1
+};
+
+struct ListingRun {
+  // What was read. The tables hold the marriages only where `family` is
+  // set; once the numbering is computed again, their IDs are its IDs.
+  FamilyTables tables;
+  std::vector<IdField> fields;  // by RIN: INDIV2.DAT's ID fields as loaded
+  UndoReadResult undo_state = UNDO_MISSING;
+  UndoFile undo;  // its entries are kept for --changes only
+
+  // The run that made the IDs the view reads, and how they read.
+  RunSource source = RUN_INFERRED;
+  RunOptions run;  // kinmark's defaults but for what the source gives
+  IdScheme scheme;
+  // Where the run was inferred: what gave its base away, the number of
+  // holders of ID 1, and for a couple whether a marriage was found to be it
+  // (run.base_number, else 0).
+  BaseClue clue = CLUE_NO_BASE_ID;
+  unsigned holders_of_1 = 0;
+  // The first line of an explained listing: the scheme, and whence it is.
+  std::string scheme_line;
+
+  // With the family (both files, the link check): that run's numbering,
+  // computed in memory from the ID fields as they were before it, so that
+  // the IDs it kept under -o are kept again: those of INDIV2.DAT, with the
+  // fields that a recorded run changed put back as KINUNDO.DAT has them.
+  // kinship.computed is false where the base is not in the tables, or where
+  // the run gave no IDs.
+  bool family = false;
+  std::vector<Reach> reached;
+  Kinship kinship;
+};
+
+// Loads, under a shared lock on INDIV2.DAT, what the view that `options`
+// choose reads: INDIV2.DAT; MARR2.DAT, with kinmark's messages and its link
+// check, for --relation, --tree and --preview; KINUNDO.DAT for --explain,
+// --order=id, --changes, --relation and --tree. Then decides the run and
+// computes its numbering where the family is loaded. Returns false after
+// the message, with nothing listed.
+bool load_listing_run(const ListOptions& options, ListingRun* listing);
+
+// The recorded run's command line, each argument escaped like an ID.
+std::string recorded_command_line(const UndoFile& undo);
+
+// The term and the reading of `rin`'s ID `id` in the run's family; where
+// the family is not loaded, the term is empty and nothing leads elsewhere.
+IdReading listing_reading(const ListingRun& listing, unsigned rin,
+                          const std::string& id);
+
+}  // namespace kin
+
+#endif  // KINLIST_LISTING_RUN_H_

@@ -1,0 +1,118 @@
+#include "kinlist/options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kinlist/explain.h"
+#include "numbering/switches.h"
+
+namespace kin {
+namespace {
+
+// After the usage text, which ends without a line break.
+const char MSG_BAD_PREVIEW_SWITCH[] =
+    "\n--preview takes kinmark's switches, and kinmark refuses \"%s\".";
+
+}  // namespace
+
+const char KINLIST_USAGE_TEXT[] =
+    "KINLIST - list the ID fields of a VELDRA database.\n"
+    "Usage: kinlist [options], in the directory of the database, where "
+    "options is\n"
+    "any combination of the following:\n"
+    "       --explain    = Say what each ID means, as a path from the base\n"
+    "       --order=id   = List in genealogical order, by ID\n"
+    "       --order=rin  = List in RIN order (the default)\n"
+    "       --csv        = Write CSV with a header line, for a spreadsheet\n"
+    "       --changes    = List what the last writing run changed\n"
+    "       --relation   = Name what each individual is to the base\n"
+    "       --tree       = Draw the numbered family as a tree\n"
+    "       --preview SWITCH... = List what kinmark with these switches "
+    "would\n"
+    "                      change, writing nothing; takes the rest of the "
+    "line\n"
+    "       --help       = Show this text\n"
+    "       --version    = Show the version\n"
+    "Examples: kinlist --relation --order=id  (what each one is to the "
+    "base)\n"
+    "          kinlist --tree                 (the numbered family as a "
+    "tree)\n"
+    "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
+    "change)\n"
+    "kinlist never writes a file.\n"
+    "Manual: man kinlist, or man\\kinlist.txt in the Windows zip.";
+
+namespace {
+
+// The switches after --preview, each checked as kinmark checks it. Each of
+// kinmark's switches stands alone, so the one it refuses is the first that
+// fails alone.
+bool take_preview_switches(int first, int argc, const char* const* argv,
+                           ListOptions* options) {
+  options->preview = true;
+  for (int j = first; j < argc; ++j) {
+    RunOptions run;
+    if (!parse_run_options(1, &argv[j], &run)) {
+      options->switch_refused = true;
+      options->refused_switch = argv[j];
+      return false;
+    }
+    options->preview_switches.push_back(argv[j]);
+  }
+  return true;
+}
+
+using Flag = bool ListOptions::*;
+
+// The flag that a plain option sets, or null for an argument that is none.
+Flag option_flag(const char* arg) {
+  static const struct {
+    const char* name;
+    Flag flag;
+  } kFlags[] = {
+      {"--explain", &ListOptions::explain},
+      {"--csv", &ListOptions::csv},
+      {"--changes", &ListOptions::changes},
+      {"--relation", &ListOptions::relation},
+      {"--tree", &ListOptions::tree},
+      {"--help", &ListOptions::help},
+      {"--version", &ListOptions::version},
+  };
+  for (const auto& f : kFlags) {
+    if (std::strcmp(arg, f.name) == 0) return f.flag;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool parse_list_options(int argc, const char* const* argv,
+                        ListOptions* options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (Flag flag = option_flag(arg)) {
+      options->*flag = true;
+    } else if (std::strcmp(arg, "--order=id") == 0) {
+      options->order_by_id = true;
+    } else if (std::strcmp(arg, "--order=rin") == 0) {
+      options->order_by_id = false;
+    } else if (std::strcmp(arg, "--preview") == 0) {
+      return take_preview_switches(i + 1, argc, argv, options);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void print_refusal(const ListOptions& options) {
+  fputs(KINLIST_USAGE_TEXT, stderr);
+  if (options.switch_refused) {
+    fprintf(stderr, MSG_BAD_PREVIEW_SWITCH,
+            printable_id(options.refused_switch).c_str());
+  }
+}
+
+}  // namespace kin

@@ -1,0 +1,72 @@
+// The one writer of kinlist's tables. A view describes its columns once and
+// hands over its rows one at a time; the table comes out either aligned, for
+// reading on a console, or as CSV (RFC 4180) for a spreadsheet. The two forms
+// may order the columns differently: a CSV column keeps its place once
+// published, so new columns go last there, while the aligned form puts each
+// where it reads best.
+
+#ifndef KINLIST_TABLE_H_
+#define KINLIST_TABLE_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kin {
+
+struct Column {
+  const char* csv_name;  // its name in the CSV header line
+  const char* title;     // its text in the aligned header line, if any
+  // Aligned: a cell is padded with blanks to `width` unless it ends its
+  // line, so that no line ends in blanks; a longer cell pushes the rest of
+  // its own line on, not the column. With `fit` the width is that of the
+  // column's widest cell (or title) where that is wider.
+  size_t width = 0;
+  bool fit = false;
+  bool right = false;  // aligned: padded on the left instead
+  // Aligned: an empty cell adds nothing to its line, not even the blanks
+  // before it.
+  bool omit_empty = false;
+};
+
+// The columns that a view may show, and which of them each form shows, in
+// its order, by their places in `columns`.
+struct TableLayout {
+  std::vector<Column> columns;
+  std::vector<size_t> csv;
+  std::vector<size_t> aligned;
+  bool titles = false;  // the aligned form starts with a header line
+};
+
+// One row: a cell per column of the layout, by its place in `columns`.
+// `mark` follows the last cell of the aligned line, after its own blanks.
+struct TableRow {
+  std::vector<std::string> cells;
+  const char* mark = "";
+  // Only the cells of fit columns are read: a cell that is dear to make
+  // and in no fit column may be left empty.
+  bool measuring = false;
+};
+
+enum TableForm { TABLE_ALIGNED, TABLE_CSV };
+
+// Fills in row `index`. Called once per row, and once more before that for
+// every row where a column's width depends on its cells, so that no row is
+// kept in memory meanwhile.
+using RowSource = std::function<void(size_t index, TableRow* row)>;
+
+// Writes the header line and rows 0 to count - 1 on `out`. CSV ends every
+// line in CR LF, on every platform: `out` must pass bytes unchanged
+// (set_binary_output); the aligned form ends them in a line break.
+void write_table(const TableLayout& layout, TableForm form, size_t count,
+                 const RowSource& source, FILE* out);
+
+// A CSV field as RFC 4180 has it: quoted, with its quotes doubled, where it
+// holds a comma, a quote or a line break.
+std::string csv_field(const std::string& text);
+
+}  // namespace kin
+
+#endif  // KINLIST_TABLE_H_

@@ -1,0 +1,85 @@
+#include "platform/utf8_to_utf16.h"
+
+namespace kin {
+
+namespace {
+
+constexpr wchar_t REPLACEMENT = 0xFFFD;
+
+size_t put_code_point(uint32_t code_point, wchar_t* out) {
+  if (code_point < 0x10000) {
+    out[0] = static_cast<wchar_t>(code_point);
+    return 1;
+  }
+  code_point -= 0x10000;
+  out[0] = static_cast<wchar_t>(0xD800 + (code_point >> 10));
+  out[1] = static_cast<wchar_t>(0xDC00 + (code_point & 0x3FF));
+  return 2;
+}
+
+// Takes `byte` as the first of a sequence: writes what it completes or
+// refuses, and returns the units written.
+size_t start_sequence(Utf8Decoder* d, unsigned char byte, wchar_t* out) {
+  d->lowest = 0x80;
+  d->highest = 0xBF;
+  if (byte < 0x80) {
+    out[0] = static_cast<wchar_t>(byte);
+    return 1;
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    d->needed = 1;
+    d->code_point = byte & 0x1Fu;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    if (byte == 0xE0) d->lowest = 0xA0;
+    if (byte == 0xED) d->highest = 0x9F;
+    d->needed = 2;
+    d->code_point = byte & 0x0Fu;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    if (byte == 0xF0) d->lowest = 0x90;
+    if (byte == 0xF4) d->highest = 0x8F;
+    d->needed = 3;
+    d->code_point = byte & 0x07u;
+  } else {
+    // A continuation byte with nothing to continue, C0, C1, or F5 to FF.
+    out[0] = REPLACEMENT;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+size_t decode_utf8(Utf8Decoder* d, const char* bytes, size_t size,
+                   wchar_t* out) {
+  size_t written = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+    if (d->needed == 0) {
+      written += start_sequence(d, byte, out + written);
+      continue;
+    }
+    if (byte < d->lowest || byte > d->highest) {
+      // The open sequence ends here, short; the byte may begin another.
+      d->needed = 0;
+      out[written++] = REPLACEMENT;
+      written += start_sequence(d, byte, out + written);
+      continue;
+    }
+    d->lowest = 0x80;
+    d->highest = 0xBF;
+    d->code_point = (d->code_point << 6) | (byte & 0x3Fu);
+    if (--d->needed == 0)
+      written += put_code_point(d->code_point, out + written);
+  }
+  return written;
+}
+
+size_t finish_utf8(Utf8Decoder* d, wchar_t* out) {
+  const bool open = d->needed != 0;
+  *d = Utf8Decoder();
+  if (!open) return 0;
+  out[0] = REPLACEMENT;
+  return 1;
+}
+
+}  // namespace kin

@@ -1,0 +1,43 @@
+// Real files for the tests of every layer: a fresh directory to work in,
+// and whole files read and written. It needs nothing of the tools, so that
+// the unit tests of platform/ link it as those of every layer above do;
+// database descriptions are testdb.h's, and running the tools is
+// run_tool.h's.
+
+#ifndef TESTS_SCRATCH_DIR_H_
+#define TESTS_SCRATCH_DIR_H_
+
+#include <string>
+#include <vector>
+
+namespace kintest {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // The names of the directory's entries, sorted.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string path_;
+};
+
+// The bytes of the file `path`, or "<missing>" when it cannot be read.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Whether names in `dir` match without regard to case (Windows, and macOS
+// by default), so that no two entries can differ in case alone.
+bool names_ignore_case(const TempDir& dir);
+
+}  // namespace kintest
+
+#endif  // TESTS_SCRATCH_DIR_H_
