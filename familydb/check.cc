@@ -15,6 +15,7 @@
 
 #include "familydb/count_field.h"
 #include "familydb/messages.h"
+#include "familydb/undo_file.h"
 
 namespace kin {
 namespace {
@@ -917,7 +918,8 @@ template <typename Out>
 void append_value(Out* s, const Finding& f, const FindingContext& c) {
   if (f.field == FIELD_ID) {
     const unsigned char* id = c.database->tables.individuals[f.record].id;
-    const std::string text = printable_id(std::string(id, id + id_length(id)));
+    const std::string text =
+        printable_text(std::string(id, id + id_length(id)));
     put(s, text.data(), text.size());
   } else if (f.fault != FAULT_HEADER_NOT_WHOLE) {
     append_number(s, f.value);

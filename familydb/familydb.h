@@ -89,12 +89,6 @@ inline uint16_t next_marriage(const MarriageEntry& marriage,
 // The length of an ID: its bytes before the first zero byte, at most 10.
 size_t id_length(const unsigned char* id);
 
-// An ID, or any text the tools echo from a file or a command line, as
-// printable text: bytes outside printable ASCII, and the backslash that
-// introduces an escape, are written as \xNN or \\, so that it shows on one
-// line and cannot steer a terminal.
-std::string printable_id(const std::string& id);
-
 // Puts `text` into an ID field: its characters up to its end or its 10th,
 // then zero bytes.
 void set_id(unsigned char* id, const char* text);

@@ -65,21 +65,6 @@ TEST(IdField, SetIdTruncatesAndZeroFills) {
   EXPECT_EQ(id_length(id), 0u);
 }
 
-TEST(IdField, PrintableId) {
-  const struct {
-    std::string id;
-    const char* printed;
-  } cases[] = {
-      {"1.2A", "1.2A"},
-      {"", ""},
-      {"a\\b", "a\\\\b"},  // the escape's own backslash doubled
-      // Control bytes, DEL and bytes above ASCII, in lower-case hex.
-      {std::string("\0\x01\x1b[", 4), "\\x00\\x01\\x1b["},
-      {"\x7f\x80\xff ~", "\\x7f\\x80\\xff ~"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(printable_id(c.id), c.printed);
-}
-
 // Tables of `people` individuals and `marriages` marriages, all links 0.
 FamilyTables empty_tables(size_t people, size_t marriages) {
   kintest::Database db;

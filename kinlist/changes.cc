@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "familydb/familydb.h"
 #include "familydb/undo_file.h"
+#include "kinlist/clashes.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/table.h"
@@ -161,14 +161,19 @@ void print_changes(const ListOptions& options, const ListingRun& listing,
     row->cells[CHANGE_HOLDS] = holds_words(state_now(listing.fields, entry));
   };
   write_table(change_layout(options, true), form, rows.size(), fill, out);
-  if (form == TABLE_ALIGNED) {
-    const unsigned total = static_cast<unsigned>(rows.size());
-    fprintf(out,
-            "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u partly "
-            "written, %u neither: %s\n",
-            total, after_count, before_count, torn_count,
-            total - after_count - before_count - torn_count,
-            verdict(total, after_count, before_count));
+  if (form == TABLE_CSV) return;
+  IdClashes clashes;
+  const bool clashes_known = find_id_clashes(listing, &clashes);
+  print_id_clashes(listing, clashes, out);
+  const unsigned total = static_cast<unsigned>(rows.size());
+  fprintf(out,
+          "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u partly "
+          "written, %u neither: %s\n",
+          total, after_count, before_count, torn_count,
+          total - after_count - before_count - torn_count,
+          verdict(total, after_count, before_count));
+  if (clashes_known) {
+    fprintf(out, "IDs held twice after the run: %u\n", clashes.ids);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "familydb/layout.h"
+#include "familydb/undo_file.h"
 #include "numbering/id_symbols.h"
 
 namespace kin {
@@ -131,6 +132,8 @@ std::string explain_id(const IdScheme& scheme, const std::string& id,
   }
   return words;
 }
+
+std::string printable_id(const std::string& id) { return printable_text(id); }
 
 bool id_order_before(const IdScheme& scheme, const std::string& a,
                      const std::string& b) {

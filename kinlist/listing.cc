@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "familydb/familydb.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/table.h"

@@ -67,12 +67,24 @@ struct ListingRun {
   bool family = false;
   std::vector<Reach> reached;
   Kinship kinship;
+  // The view reads the IDs in the family: the terms, and where a path
+  // leads. --changes loads the family only to know whom the run reached,
+  // and reads its IDs as without it.
+  bool terms = false;
+
+  // A previewed run with -o: of those that the same run without -o would
+  // number and this one does not, the individuals who keep the ID they hold,
+  // and those left without one, since the run reaches them only through
+  // the former.
+  unsigned kept_ids = 0;
+  unsigned not_reached_past_kept = 0;
 };
 
 // Loads, under a shared lock on INDIV2.DAT, what the view that `options`
 // choose reads: INDIV2.DAT; MARR2.DAT, with kinmark's messages and its link
-// check, for --relation, --tree and --preview; KINUNDO.DAT for --explain,
-// --order=id, --changes, --relation and --tree. Then decides the run and
+// check, for --relation, --tree and --preview, and for --changes of a
+// kinmark run but with --csv; KINUNDO.DAT for --explain, --order=id,
+// --changes, --relation and --tree. Then decides the run and
 // computes its numbering where the family is loaded. Returns false after
 // the message, with nothing listed.
 bool load_listing_run(const ListOptions& options, ListingRun* listing);

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "familydb/familydb.h"
 #include "familydb/id_changes.h"
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "kinlist/changes.h"
+#include "kinlist/clashes.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/table.h"
@@ -68,10 +68,22 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
     }
   };
   write_table(change_layout(options, false), form, rows.size(), fill, out);
-  if (form == TABLE_ALIGNED) {
+  if (form == TABLE_CSV) return;
+  IdClashes clashes;
+  find_id_clashes(listing, &clashes);
+  print_id_clashes(listing, clashes, out);
+  fprintf(out,
+          "IDs that would change: %u, of which %u replace a non-empty ID\n",
+          static_cast<unsigned>(rows.size()), replaced);
+  if (!listing.run.overwrite_ids) {
     fprintf(out,
-            "IDs that would change: %u, of which %u replace a non-empty ID\n",
-            static_cast<unsigned>(rows.size()), replaced);
+            "individuals who keep a typed ID (-o): %u; individuals not "
+            "numbered because they are reached only through them: %u\n",
+            listing.kept_ids, listing.not_reached_past_kept);
+  }
+  fprintf(out, "IDs that would be held twice after the run: %u\n", clashes.ids);
+  if (clashes.ids > 0) {
+    fputs("kinclear first clears the IDs of an earlier numbering\n", out);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "familydb/familydb.h"
 #include "kinlist/explain.h"
 
 namespace kin {

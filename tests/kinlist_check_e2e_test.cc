@@ -477,8 +477,8 @@ TEST(KinlistCheck, FilesThatCannotBeRead) {
 
 // --check lists faults, not IDs: of the other options only --csv goes with
 // it, and any other gets a message before a file is opened. --help and
-// --version answer as always; after --preview, --check is a switch that
-// kinmark refuses.
+// --version answer as always; after --preview, --check is one of kinlist's
+// options given where kinmark's switches go.
 TEST(KinlistCheck, OptionsThatGoTogether) {
   const std::string alone =
       "--check goes together with --csv only; nothing was checked!";
@@ -503,8 +503,9 @@ TEST(KinlistCheck, OptionsThatGoTogether) {
       {{"--preview", "--check"},
        1,
        "",
-       usage + "\n--preview takes kinmark's switches, and kinmark refuses "
-               "\"--check\"."},
+       usage_text("kinmark") +
+           "\n--preview takes kinmark's switches, and kinmark refuses "
+           "\"--check\".\nkinlist's own options go before --preview."},
   };
   for (const auto& c : cases) {
     std::string what;
