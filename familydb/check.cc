@@ -688,6 +688,31 @@ void emit_header(DatabaseFile file, const CheckedFile& checked,
   }
 }
 
+// What a stopped run left of the undo files, judged as the next writing run
+// or kinundo judges it. How far the run got is read from the ID fields as
+// the check read them, where the recovery reads them from the file: the
+// two differ only for a RIN of the run beyond the records the check read,
+// a file cut short since the run or grown past its count.
+void emit_undo_files(const CheckedDatabase& database, Emitter& emit) {
+  const UndoOnDisk& disk = database.undo;
+  if (disk.earlier != EARLIER_NONE) {
+    RunWritten written = RUN_NOT_WRITTEN;
+    if (disk.current == UNDO_READ && disk.earlier != EARLIER_SAME) {
+      const FamilyTables& t = database.tables;
+      written = run_written(disk.undo, [&](size_t i) -> const unsigned char* {
+        const unsigned rin = disk.undo.entries[i].rin;
+        return in_table(rin, t.individual_count) ? t.individuals[rin].id
+                                                 : nullptr;
+      });
+    }
+    emit(FILE_UNDO_EARLIER, 0, FIELD_COUNT, FAULT_RUN_STOPPED,
+         judge_undo_files(disk, written).recovery);
+  }
+  if (disk.temporary) {
+    emit(FILE_UNDO_TEMP, 0, FIELD_COUNT, FAULT_UNDO_FILE_UNFINISHED, 0);
+  }
+}
+
 // A link beyond its table; true when there was one, since nothing more can
 // be said of where it leads.
 bool emit_beyond(const FamilyTables& t, DatabaseFile file, unsigned record,
@@ -896,7 +921,21 @@ const char* kind_words(FindingKind kind) {
 }
 
 const char* file_name(DatabaseFile file) {
-  return file == FILE_INDIV ? INDIV_NAME : MARR_NAME;
+  switch (file) {
+    case FILE_INDIV:
+      return INDIV_NAME;
+    case FILE_MARR:
+      return MARR_NAME;
+    case FILE_UNDO_EARLIER:
+      return UNDO_EARLIER_NAME;
+    case FILE_UNDO_TEMP:
+      return UNDO_TEMP_NAME;
+  }
+  return "";
+}
+
+bool is_undo_file(DatabaseFile file) {
+  return file == FILE_UNDO_EARLIER || file == FILE_UNDO_TEMP;
 }
 
 template <typename Out>
@@ -950,6 +989,61 @@ void append_ancestor_loop(Out* s, const Finding& f, const FindingContext& c) {
     put(s, ", a child of RIN ");
     append_number(s, r);
     if (r == f.record || r == 0) break;
+  }
+}
+
+// What KINUNDO.OLD says of the run that was under way, and what the next
+// run of a tool that completes a stopped run does with it: the judgement
+// of the recovery, in f.value.
+template <typename Out>
+void append_run_stopped(Out* s, const Finding& f, const FindingContext& c) {
+  const UndoOnDisk& disk = c.database->undo;
+  // KINUNDO.DAT records the run only where it is not the earlier file too.
+  const bool recorded =
+      disk.current == UNDO_READ && disk.earlier != EARLIER_SAME;
+  if (recorded) {
+    put(s, "the run that KINUNDO.DAT records, ");
+    const std::string run = run_command_line(disk.undo);
+    put(s, run.data(), run.size());
+    put(s, ",");
+  } else {
+    put(s, "a run");
+  }
+  const char* const next = " the next run of kinmark, kinclear or kinundo ";
+  switch (static_cast<Recovery>(f.value)) {
+    case RECOVERY_NONE:
+      return;
+    case RECOVERY_FORGET:
+      put_text(s, recorded ? " wrote all of its IDs but was stopped before "
+                             "it ended;"
+                           : " was stopped before its undo file took its "
+                             "place, and wrote no ID;");
+      put_text(s, next);
+      put(s, "removes KINUNDO.OLD");
+      return;
+    case RECOVERY_PUT_BACK:
+      put(s, " was stopped before it wrote an ID;");
+      put_text(s, next);
+      if (disk.earlier == EARLIER_FILE) {
+        put(s,
+            "puts KINUNDO.OLD back as KINUNDO.DAT, the undo file of the "
+            "run before");
+      } else if (disk.current == UNDO_READ) {
+        put(s,
+            "removes KINUNDO.DAT and KINUNDO.OLD, as there was no undo "
+            "file before that run");
+      } else {
+        put(s,
+            "removes KINUNDO.OLD, as there was no undo file before that "
+            "run");
+      }
+      return;
+    case RECOVERY_INTERRUPTED:
+      put(s,
+          " was stopped part of the way through its IDs; kinmark and "
+          "kinclear stop until kinundo takes the run back or kinundo --redo "
+          "finishes it");
+      return;
   }
 }
 
@@ -1045,6 +1139,15 @@ void append_fault(Out* s, const Finding& f, const FindingContext& c) {
     case FAULT_SHARED_ID:
       put(s, "another individual holds the same ID");
       return;
+    case FAULT_RUN_STOPPED:
+      append_run_stopped(s, f, c);
+      return;
+    case FAULT_UNDO_FILE_UNFINISHED:
+      put(s,
+          "a run was stopped while it wrote its undo file, before it wrote "
+          "an ID; the next run of kinmark or kinclear that changes an ID "
+          "writes its own in its place");
+      return;
   }
 }
 
@@ -1063,7 +1166,8 @@ bool load_checked_database(CheckedDatabase* database, FILE* err) {
     return false;
   }
   database->marr.length = identity.length;
-  return true;
+  return look_at_undo_files(READER_WORDS, print_no_memory, false,
+                            &database->undo, err);
 }
 
 FindingKind fault_kind(Fault fault) {
@@ -1094,15 +1198,18 @@ bool check_database(const CheckedDatabase& database, const FindingSink& sink,
   for (unsigned m = 1; m <= t.marriage_count; ++m) {
     emit_marriage(t, work, m, emit);
   }
+  emit_undo_files(database, emit);
   return true;
 }
 
 FindingFields finding_fields(const Finding& f, const FindingContext& c) {
   FindingFields fields;
   fields.file = file_name(f.file);
-  append_record(&fields.record, f);
-  fields.field = record_field_name(f.field);
-  append_value(&fields.value, f, c);
+  if (!is_undo_file(f.file)) {
+    append_record(&fields.record, f);
+    fields.field = record_field_name(f.field);
+    append_value(&fields.value, f, c);
+  }
   fields.kind = kind_words(fault_kind(f.fault));
   append_fault(&fields.fault, f, c);
   append_other(&fields.other_record, f);
@@ -1112,14 +1219,16 @@ FindingFields finding_fields(const Finding& f, const FindingContext& c) {
 void print_finding(FindingLines* lines, const Finding& finding,
                    const FindingContext& context) {
   put_text(lines, file_name(finding.file));
-  put(lines, " ");
-  append_record(lines, finding);
-  put(lines, " ");
-  put_text(lines, record_field_name(finding.field));
-  // No value, and no blank before it, for a count that cannot be read.
-  if (finding.fault != FAULT_HEADER_NOT_WHOLE) {
+  if (!is_undo_file(finding.file)) {
     put(lines, " ");
-    append_value(lines, finding, context);
+    append_record(lines, finding);
+    put(lines, " ");
+    put_text(lines, record_field_name(finding.field));
+    // No value, and no blank before it, for a count that cannot be read.
+    if (finding.fault != FAULT_HEADER_NOT_WHOLE) {
+      put(lines, " ");
+      append_value(lines, finding, context);
+    }
   }
   put(lines, ": ");
   append_fault(lines, finding, context);

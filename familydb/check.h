@@ -21,6 +21,7 @@
 
 #include "familydb/familydb.h"
 #include "familydb/links.h"
+#include "familydb/undo_journal.h"
 
 namespace kin {
 
@@ -32,18 +33,23 @@ struct CheckedFile {
 
 // Both files, read as far as they hold whole records: the counts of the
 // tables are the records that arrived, at most the headers' counts; and
-// the identity of INDIV2.DAT as it was read, as loading keeps it.
+// the identity of INDIV2.DAT as it was read, as loading keeps it. Beside
+// them, the undo files that a stopped run may have left.
 struct CheckedDatabase {
   FamilyTables tables;
   CheckedFile indiv;
   CheckedFile marr;
+  UndoOnDisk undo;
 };
 
-// Reads INDIV2.DAT and MARR2.DAT from the current directory for the check.
-// A header that is not whole, or a file that ends before the records of its
+// Reads INDIV2.DAT and MARR2.DAT from the current directory for the check,
+// and looks at the undo files as the recovery of a stopped run does. A
+// header that is not whole, or a file that ends before the records of its
 // count, is no failure here: the check reports it. Fails, after writing
-// loading's message on `err`, only when a file cannot be opened or read or
-// there is no memory for its table.
+// the message on `err`, only when a file cannot be opened or read or there
+// is no memory for its table, or where the recovery itself would stop: an
+// undo file's name that holds no regular file, or a KINUNDO.DAT that it
+// needs and cannot read.
 bool load_checked_database(CheckedDatabase* database, FILE* err = stderr);
 
 enum FindingKind : unsigned char {
@@ -52,7 +58,14 @@ enum FindingKind : unsigned char {
   WORTH_KNOWING,   // no fault
 };
 
-enum DatabaseFile : unsigned char { FILE_INDIV, FILE_MARR };
+// The file a finding is about: one of the database's, or an undo file that
+// a stopped run left, which has no records and no fields.
+enum DatabaseFile : unsigned char {
+  FILE_INDIV,
+  FILE_MARR,
+  FILE_UNDO_EARLIER,  // KINUNDO.OLD
+  FILE_UNDO_TEMP,     // KINUNDO.TMP
+};
 
 // What is wrong, and so the finding's kind and words. Each says which field
 // it is found in and what `other` names; `number` is 0 unless said.
@@ -91,16 +104,20 @@ enum Fault : unsigned char {
                                    // RIN whose chain it leads to a marriage
                                    // of which they are neither partner
 
-  // Worth knowing. (KINUNDO.OLD and KINUNDO.TMP left by an interrupted run
-  // belong here too, after both files; the undo file's recovery, which says
-  // what the next writing run does with them, is to report them.)
+  // Worth knowing.
   FAULT_BYTES_AFTER_RECORDS,  // count; number: the bytes after the records
   FAULT_KINCLEAR_COUNT,       // count; number: kinclear's count
   FAULT_SHARED_ID,            // id; other: another RIN with the same ID
+  // After both files, the undo files that a stopped run left.
+  FAULT_RUN_STOPPED,           // KINUNDO.OLD; value: the Recovery that the
+                               // next writing run or kinundo makes
+  FAULT_UNDO_FILE_UNFINISHED,  // KINUNDO.TMP
 };
 
 FindingKind fault_kind(Fault fault);
 
+// For an undo file, the record is 0 and the field FIELD_COUNT, and neither
+// is shown.
 struct Finding {
   DatabaseFile file;
   RecordField field;
@@ -132,15 +149,16 @@ struct CheckSummary {
 
 // Checks the database and hands every finding to `sink`: INDIV2.DAT, then
 // MARR2.DAT; in each, the header and then the records in order; in a
-// record, the fields in order. Time and memory are linear in the tables,
-// however many faults there are. Fails, after writing the memory message on
-// `err`, only when memory runs out.
+// record, the fields in order; then KINUNDO.OLD and KINUNDO.TMP. Time and
+// memory are linear in the tables, however many faults there are. Fails, after
+// writing the memory message on `err`, only when memory runs out.
 bool check_database(const CheckedDatabase& database, const FindingSink& sink,
                     CheckSummary* summary, FILE* err = stderr);
 
 // The parts of a finding as plain values, as a table's columns take them:
 // "INDIV2.DAT"; "RIN 7", "MRIN 3" or "header"; the field's name; its value
-// ("" for a count that cannot be read); "stops kinmark", "surprising IDs"
+// ("" for a count that cannot be read; record, field and value are "" for
+// an undo file); "stops kinmark", "surprising IDs"
 // or "worth knowing"; what is wrong; and "RIN 5", "MRIN 2" or "".
 struct FindingFields {
   std::string file;
@@ -164,7 +182,8 @@ struct FindingLines {
 };
 
 // One line: "INDIV2.DAT RIN 7 parents_marriage 3: <what is wrong>
-// (MRIN 2) [surprising IDs]".
+// (MRIN 2) [surprising IDs]", or for an undo file "KINUNDO.OLD: <what it
+// says> [worth knowing]".
 void print_finding(FindingLines* lines, const Finding& finding,
                    const FindingContext& context);
 

@@ -20,7 +20,9 @@
 #include "tests/family_gen.h"
 #include "tests/refusal.h"
 #include "tests/run_tool.h"
+#include "tests/sample_family.h"
 #include "tests/testdb.h"
+#include "tests/undo_files.h"
 
 namespace kintest {
 namespace {
@@ -536,6 +538,167 @@ TEST(KinlistCheck, AListThatCannotBeWrittenIsReported) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error #28 trying to write the listing!");
   }
+}
+
+// What a run that was stopped left of the undo files, told after the
+// database's findings as the next writing run or kinundo will judge it:
+// from the files of a real `kinmark -r5` on the sample, before it, after
+// it, and half-way through its fields.
+TEST(KinlistCheck, UndoFilesThatAStoppedRunLeft) {
+  ScratchDir run;
+  run.write_database(sample_family());
+  const std::string before = run.indiv();
+  ASSERT_EQ(run_tool(kinmark_binary(), {"-r5"}, run.path()).status, 0);
+  const std::string after = run.indiv();
+  const std::string undo = read_file(run.file("KINUNDO.DAT"));
+  const std::string half =
+      after.substr(0, after.size() / 2) + before.substr(after.size() / 2);
+  const std::string earlier = "KINUNDO.DAT of the run before";
+
+  const std::string recorded = "the run that KINUNDO.DAT records, kinmark -r5,";
+  const std::string next = " the next run of kinmark, kinclear or kinundo ";
+  const std::string worth = " [worth knowing]\n";
+  const struct {
+    const char* what;
+    std::string indiv;
+    UndoFiles undo;  // its indiv unused
+    bool temporary;  // a KINUNDO.TMP stands
+    std::string out;
+  } cases[] = {
+      {"a run that wrote all of its IDs, with no undo file before it",
+       after,
+       {"", undo, ""},
+       false,
+       "KINUNDO.OLD: " + recorded +
+           " wrote all of its IDs but was stopped before it ended;" + next +
+           "removes KINUNDO.OLD" + worth},
+      {"the same run, stopped before its first ID",
+       before,
+       {"", undo, ""},
+       false,
+       "KINUNDO.OLD: " + recorded + " was stopped before it wrote an ID;" +
+           next +
+           "removes KINUNDO.DAT and KINUNDO.OLD, as there was no undo file "
+           "before that run" +
+           worth},
+      {"the same, with an undo file before it",
+       before,
+       {"", undo, earlier},
+       false,
+       "KINUNDO.OLD: " + recorded + " was stopped before it wrote an ID;" +
+           next +
+           "puts KINUNDO.OLD back as KINUNDO.DAT, the undo file of the run "
+           "before" +
+           worth},
+      {"a run stopped after it kept the earlier file, before its own took "
+       "the name",
+       before,
+       {"", MISSING, earlier},
+       true,
+       "KINUNDO.OLD: a run was stopped before it wrote an ID;" + next +
+           "puts KINUNDO.OLD back as KINUNDO.DAT, the undo file of the run "
+           "before" +
+           worth +
+           "KINUNDO.TMP: a run was stopped while it wrote its undo file, "
+           "before it wrote an ID; the next run of kinmark or kinclear that "
+           "changes an ID writes its own in its place" +
+           worth},
+      {"a second name of the earlier file, before the run's own took the "
+       "name",
+       before,
+       {"", earlier, earlier},
+       false,
+       "KINUNDO.OLD: a run was stopped before its undo file took its place, "
+       "and wrote no ID;" +
+           next + "removes KINUNDO.OLD" + worth},
+      {"a run stopped half-way through its IDs",
+       half,
+       {"", undo, earlier},
+       false,
+       "KINUNDO.OLD: " + recorded +
+           " was stopped part of the way through its IDs; kinmark and "
+           "kinclear stop until kinundo takes the run back or kinundo "
+           "--redo finishes it" +
+           worth},
+      {"an undo file left unfinished, and no run under way",
+       after,
+       {"", undo, MISSING},
+       true,
+       "KINUNDO.TMP: a run was stopped while it wrote its undo file, before "
+       "it wrote an ID; the next run of kinmark or kinclear that changes an "
+       "ID writes its own in its place" +
+           worth},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    write_file(dir.file("INDIV2.DAT"), c.indiv);
+    write_file(dir.file("MARR2.DAT"), run.marr());
+    if (c.undo.undo != MISSING)
+      write_file(dir.file("KINUNDO.DAT"), c.undo.undo);
+    if (c.undo.earlier != MISSING) {
+      write_file(dir.file("KINUNDO.OLD"), c.undo.earlier);
+    }
+    if (c.temporary) write_file(dir.file("KINUNDO.TMP"), "half an undo file");
+    RunResult r = kinlist(dir, {"--check"});
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.out, c.out + CONSISTENT) << c.what;
+  }
+
+  // In CSV, an undo file has no record, field or value.
+  {
+    ScratchDir dir;
+    dir.write_database(couple_with_children());
+    write_file(dir.file("KINUNDO.TMP"), "");
+    RunResult r = kinlist(dir, {"--check", "--csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "file,record,field,value,kind,fault,other_record\r\n"
+              "KINUNDO.TMP,,,,worth knowing,\"a run was stopped while it "
+              "wrote its undo file, before it wrote an ID; the next run of "
+              "kinmark or kinclear that changes an ID writes its own in its "
+              "place\",\r\n");
+  }
+
+  // What the lines say of the next run is what it does: one that finds the
+  // run finished removes KINUNDO.OLD and goes on; one that finds it cut
+  // short stops.
+  ScratchDir dir;
+  write_file(dir.file("INDIV2.DAT"), after);
+  write_file(dir.file("MARR2.DAT"), run.marr());
+  write_file(dir.file("KINUNDO.DAT"), undo);
+  write_file(dir.file("KINUNDO.OLD"), "");
+  ASSERT_EQ(run_tool(kinmark_binary(), {"-r5"}, dir.path()).status, 0);
+  EXPECT_EQ(read_file(dir.file("KINUNDO.OLD")), MISSING);
+  EXPECT_EQ(read_file(dir.file("KINUNDO.DAT")), undo);
+  write_file(dir.file("INDIV2.DAT"), half);
+  write_file(dir.file("KINUNDO.OLD"), earlier);
+  RunResult r = run_tool(kinmark_binary(), {"-r5"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "A run of kinmark was interrupted: run kinundo to put back what "
+            "it wrote, or kinundo --redo to finish it!");
+}
+
+// The check stops where a writing run would stop before its recovery: an
+// undo file's name that holds no regular file, and a KINUNDO.DAT that the
+// judgement of a stopped run needs and that is damaged.
+TEST(KinlistCheck, UndoFilesThatStopTheCheck) {
+  ScratchDir dir;
+  dir.write_database(couple_with_children());
+  std::filesystem::create_directory(dir.file("KINUNDO.TMP"));
+  RunResult r = kinlist(dir, {"--check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "\"KINUNDO.TMP\" is not a regular file!");
+  std::filesystem::remove(dir.file("KINUNDO.TMP"));
+
+  write_file(dir.file("KINUNDO.DAT"), "not an undo file");
+  write_file(dir.file("KINUNDO.OLD"), "");
+  r = kinlist(dir, {"--check"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("\"KINUNDO.DAT\" is damaged: ", 0), 0u) << r.err;
 }
 
 // The columns of a CSV line of the check, quotes taken off.
