@@ -18,27 +18,10 @@
 namespace kin {
 namespace {
 
+using kintest::couple_with_children;
 using kintest::Database;
 using kintest::Marriage;
 using kintest::Person;
-
-// A couple, RIN 1 and 2, in MRIN 1, with two children, RIN 3 and 4; and
-// `more` single individuals after them, RIN 5 on, with no links.
-Database family(unsigned more = 0) {
-  Database db;
-  db.people.resize(4 + more);
-  db.people[0].first_marriage = 1;
-  db.people[1].first_marriage = 1;
-  db.people[2].parents_marriage = 1;
-  db.people[2].next_sibling = 4;
-  db.people[3].parents_marriage = 1;
-  Marriage m;
-  m.husband = 1;
-  m.wife = 2;
-  m.first_child = 3;
-  db.marriages.push_back(m);
-  return db;
-}
 
 Marriage couple(uint16_t husband, uint16_t wife, uint16_t first_child = 0) {
   Marriage m;
@@ -94,14 +77,14 @@ struct Case {
 // A database with `change` made to the family.
 template <typename Change>
 Files changed(Change change, unsigned more = 0) {
-  Database db = family(more);
+  Database db = couple_with_children(more);
   change(&db);
   return files_of(db);
 }
 
 TEST(CheckDatabase, EachFault) {
   const Case cases[] = {
-      {"the family as it should be", files_of(family()),
+      {"the family as it should be", files_of(couple_with_children()),
        "database consistent\n"},
       {"no one at all", files_of(Database()), "database consistent\n"},
 
@@ -113,8 +96,8 @@ TEST(CheckDatabase, EachFault) {
        "faults: 1, of which 1 stop kinmark\n"},
       {"a MARR2.DAT shorter than its header: every link to a marriage is "
        "beyond it",
-       {kintest::indiv_file(family()),
-        kintest::marr_file(family()).substr(0, 20)},
+       {kintest::indiv_file(couple_with_children()),
+        kintest::marr_file(couple_with_children()).substr(0, 20)},
        "INDIV2.DAT RIN 1 first_marriage 1: beyond the 0 marriages of "
        "MARR2.DAT [stops kinmark]\n"
        "INDIV2.DAT RIN 2 first_marriage 1: beyond the 0 marriages of "
@@ -130,9 +113,9 @@ TEST(CheckDatabase, EachFault) {
        "20 bytes [stops kinmark]\n"
        "faults: 6, of which 5 stop kinmark\n"},
       {"INDIV2.DAT ends in its last record, so that RIN 4 is not there",
-       {kintest::indiv_file(family()).substr(
-            0, static_cast<size_t>(id_field_end(4))),
-        kintest::marr_file(family())},
+       {kintest::indiv_file(couple_with_children())
+            .substr(0, static_cast<size_t>(id_field_end(4))),
+        kintest::marr_file(couple_with_children())},
        "INDIV2.DAT header count 4: the file ends after 3 whole records "
        "[stops kinmark]\n"
        "INDIV2.DAT RIN 3 next_sibling 4: beyond the 3 individuals of "
@@ -284,7 +267,8 @@ TEST(CheckDatabase, EachFault) {
 
       // Worth knowing.
       {"bytes after the last record",
-       {kintest::indiv_file(family()) + "junk!", kintest::marr_file(family())},
+       {kintest::indiv_file(couple_with_children()) + "junk!",
+        kintest::marr_file(couple_with_children())},
        "INDIV2.DAT header count 4: 5 bytes follow the counted records [worth "
        "knowing]\n"
        "database consistent\n"},
@@ -398,7 +382,7 @@ TEST(CheckDatabase, FindingFields) {
 // kinmark gives it.
 TEST(CheckDatabase, MissingFile) {
   InScratchDir dir;
-  write_bytes(INDIV_NAME, kintest::indiv_file(family()));
+  write_bytes(INDIV_NAME, kintest::indiv_file(couple_with_children()));
   bool loaded = true;
   std::string output = check_output(&loaded);
   EXPECT_FALSE(loaded);

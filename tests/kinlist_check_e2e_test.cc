@@ -47,20 +47,6 @@ RunResult kinlist(const ScratchDir& dir, const std::vector<std::string>& args,
   return r;
 }
 
-// A couple, RIN 1 and 2, in MRIN 1, with two children, RIN 3 and 4; and
-// `more` individuals after them with no links.
-Database couple_with_children(unsigned more = 0) {
-  Database db;
-  db.people.resize(4 + more);
-  db.people[0].first_marriage = 1;
-  db.people[1].first_marriage = 1;
-  db.people[2].parents_marriage = 1;
-  db.people[2].next_sibling = 4;
-  db.people[3].parents_marriage = 1;
-  db.marriages = {{1, 2, 3}};
-  return db;
-}
-
 // The same family with `change` made to it.
 Database changed(const std::function<void(Database*)>& change,
                  unsigned more = 0) {
@@ -104,22 +90,11 @@ TEST(KinlistCheck, EachFault) {
        "MARR2.DAT MRIN 1 first_child 3: beyond the 0 individuals of "
        "INDIV2.DAT [stops kinmark]\n"
        "faults: 4, of which 4 stop kinmark\n"},
-      {"a MARR2.DAT that ends inside its only record",
-       {family.indiv, family.marr.substr(0, family.marr.size() - 1)},
-       1,
-       "INDIV2.DAT RIN 1 first_marriage 1: beyond the 0 marriages of "
-       "MARR2.DAT [stops kinmark]\n"
-       "INDIV2.DAT RIN 2 first_marriage 1: beyond the 0 marriages of "
-       "MARR2.DAT [stops kinmark]\n"
-       "INDIV2.DAT RIN 3 next_sibling 4: this individual is in no "
-       "marriage's children [surprising IDs]\n"
-       "INDIV2.DAT RIN 3 parents_marriage 1: beyond the 0 marriages of "
-       "MARR2.DAT [stops kinmark]\n"
-       "INDIV2.DAT RIN 4 parents_marriage 1: beyond the 0 marriages of "
-       "MARR2.DAT [stops kinmark]\n"
-       "MARR2.DAT header count 1: the file ends after 0 whole records "
+      {"a MARR2.DAT whose header counts two marriages, and that holds one",
+       files_of(changed([](Database* db) { db->marr_count_field = " 2"; })), 1,
+       "MARR2.DAT header count 2: the file ends after 1 whole records "
        "[stops kinmark]\n"
-       "faults: 6, of which 5 stop kinmark\n"},
+       "faults: 1, of which 1 stop kinmark\n"},
       {"every link beyond its table", files_of(changed([](Database* db) {
          db->people[3] = {7, 8, 9};  // first_marriage, parents', next_sibling
          db->marriages.push_back({5, 6, 7, 3, 4});
