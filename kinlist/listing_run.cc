@@ -35,9 +35,10 @@ Reading reading_of(const ListOptions& options) {
 }
 
 // The terms and the tree follow the family's links, which the numbering
-// reads from both files.
+// reads from both files; the names are given only where the file's links
+// are the database's.
 bool needs_family(const ListOptions& options) {
-  return options.preview || options.tree || options.relation;
+  return options.preview || options.tree || options.relation || options.names;
 }
 
 // The undo file says how the IDs read, and what the last run changed; a
@@ -263,6 +264,13 @@ void compute_numbering(ChainTables* chains, ListingRun* listing) {
                           Reach{0, 0, REACHED_NOT});
   listing->kinship.options = run;
   listing->kinship.scheme = listing->scheme;
+  if (listing->with_names) {
+    std::vector<Sex>& sexes = listing->kinship.file_sexes;
+    sexes.assign(tables.individual_count + 1u, SEX_UNKNOWN);
+    for (unsigned r = 1; r <= tables.individual_count; ++r) {
+      sexes[r] = file_sex(listing->names, r);
+    }
+  }
   if (listing->source == RUN_CLEARING ||
       !base_in_tables(run, tables, nullptr)) {
     return;
@@ -289,8 +297,8 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
     return false;
   }
   listing->family = needs_family(options);
-  ChainTables chains;
-  if (!load_files(held.get(), listing->family, &listing->tables, &chains)) {
+  if (!load_files(held.get(), listing->family, &listing->tables,
+                  &listing->chains)) {
     return false;
   }
   // Only read: a failed close loses nothing.
@@ -302,7 +310,14 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
       !base_in_tables(listing->run, listing->tables)) {
     return false;
   }
-  if (listing->family) compute_numbering(&chains, listing);
+  if (options.names) {
+    if (!load_names(options.names_file, options.charset, listing->tables,
+                    &listing->names)) {
+      return false;
+    }
+    listing->with_names = true;
+  }
+  if (listing->family) compute_numbering(&listing->chains, listing);
   return true;
 }
 
@@ -318,6 +333,17 @@ IdReading listing_reading(const ListingRun& listing, unsigned rin,
                           const std::string& id) {
   if (!listing.family) return IdReading();
   return read_id(listing.kinship, listing.tables, rin, id);
+}
+
+FILE* names_stream(const ListOptions& options, FILE* out) {
+  return options.csv ? stderr : out;
+}
+
+void print_names_head(const ListOptions& options, const ListingRun& listing,
+                      FILE* out) {
+  if (listing.with_names) {
+    print_names_source(listing.names, names_stream(options, out));
+  }
 }
 
 }  // namespace kin

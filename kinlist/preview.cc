@@ -40,12 +40,9 @@ std::string switches_text(const std::vector<std::string>& switches) {
 
 }  // namespace
 
-void print_preview(const ListOptions& options, const ListingRun& listing,
-                   FILE* out) {
-  if (options.tree) {
-    print_tree(listing.kinship, listing.reached.data(), listing.fields, out);
-    return;
-  }
+SystemResult print_preview(const ListOptions& options,
+                           const ListingRun& listing, FILE* out) {
+  if (options.tree) return print_tree(options, listing, out);
   const std::vector<UndoEntry> changes = previewed_changes(listing);
   const TableForm form = options.csv ? TABLE_CSV : TABLE_ALIGNED;
   const std::vector<uint32_t> rows =
@@ -54,6 +51,7 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
   for (const UndoEntry& change : changes) {
     if (change.old_id[0] != 0) ++replaced;
   }
+  print_names_head(options, listing, out);
   if (form == TABLE_ALIGNED) {
     fprintf(out, "preview of kinmark%s: nothing is written\n",
             switches_text(options.preview_switches).c_str());
@@ -66,12 +64,17 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
       row->cells[CHANGE_RELATIONSHIP] = "-";
     }
   };
-  write_table(change_layout(options, false), form, rows.size(), fill, out);
+  const SystemResult written =
+      write_table(change_layout(options, false), form, rows.size(), fill, out);
   if (form == TABLE_ALIGNED) {
     fprintf(out,
             "IDs that would change: %u, of which %u replace a non-empty ID\n",
             static_cast<unsigned>(rows.size()), replaced);
   }
+  print_names_tail(
+      options, listing, rows.size(),
+      [&](size_t i) { return changes[rows[i]].rin; }, out);
+  return written;
 }
 
 }  // namespace kin
