@@ -281,6 +281,66 @@ Holders count_holders(const TreeFamily& family,
   return holders;
 }
 
+// The text of `f`'s line after its indent: "ID  RIN  [name  ]term", the
+// marriages that no spouse line shows, and the ID that INDIV2.DAT holds
+// where it holds another.
+void line_text(const ListingRun& listing, const MarriedTo& married,
+               const Frame& f, std::string* line) {
+  const Kinship& kinship = listing.kinship;
+  const std::string id = computed_id(kinship, f.rin);
+  *line += printable_id(id) + "  " + std::to_string(f.rin);
+  if (listing.with_names) *line += "  " + name_column(listing.names, f.rin);
+  *line += "  " + computed_term(kinship, f.rin);
+  const uint32_t first = married.start[f.rin];
+  for (uint32_t k = first; k < married.start[f.rin + 1u]; ++k) {
+    *line += k == first ? "  married to " : ", ";
+    *line += printable_id(computed_id(kinship, married.partners[k]));
+  }
+  if (f.rin < listing.fields.size()) {
+    const std::string held = field_text(listing.fields[f.rin].data());
+    if (held != id) {
+      *line += "  (INDIV2.DAT holds " +
+               (held.empty() ? std::string("no ID") : printable_id(held)) + ")";
+    }
+  }
+  *line += '\n';
+}
+
+// Draws every line of the tree, counting the names in *counts. A line that
+// fails does not stop the rest, as a table goes on; the first failure is
+// returned.
+SystemResult draw_tree(const TreeFamily& family, const ListingRun& listing,
+                       FILE* out, NameCounts* counts) {
+  std::vector<uint16_t> roots;
+  const Below below = below_each(family, &roots);
+  const MarriedTo married = married_to(family);
+  // Depth-first with a stack of its own: a line of descent may be as long
+  // as the table. last_at[d] is the `last` of the line drawn at depth d on
+  // the way down to the line being drawn.
+  std::vector<Frame> stack;
+  for (size_t i = roots.size(); i-- > 0;) stack.push_back({roots[i], 0, false});
+  std::vector<bool> last_at;
+  std::string line;
+  SystemResult written = system_ok();
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    last_at.resize(f.depth + 1u);
+    last_at[f.depth] = f.last;
+    line_start(f, last_at, &line);
+    line_text(listing, married, f, &line);
+    if (listing.with_names) count_name(listing.names, f.rin, counts);
+    const SystemResult line_written = write_text(out, line.data(), line.size());
+    if (!written.failed()) written = line_written;
+    const uint32_t first = below.start[f.rin];
+    const uint32_t end = below.start[f.rin + 1u];
+    for (uint32_t i = end; i-- > first;) {
+      stack.push_back({below.under[i], f.depth + 1, i + 1 == end});
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 SystemResult print_tree(const ListOptions& options, const ListingRun& listing,
@@ -291,60 +351,14 @@ SystemResult print_tree(const ListOptions& options, const ListingRun& listing,
   const TreeFamily family{
       listing.tables, listing.chains, kinship, listing.reached.data(),
       computed ? static_cast<unsigned>(kinship.computed_ids.size()) - 1 : 0};
-  NameCounts counts;
+  // A preview draws what is not there yet; the tree of the IDs as they are
+  // says where they are not the run's.
   Holders holders;
-  SystemResult written = system_ok();
   if (!options.preview) holders = count_holders(family, listing.fields);
+  NameCounts counts;
+  SystemResult written = system_ok();
   if (computed && (options.preview || holders.of_the_run > 0)) {
-    std::vector<uint16_t> roots;
-    const Below below = below_each(family, &roots);
-    const MarriedTo married = married_to(family);
-    // Depth-first with a stack of its own: a line of descent may be as long
-    // as the table. last_at[d] is the `last` of the line drawn at depth d on
-    // the way down to the line being drawn.
-    std::vector<Frame> stack;
-    for (size_t i = roots.size(); i-- > 0;) {
-      stack.push_back({roots[i], 0, false});
-    }
-    std::vector<bool> last_at;
-    std::string line;
-    while (!stack.empty()) {
-      const Frame f = stack.back();
-      stack.pop_back();
-      last_at.resize(f.depth + 1u);
-      last_at[f.depth] = f.last;
-      line_start(f, last_at, &line);
-      const std::string id = computed_id(kinship, f.rin);
-      line += printable_id(id) + "  " + std::to_string(f.rin);
-      if (listing.with_names) {
-        line += "  " + name_column(listing.names, f.rin);
-        count_name(listing.names, f.rin, &counts);
-      }
-      line += "  " + computed_term(kinship, f.rin);
-      for (uint32_t k = married.start[f.rin]; k < married.start[f.rin + 1u];
-           ++k) {
-        line += k == married.start[f.rin] ? "  married to " : ", ";
-        line += printable_id(computed_id(kinship, married.partners[k]));
-      }
-      if (f.rin < listing.fields.size()) {
-        const std::string held = field_text(listing.fields[f.rin].data());
-        if (held != id) {
-          line += "  (INDIV2.DAT holds " +
-                  (held.empty() ? std::string("no ID") : printable_id(held)) +
-                  ")";
-        }
-      }
-      line += '\n';
-      // Drawn on after a failed line, as a table is written on.
-      const SystemResult line_written =
-          write_text(out, line.data(), line.size());
-      if (!written.failed()) written = line_written;
-      const uint32_t first = below.start[f.rin];
-      const uint32_t end = below.start[f.rin + 1u];
-      for (uint32_t i = end; i-- > first;) {
-        stack.push_back({below.under[i], f.depth + 1, i + 1 == end});
-      }
-    }
+    written = draw_tree(family, listing, out, &counts);
   } else {
     fputs(TREE_NO_IDS, out);
   }
