@@ -19,13 +19,17 @@ std::vector<unsigned> decoded(const std::string& bytes, size_t split) {
   return std::vector<unsigned>(out.begin(), out.begin() + n);
 }
 
+constexpr unsigned R = 0xFFFD;
+
+// Bytes and the UTF-16 units they are to give.
+struct UnitsCase {
+  const char* what;
+  std::string bytes;
+  std::vector<unsigned> units;
+};
+
 TEST(Utf8ToUtf16Test, DecodesEveryFormAndReplacesWhatIsNoUtf8) {
-  const unsigned R = 0xFFFD;
-  const struct {
-    const char* what;
-    std::string bytes;
-    std::vector<unsigned> units;
-  } cases[] = {
+  const UnitsCase cases[] = {
       {"ASCII, line ends as they are", "ab\r\n", {'a', 'b', '\r', '\n'}},
       {"two bytes", "M\xC3\xBCller", {'M', 0xFC, 'l', 'l', 'e', 'r'}},
       {"three bytes", "\xE2\x82\xAC", {0x20AC}},
@@ -69,12 +73,7 @@ TEST(Utf8ToUtf16Test, AFinishedDecoderStartsAfresh) {
 // text has its CR already, and a sequence that a line break cuts off
 // replaced before the break.
 TEST(Utf8ToUtf16Test, ConsoleUnitsEndEachLineInCrLf) {
-  const unsigned R = 0xFFFD;
-  const struct {
-    const char* what;
-    std::string bytes;
-    std::vector<unsigned> units;
-  } cases[] = {
+  const UnitsCase cases[] = {
       {"a line", "\xC3\xBC\n", {0xFC, '\r', '\n'}},
       {"CSV's own CR LF", "a\r\nb\r\n", {'a', '\r', '\n', 'b', '\r', '\n'}},
       {"line breaks alone", "\n\n", {'\r', '\n', '\r', '\n'}},
