@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "familydb/undo_file.h"
+#include "kinlist/clashes.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/table.h"
@@ -171,18 +172,25 @@ SystemResult print_changes(const ListOptions& options,
   };
   const SystemResult written =
       write_table(change_layout(options, true), form, rows.size(), fill, out);
-  if (form == TABLE_ALIGNED) {
-    const unsigned total = static_cast<unsigned>(rows.size());
-    fprintf(out,
-            "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u partly "
-            "written, %u neither: %s\n",
-            total, after_count, before_count, torn_count,
-            total - after_count - before_count - torn_count,
-            verdict(total, after_count, before_count));
+  const auto rin_of = [&](size_t i) { return entries[rows[i]].rin; };
+  if (form == TABLE_CSV) {
+    print_names_tail(options, listing, rows.size(), rin_of, out);
+    return written;
   }
-  print_names_tail(
-      options, listing, rows.size(),
-      [&](size_t i) { return entries[rows[i]].rin; }, out);
+  IdClashes clashes;
+  const bool clashes_known = find_id_clashes(listing, &clashes);
+  print_id_clashes(listing, clashes, out);
+  const unsigned total = static_cast<unsigned>(rows.size());
+  fprintf(out,
+          "changed IDs: %u; INDIV2.DAT holds %u after, %u before, %u partly "
+          "written, %u neither: %s\n",
+          total, after_count, before_count, torn_count,
+          total - after_count - before_count - torn_count,
+          verdict(total, after_count, before_count));
+  if (clashes_known) {
+    fprintf(out, "IDs held twice after the run: %u\n", clashes.ids);
+  }
+  print_names_tail(options, listing, rows.size(), rin_of, out);
   return written;
 }
 

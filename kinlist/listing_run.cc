@@ -35,10 +35,20 @@ Reading reading_of(const ListOptions& options) {
 }
 
 // The terms and the tree follow the family's links, which the numbering
-// reads from both files; the names are given only where the file's links
-// are the database's.
-bool needs_family(const ListOptions& options) {
-  return options.preview || options.tree || options.relation || options.names;
+// reads from both files.
+bool reads_terms(const ListOptions& options) {
+  return options.preview || options.tree || options.relation;
+}
+
+// The IDs held twice after a kinmark run are those of individuals it did
+// not reach, which only its numbering, computed again, tells; CSV leaves
+// them out. The names are given only where the file's links are the
+// database's.
+bool needs_family(const ListOptions& options, const ListingRun& listing) {
+  return reads_terms(options) || options.names ||
+         (reading_of(options) == READ_LAST_RUN && !options.csv &&
+          listing.undo_state == UNDO_READ &&
+          listing.undo.run_tool == TOOL_KINMARK);
 }
 
 // The undo file says how the IDs read, and what the last run changed; a
@@ -253,13 +263,44 @@ void decide_run(const ListOptions& options, ListingRun* listing) {
   }
 }
 
+// By RIN, whether the numbering that filled `reached` gave an ID: to the
+// base, or to someone it reached.
+std::vector<bool> numbered(const FamilyTables& tables, const RunOptions& run,
+                           const std::vector<Reach>& reached) {
+  std::vector<bool> given(reached.size(), false);
+  for (size_t r = 1; r < reached.size(); ++r) {
+    given[r] = reached[r].step != REACHED_NOT;
+  }
+  const BasePeople base = base_people(tables, run);
+  for (int i = 0; i < base.count; ++i) given[base.people[i].rin] = true;
+  return given;
+}
+
+// What -o costs the run: it numbers no one who holds an ID, and so no one
+// whom it reaches only through them. The same run without -o, numbered on
+// the individuals as loaded and then put back, tells who those are.
+// REQUIRES: the tables as loaded, unlocked; the base within them.
+void count_left_by_keeping(ChainTables* chains, ListingRun* listing,
+                           std::vector<bool>* numbered_overwriting) {
+  FamilyTables& tables = listing->tables;
+  RunOptions overwriting = listing->run;
+  overwriting.overwrite_ids = true;
+  IndividualEntry* individuals = tables.individuals.get();
+  const std::vector<IndividualEntry> loaded(
+      individuals, individuals + tables.individual_count + 1u);
+  std::vector<Reach> reached(tables.individual_count + 1u,
+                             Reach{0, 0, REACHED_NOT});
+  number_family(&tables, chains, overwriting, nullptr, reached.data());
+  *numbered_overwriting = numbered(tables, overwriting, reached);
+  std::copy(loaded.begin(), loaded.end(), individuals);
+}
+
 // Computes the run's numbering again, as kinmark would from the fields
 // before it, and names the path to everyone it reaches. Nothing is computed
 // where the base is not in the tables, as where the run gave no IDs.
 void compute_numbering(ChainTables* chains, ListingRun* listing) {
   FamilyTables& tables = listing->tables;
   const RunOptions& run = listing->run;
-  if (!run.overwrite_ids) lock_existing_ids(&tables);
   listing->reached.assign(tables.individual_count + 1u,
                           Reach{0, 0, REACHED_NOT});
   listing->kinship.options = run;
@@ -275,8 +316,23 @@ void compute_numbering(ChainTables* chains, ListingRun* listing) {
       !base_in_tables(run, tables, nullptr)) {
     return;
   }
+  const bool keeping = !run.overwrite_ids && listing->source == RUN_PREVIEWED;
+  std::vector<bool> numbered_overwriting;
+  if (keeping) count_left_by_keeping(chains, listing, &numbered_overwriting);
+  if (!run.overwrite_ids) lock_existing_ids(&tables);
   number_family(&tables, chains, run, nullptr, listing->reached.data());
   compute_kinship(tables, run, listing->reached.data(), &listing->kinship);
+  if (!keeping) return;
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    if (!numbered_overwriting[r] || listing->kinship.computed_ids[r][0] != 0) {
+      continue;
+    }
+    if (listing->fields[r][0] != 0) {
+      ++listing->kept_ids;
+    } else {
+      ++listing->not_reached_past_kept;
+    }
+  }
 }
 
 }  // namespace
@@ -296,7 +352,8 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
     fprintf(stderr, MSG_NO_UNDO_FILE, UNDO_FILE_NAME);
     return false;
   }
-  listing->family = needs_family(options);
+  listing->family = needs_family(options, *listing);
+  listing->terms = reads_terms(options);
   if (!load_files(held.get(), listing->family, &listing->tables,
                   &listing->chains)) {
     return false;
@@ -331,7 +388,7 @@ std::string recorded_command_line(const UndoFile& undo) {
 
 IdReading listing_reading(const ListingRun& listing, unsigned rin,
                           const std::string& id) {
-  if (!listing.family) return IdReading();
+  if (!listing.terms) return IdReading();
   return read_id(listing.kinship, listing.tables, rin, id);
 }
 

@@ -69,6 +69,17 @@ struct ListingRun {
   ChainTables chains;  // with the family: the tree orders children by them
   std::vector<Reach> reached;
   Kinship kinship;
+  // The view reads the IDs in the family: the terms, and where a path
+  // leads. --changes loads the family only to know whom the run reached,
+  // and reads its IDs as without it.
+  bool terms = false;
+
+  // A previewed run with -o: of those that the same run without -o would
+  // number and this one does not, the individuals who keep the ID they hold,
+  // and those left without one, since the run reaches them only through
+  // the former.
+  unsigned kept_ids = 0;
+  unsigned not_reached_past_kept = 0;
 
   // With --names: each RIN's name, matched to the tables; the family is
   // loaded with them, since the matching reads the marriages.
@@ -78,11 +89,11 @@ struct ListingRun {
 
 // Loads, under a shared lock on INDIV2.DAT, what the view that `options`
 // choose reads: INDIV2.DAT; MARR2.DAT, with kinmark's messages and its link
-// check, for --relation, --tree, --preview and --names; KINUNDO.DAT for
-// --explain, --order=id, --changes, --relation and --tree. Then, the lock
-// let go, decides the run, reads the names of --names, and computes the
-// run's numbering where the family is loaded. Returns false after the
-// message, with nothing listed.
+// check, for --relation, --tree, --preview and --names, and for --changes
+// of a kinmark run but with --csv; KINUNDO.DAT for --explain, --order=id,
+// --changes, --relation and --tree. Then, the lock let go, decides the run,
+// reads the names of --names, and computes the run's numbering where the
+// family is loaded. Returns false after the message, with nothing listed.
 bool load_listing_run(const ListOptions& options, ListingRun* listing);
 
 // The recorded run's command line, each argument escaped like an ID.

@@ -11,9 +11,12 @@
 namespace kin {
 namespace {
 
-// After the usage text, which ends without a line break.
+// After kinmark's usage text, which ends without a line break.
 const char MSG_BAD_PREVIEW_SWITCH[] =
     "\n--preview takes kinmark's switches, and kinmark refuses \"%s\".";
+// After that, where the refused switch is one of kinlist's own options.
+const char MSG_LIST_OPTIONS_FIRST[] =
+    "\nkinlist's own options go before --preview.";
 
 }  // namespace
 
@@ -93,6 +96,13 @@ Flag option_flag(const char* arg) {
   return nullptr;
 }
 
+// Whether `arg` is one of kinlist's options, in a form it takes.
+bool is_list_option(const char* arg) {
+  return option_flag(arg) != nullptr || std::strcmp(arg, "--order=id") == 0 ||
+         std::strcmp(arg, "--order=rin") == 0 ||
+         std::strcmp(arg, "--preview") == 0;
+}
+
 }  // namespace
 
 bool parse_list_options(int argc, const char* const* argv,
@@ -124,10 +134,18 @@ bool parse_list_options(int argc, const char* const* argv,
 }
 
 void print_refusal(const ListOptions& options) {
-  fputs(KINLIST_USAGE_TEXT, stderr);
-  if (options.switch_refused) {
-    fprintf(stderr, MSG_BAD_PREVIEW_SWITCH,
-            printable_id(options.refused_switch).c_str());
+  // What follows --preview is kinmark's command line, so a switch refused
+  // there is answered with the text that describes kinmark's switches; one
+  // of kinlist's own options there was most likely meant for kinlist.
+  if (!options.switch_refused) {
+    fputs(KINLIST_USAGE_TEXT, stderr);
+    return;
+  }
+  fputs(KINMARK_USAGE_TEXT, stderr);
+  fprintf(stderr, MSG_BAD_PREVIEW_SWITCH,
+          printable_id(options.refused_switch).c_str());
+  if (is_list_option(options.refused_switch.c_str())) {
+    fputs(MSG_LIST_OPTIONS_FIRST, stderr);
   }
 }
 

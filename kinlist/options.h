@@ -46,9 +46,11 @@ struct ListOptions {
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options);
 
-// The answer to a command line that parse_list_options refused: the usage
-// text on standard error, and the switch after --preview that kinmark
-// refuses, where that was the reason.
+// The answer to a command line that parse_list_options refused, on standard
+// error: kinlist's usage text; or, where a switch after --preview was the
+// reason, kinmark's usage text, the line naming that switch, and, where it
+// is one of kinlist's options, a line saying that those go before
+// --preview.
 void print_refusal(const ListOptions& options);
 
 }  // namespace kin

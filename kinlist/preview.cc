@@ -9,6 +9,7 @@
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "kinlist/changes.h"
+#include "kinlist/clashes.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/table.h"
@@ -66,14 +67,29 @@ SystemResult print_preview(const ListOptions& options,
   };
   const SystemResult written =
       write_table(change_layout(options, false), form, rows.size(), fill, out);
-  if (form == TABLE_ALIGNED) {
-    fprintf(out,
-            "IDs that would change: %u, of which %u replace a non-empty ID\n",
-            static_cast<unsigned>(rows.size()), replaced);
+  const auto rin_of = [&](size_t i) { return changes[rows[i]].rin; };
+  if (form == TABLE_CSV) {
+    print_names_tail(options, listing, rows.size(), rin_of, out);
+    return written;
   }
-  print_names_tail(
-      options, listing, rows.size(),
-      [&](size_t i) { return changes[rows[i]].rin; }, out);
+  IdClashes clashes;
+  find_id_clashes(listing, &clashes);
+  print_id_clashes(listing, clashes, out);
+  fprintf(out,
+          "IDs that would change: %u, of which %u replace a non-empty ID\n",
+          static_cast<unsigned>(rows.size()), replaced);
+  if (!listing.run.overwrite_ids) {
+    fprintf(out,
+            "individuals who keep a typed ID (-o): %u; individuals not "
+            "numbered because they are reached only through them: %u\n",
+            listing.kept_ids, listing.not_reached_past_kept);
+  }
+  fprintf(out, "IDs that would be held twice after the run: %u\n", clashes.ids);
+  // The advice stays the last line.
+  print_names_tail(options, listing, rows.size(), rin_of, out);
+  if (clashes.ids > 0) {
+    fputs("kinclear first clears the IDs of an earlier numbering\n", out);
+  }
   return written;
 }
 

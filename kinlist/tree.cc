@@ -362,10 +362,11 @@ SystemResult print_tree(const ListOptions& options, const ListingRun& listing,
   } else {
     fputs(TREE_NO_IDS, out);
   }
-  if (holders.other > 0) fprintf(out, TREE_OTHER_IDS, holders.other);
   if (listing.with_names) {
     print_names_summary(listing.names, counts, names_stream(options, out));
   }
+  // The count stays the last line, after which the tree is explained.
+  if (holders.other > 0) fprintf(out, TREE_OTHER_IDS, holders.other);
   return written;
 }
 

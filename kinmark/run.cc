@@ -8,7 +8,6 @@
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "frontend/process.h"
-#include "kinmark/usage.h"
 #include "numbering/chain_tables.h"
 #include "numbering/numbering.h"
 #include "numbering/switches.h"
@@ -21,7 +20,7 @@ namespace {
 int run_kinmark(int argc, const char* const* argv) {
   RunOptions options;
   if (!parse_run_options(argc - 1, argv + 1, &options)) {
-    fputs(USAGE_TEXT, stderr);
+    fputs(KINMARK_USAGE_TEXT, stderr);
     return 1;
   }
   // Held from before loading until the store is done, so that no other run

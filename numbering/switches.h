@@ -1,6 +1,7 @@
-// kinmark's switches: the settings of one numbering run and their parsing,
-// shared by kinmark, which reads them from its command line, and kinlist,
-// which reads them back from the run that KINUNDO.DAT records.
+// kinmark's switches: the settings of one numbering run, their parsing and
+// the usage text that names them, shared by kinmark, which reads them from
+// its command line, and kinlist, which reads them back from the run that
+// KINUNDO.DAT records and takes them after --preview.
 
 #ifndef NUMBERING_SWITCHES_H_
 #define NUMBERING_SWITCHES_H_
@@ -25,6 +26,12 @@ struct RunOptions {
 // parses its command line with it, and kinlist the switches that KINUNDO.DAT
 // recorded of a run.
 bool parse_run_options(int argc, const char* const* argv, RunOptions* options);
+
+// kinmark's usage text, which names these switches, without a line break at
+// its end: kinmark's answer to a command line it refuses, and kinlist's to a
+// switch after --preview that kinmark would refuse, so that the text that
+// answers a refused switch is the one that describes the switches.
+extern const char KINMARK_USAGE_TEXT[];
 
 }  // namespace kin
 

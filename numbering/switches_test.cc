@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,18 @@ TEST(ParseRunOptions, BadArgumentsFailAndChangeNothing) {
     EXPECT_FALSE(parse(args, &o)) << args[0];
     EXPECT_EQ(o.base_number, 99) << args[0];
   }
+}
+
+TEST(KinmarkUsageText, Layout) {
+  std::string text = KINMARK_USAGE_TEXT;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_EQ(text.substr(0, 17), "KINMARK - automat");
+  EXPECT_NE(text.find("\n       -r# = The RIN of the base individual\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\n       +o  = Overwrite pre-existing IDs.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("-r1 +a +d +o.  If conflicting"), std::string::npos);
 }
 
 }  // namespace

@@ -265,9 +265,21 @@ std::vector<DatabaseState> states() {
        }) {
     after_default.listings.push_back(extra);
   }
-  all.push_back({"sample-kinmark-m5-a",
-                 sample_after({{}, {"-m5", "-a"}}),
-                 {{"--changes"}, {"--preview", "-m5", "-a"}}});
+  // The first run's 2 and 3 stay with RINs 2 and 3, whom -m5 -a does not
+  // reach: held twice, but not in CSV.
+  all.push_back(
+      {"sample-kinmark-m5-a",
+       sample_after({{}, {"-m5", "-a"}}),
+       {{"--changes"}, {"--changes", "--csv"}, {"--preview", "-m5", "-a"}}});
+  // PAPA typed on Johann's father: -o keeps it, and so leaves out everyone
+  // reached only through him (his parents and grandparents, his brother's
+  // family); his daughter Barbara is reached through her mother as 3.1.
+  all.push_back({"sample-typed-papa",
+                 [](const ScratchDir& dir) {
+                   dir.write_database(sample_family());
+                   type_id(dir, 2, "PAPA");
+                 },
+                 {{"--relation", "--preview", "-o"}}});
   // Before any run: a preview replaces no ID, and with no ID 1, 2 or 3 the
   // IDs read from RIN 1.
   // Before any run the tree says that no one holds an ID of the run it
@@ -569,7 +581,8 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
        "    4  OLD         1.A         before\n"
        "changed IDs: 2; INDIV2.DAT holds 0 after, 2 before, 0 partly written, "
        "0 neither: the "
-       "run was undone\n"},
+       "run was undone\n"
+       "IDs held twice after the run: 0\n"},
       // RIN 5 holds "keep": the first two bytes of the ID before, the rest
       // of the run's, as a write cut off inside the field leaves it.
       {"a field partly written",
@@ -581,7 +594,8 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
        "  RIN  before      after       holds\n"
        "    5  keXX        abep        partly written\n"
        "changed IDs: 1; INDIV2.DAT holds 0 after, 0 before, 1 partly written, "
-       "0 neither: the run stands in part\n"},
+       "0 neither: the run stands in part\n"
+       "IDs held twice after the run: 0\n"},
       {"kinclear, which stands",
        kin::TOOL_KINCLEAR,
        kin::TOOL_KINCLEAR,
@@ -592,7 +606,20 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
        "    6  gone        (empty)     after\n"
        "changed IDs: 1; INDIV2.DAT holds 1 after, 0 before, 0 partly written, "
        "0 neither: the "
-       "run stands\n"},
+       "run stands\n"
+       "IDs held twice after the run: 0\n"},
+      // Whom the run reached is not known, so neither are the IDs it left
+      // held twice.
+      {"kinmark from a base no longer in the file",
+       kin::TOOL_KINMARK,
+       kin::TOOL_KINMARK,
+       {"-r9"},
+       {{9, "", "1"}},
+       "last writing run: kinmark -r9, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    9  (empty)     1           neither\n"
+       "changed IDs: 1; INDIV2.DAT holds 0 after, 0 before, 0 partly written, "
+       "1 neither: the run stands in part\n"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -626,7 +653,8 @@ TEST(KinlistChanges, APartlyWrittenFieldKeepsTheColumnsInLine) {
             "(marriage A)\n"
             "    5  keXX        abep        partly written  -\n"
             "changed IDs: 2; INDIV2.DAT holds 0 after, 1 before, 1 partly "
-            "written, 0 neither: the run stands in part\n");
+            "written, 0 neither: the run stands in part\n"
+            "IDs held twice after the run: 0\n");
 }
 
 TEST(KinlistChanges, SchemeFromTheRecordedRun) {
@@ -701,7 +729,8 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
        "    1  (empty)     22          after\n",
        "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 partly "
        "written, 0 neither: the "
-       "run stands\n",
+       "run stands\n"
+       "IDs held twice after the run: 0\n",
        recorded},
       {"then kinundo", "",
        "last writing run: kinmark -m1 -a, as KINUNDO.DAT "
@@ -710,7 +739,8 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
        "    1  (empty)     22          before\n",
        "changed IDs: 23; INDIV2.DAT holds 0 after, 23 before, 0 partly "
        "written, 0 neither: the "
-       "run was undone\n",
+       "run was undone\n"
+       "IDs held twice after the run: 0\n",
        // Only the two IDs typed by hand are left.
        "scheme: ancestors numbered, with \".\" (the default); base "
        "individual RIN 1, as no one holds ID 1, 2 or 3; inferred, as "
@@ -722,7 +752,8 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
        "    1  (empty)     22          after\n",
        "changed IDs: 23; INDIV2.DAT holds 23 after, 0 before, 0 partly "
        "written, 0 neither: the "
-       "run stands\n",
+       "run stands\n"
+       "IDs held twice after the run: 0\n",
        recorded},
   };
   for (const Step& step : steps) {
@@ -769,6 +800,26 @@ TEST(KinlistChanges, NoOrADamagedUndoFile) {
   r = kinlist(dir, {});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+}
+
+// Whom a kinmark run reached, on which the IDs held twice after it depend,
+// only its numbering tells, computed from both files as kinmark reads them;
+// CSV, which leaves those rows out, reads INDIV2.DAT alone.
+TEST(KinlistChanges, AKinmarkRunIsReadInItsFamily) {
+  ScratchDir dir;
+  dir.write_database(pedigree_collapse());
+  run_ok(kinmark_binary(), {}, dir);
+  const RunResult csv = kinlist(dir, {"--changes", "--csv"});
+  ASSERT_EQ(std::remove(dir.file("MARR2.DAT").c_str()), 0);
+  RunResult r = kinlist(dir, {"--changes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error #2 trying to open \"MARR2.DAT\"!");
+  r = kinlist(dir, {"--changes", "--csv"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, csv.out);
+  EXPECT_NE(r.out.find("\r\n8,old8,7,after,\r\n"), std::string::npos);
 }
 
 TEST(Kinlist, FailuresToRead) {
@@ -1011,7 +1062,8 @@ TEST(KinlistRelation, TheSameTermsAndTreeWithoutTheUndoFile) {
 
 // kinmark -m5 -a after a default run changes exactly the fields that its
 // preview listed: --changes then shows the preview's rows, with the state
-// column.
+// column, and the same two IDs held twice, as the first run's 2 and 3 stay
+// with RINs 2 and 3, whom the second does not reach.
 TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
   ScratchDir dir;
   dir.write_database(sample_family());
@@ -1021,13 +1073,23 @@ TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
       kinlist(dir, {"--relation", "--csv", "--preview", "-m5", "-a"}).out;
   run_ok(kinmark_binary(), {"-m5", "-a"}, dir);
 
+  const std::string clashes =
+      "RIN 2  2  kept from before, the same ID as RIN 1\n"
+      "RIN 3  3  kept from before, the same ID as RIN 10\n";
+  const std::string preview_end =
+      clashes +
+      "IDs that would change: 18, of which 18 replace a non-empty ID\n"
+      "IDs that would be held twice after the run: 2\n"
+      "kinclear first clears the IDs of an earlier numbering\n";
+  ASSERT_GT(preview.size(), preview_end.size());
+  EXPECT_EQ(preview.substr(preview.size() - preview_end.size()), preview_end);
   std::string expected =
       "last writing run: kinmark -m5 -a, as KINUNDO.DAT "
       "records it\n"
       "  RIN  before      after       holds\n";
   size_t rows = 0;
   for (size_t start = preview.find('\n', preview.find('\n') + 1) + 1;
-       preview.compare(start, 8, "IDs that") != 0;) {
+       preview.compare(start, 4, "RIN ") != 0;) {
     size_t end = preview.find('\n', start);
     std::string row = preview.substr(start, end - start);
     row.resize(29, ' ');  // the after column, padded as it is no longer last
@@ -1036,9 +1098,10 @@ TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
     ++rows;
   }
   EXPECT_EQ(rows, 18u);
-  expected +=
-      "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 partly "
-      "written, 0 neither: the run stands\n";
+  expected += clashes +
+              "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 partly "
+              "written, 0 neither: the run stands\n"
+              "IDs held twice after the run: 2\n";
   EXPECT_EQ(kinlist(dir, {"--changes"}).out, expected);
 
   // The CSV of --changes names the IDs after the run as the preview did,
@@ -1056,26 +1119,194 @@ TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
             expected_csv);
 }
 
-// What kinmark refuses, --preview refuses with kinmark's message; and
-// --relation and --tree load the files as kinmark does.
+// Everyone a run does not reach keeps the ID they hold: where that is an ID
+// the run gives, --preview lists them before the run and --changes after
+// it. The run's own reach decides, not which fields it changes.
+TEST(KinlistClashes, KeptIdsThatTheRunGivesToo) {
+  // Parent RIN 1 and children RIN 2 and 3; the first of the chain takes the
+  // higher symbol, so RIN 2 is 1.2 and RIN 3 1.1. RIN 2 holds 1.1.
+  Database siblings;
+  siblings.people = {{1, 0, 0}, {0, 1, 3, "1.1"}, {0, 1, 0}};
+  siblings.marriages = {{1, 0, 2}};
+  // A line of ten, whose IDs at RINs 9 and 10 are cut to the same ten
+  // characters, and three unrelated individuals: two hold that ID, one a
+  // 1 with bytes after its end, which the run writes back without them.
+  Database line = line_of_descent(10);
+  line.people.push_back({0, 0, 0, "1.11111111"});
+  line.people.push_back({0, 0, 0, "1.11111111"});
+  line.people.push_back({0, 0, 0, std::string("1\0x", 3)});
+  const auto database = [](const Database& db) {
+    return [db](const ScratchDir& dir) { dir.write_database(db); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const ScratchDir&)> prepare;
+    std::vector<std::string> switches;
+    std::string preview;  // then kinmark with the switches
+    std::string changes;
+  } cases[] = {
+      {"a numbering from another base",
+       sample_after({{}}),
+       {"-r33"},
+       "preview of kinmark -r33: nothing is written\n"
+       "  RIN  before      after\n"
+       "   33  OLD         1\n"
+       "RIN 1  1  kept from before, the same ID as RIN 33\n"
+       "IDs that would change: 1, of which 1 replace a non-empty ID\n"
+       "IDs that would be held twice after the run: 1\n"
+       "kinclear first clears the IDs of an earlier numbering\n",
+       "last writing run: kinmark -r33, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "   33  OLD         1           after\n"
+       "RIN 1  1  kept from before, the same ID as RIN 33\n"
+       "changed IDs: 1; INDIV2.DAT holds 1 after, 0 before, 0 partly "
+       "written, 0 neither: the run stands\n"
+       "IDs held twice after the run: 1\n"},
+      // The run gives RIN 1 the 1 it holds already, and changes only RIN
+      // 5's field: unrelated RIN 34's 1 is held twice all the same.
+      {"an ID typed beside one the run does not change",
+       [](const ScratchDir& dir) {
+         sample_after({{}})(dir);
+         type_id(dir, 5, "HAND");
+         type_id(dir, 34, "1");
+       },
+       {},
+       "preview of kinmark: nothing is written\n"
+       "  RIN  before      after\n"
+       "    5  HAND        5\n"
+       "RIN 34  1  kept from before, the same ID as RIN 1\n"
+       "IDs that would change: 1, of which 1 replace a non-empty ID\n"
+       "IDs that would be held twice after the run: 1\n"
+       "kinclear first clears the IDs of an earlier numbering\n",
+       "last writing run: kinmark, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    5  HAND        5           after\n"
+       "RIN 34  1  kept from before, the same ID as RIN 1\n"
+       "changed IDs: 1; INDIV2.DAT holds 1 after, 0 before, 0 partly "
+       "written, 0 neither: the run stands\n"
+       "IDs held twice after the run: 1\n"},
+      // -o keeps RIN 2's 1.1 and passes over it, yet RIN 3 takes its own
+      // position's symbol.
+      {"an ID kept under -o",
+       database(siblings),
+       {"-o"},
+       "preview of kinmark -o: nothing is written\n"
+       "  RIN  before      after\n"
+       "    1  (empty)     1\n"
+       "    3  (empty)     1.1\n"
+       "RIN 2  1.1  kept from before, the same ID as RIN 3\n"
+       "IDs that would change: 2, of which 0 replace a non-empty ID\n"
+       "individuals who keep a typed ID (-o): 1; individuals not numbered "
+       "because they are reached only through them: 0\n"
+       "IDs that would be held twice after the run: 1\n"
+       "kinclear first clears the IDs of an earlier numbering\n",
+       "last writing run: kinmark -o, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    1  (empty)     1           after\n"
+       "    3  (empty)     1.1         after\n"
+       "RIN 2  1.1  kept from before, the same ID as RIN 3\n"
+       "changed IDs: 2; INDIV2.DAT holds 2 after, 0 before, 0 partly "
+       "written, 0 neither: the run stands\n"
+       "IDs held twice after the run: 1\n"},
+      // A cut ID that the run gives twice is named by its first holder and
+      // counted once; IDs are compared as texts.
+      {"a cut ID, and bytes after the end of an ID",
+       database(line),
+       {},
+       "preview of kinmark: nothing is written\n"
+       "  RIN  before      after\n"
+       "    1  (empty)     1\n"
+       "    2  (empty)     1.1\n"
+       "    3  (empty)     1.11\n"
+       "    4  (empty)     1.111\n"
+       "    5  (empty)     1.1111\n"
+       "    6  (empty)     1.11111\n"
+       "    7  (empty)     1.111111\n"
+       "    8  (empty)     1.1111111\n"
+       "    9  (empty)     1.11111111\n"
+       "   10  (empty)     1.11111111\n"
+       "   13  1\\x00x      1\n"
+       "RIN 11  1.11111111  kept from before, the same ID as RIN 9\n"
+       "RIN 12  1.11111111  kept from before, the same ID as RIN 9\n"
+       "RIN 13  1  kept from before, the same ID as RIN 1\n"
+       "IDs that would change: 11, of which 1 replace a non-empty ID\n"
+       "IDs that would be held twice after the run: 2\n"
+       "kinclear first clears the IDs of an earlier numbering\n",
+       "last writing run: kinmark, as KINUNDO.DAT records it\n"
+       "  RIN  before      after       holds\n"
+       "    1  (empty)     1           after\n"
+       "    2  (empty)     1.1         after\n"
+       "    3  (empty)     1.11        after\n"
+       "    4  (empty)     1.111       after\n"
+       "    5  (empty)     1.1111      after\n"
+       "    6  (empty)     1.11111     after\n"
+       "    7  (empty)     1.111111    after\n"
+       "    8  (empty)     1.1111111   after\n"
+       "    9  (empty)     1.11111111  after\n"
+       "   10  (empty)     1.11111111  after\n"
+       "   13  1\\x00x      1           after\n"
+       "RIN 11  1.11111111  kept from before, the same ID as RIN 9\n"
+       "RIN 12  1.11111111  kept from before, the same ID as RIN 9\n"
+       "RIN 13  1  kept from before, the same ID as RIN 1\n"
+       "changed IDs: 11; INDIV2.DAT holds 11 after, 0 before, 0 partly "
+       "written, 0 neither: the run stands\n"
+       "IDs held twice after the run: 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    c.prepare(dir);
+    std::vector<std::string> preview = {"--preview"};
+    preview.insert(preview.end(), c.switches.begin(), c.switches.end());
+    RunResult r = kinlist(dir, preview);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.preview);
+    run_ok(kinmark_binary(), c.switches, dir);
+    r = kinlist(dir, {"--changes"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.changes);
+    // CSV holds the rows alone.
+    for (const char* view : {"--changes", "--preview"}) {
+      r = kinlist(dir, {"--csv", view});
+      EXPECT_EQ(r.out.find("kept from before"), std::string::npos) << view;
+    }
+  }
+}
+
+// What kinmark refuses, --preview refuses with kinmark's usage text and
+// message; and --relation and --tree load the files as kinmark does.
 TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
-  const std::string refused =
-      "\n--preview takes kinmark's switches, and kinmark refuses ";
+  const std::string refused = usage_text("kinmark") +
+                              "\n--preview takes kinmark's switches, and "
+                              "kinmark refuses ";
+  const std::string options_first =
+      "\nkinlist's own options go before --preview.";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } bad_switches[] = {
       {{"--preview", "-x"}, refused + "\"-x\"."},
-      {{"--preview", "-r1", "--csv"}, refused + "\"--csv\"."},
+      // A number apart from its letter: kinmark takes -r alone, not 5.
+      {{"--preview", "-r", "5"}, refused + "\"5\"."},
       {{"--preview", "r1"}, refused + "\"r1\"."},
       {{"--preview", "-"}, refused + "\"-\"."},
+      // kinlist's own options, given after --preview.
+      {{"--preview", "--order=id"},
+       refused + "\"--order=id\"." + options_first},
+      {{"--preview", "-r1", "--csv"}, refused + "\"--csv\"." + options_first},
+      {{"--preview", "-m5", "--preview"},
+       refused + "\"--preview\"." + options_first},
+      // Not in a form kinlist takes either.
+      {{"--preview", "--order"}, refused + "\"--order\"."},
   };
   for (const Case& c : bad_switches) {
     ScratchDir dir;
     RunResult r = kinlist(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args.back();
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, usage_text("kinlist") + c.err);
+    EXPECT_EQ(r.err, c.err);
   }
 
   // A database that kinmark refuses: kinmark's message, exit 1, for every
