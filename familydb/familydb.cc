@@ -129,6 +129,13 @@ void print_bad_link(const char* file, const char* record, unsigned number,
           to_individual ? "individuals" : "marriages");
 }
 
+// kinmark words every failure to learn about INDIV2.DAT as a read, as
+// loading does, and a memory failure as that of the file whose records the
+// undo record is indexed by.
+void print_store_read_error(int error, const char* name, FILE* err) {
+  fprintf(err, MSG_READ, error, name);
+}
+
 }  // namespace
 
 uint64_t leading_digit_run(const unsigned char* text) {
@@ -320,10 +327,8 @@ bool store_ids(const FamilyTables& tables,
   auto image = [&tables](uint16_t rin, unsigned char* field) {
     id_field_image(tables.individuals[rin].id, field);
   };
-  // kinmark words every failure to learn about INDIV2.DAT as a read, as
-  // loading does, and a memory failure as that of the file whose records
-  // the undo record is indexed by.
-  const StoreTexts texts = {MSG_READ, nullptr, MSG_NO_MEMORY};
+  const StoreMessages messages = {print_store_read_error, nullptr,
+                                  print_no_memory};
   try {
     undo.run_arguments = arguments;
   } catch (const std::bad_alloc&) {
@@ -332,7 +337,7 @@ bool store_ids(const FamilyTables& tables,
   }
   // Synced already, or put back and synced: the close has nothing to lose.
   return store_id_changes(file.get(), tables.individual_count, image, &undo,
-                          texts, err);
+                          messages, err);
 }
 
 }  // namespace kin

@@ -2,22 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "familydb/messages.h"
+#include "familydb/undo_journal.h"
+#include "platform/file_identity.h"
+#include "platform/file_name.h"
 #include "platform/file_sync.h"
 #include "platform/positioned_write.h"
+#include "platform/scoped_file.h"
 #include "platform/stop_signals.h"
 
 namespace kin {
 namespace {
 
-// The second sentence of a failed write's message: where INDIV2.DAT
-// stands. Run kinundo only when the fields could not be put back, since
-// after a put-back it would undo the run before.
-const char MSG_AS_IT_WAS[] = " %s is as it was.";
-const char MSG_RUN_KINUNDO[] =
-    " Run kinundo to put back the IDs written so far.";
-const char MSG_NO_HOLD[] = "Error #%d trying to hold the stop signals!";
 const char MSG_STOPPED[] =
     "A stop signal came before the first ID was written; nothing was "
     "written!";
@@ -108,38 +106,75 @@ SystemResult write_id_changes(FILE* file, const std::vector<UndoEntry>& changes,
   return synced;
 }
 
-void report_id_write_failure(const SystemResult& failure,
-                             const IdWriteReport& report,
-                             const char* field_failed, FILE* err) {
+void print_id_write_failure(const SystemResult& failure,
+                            const IdWriteReport& report,
+                            FieldFailed field_failed, FILE* err) {
   if (field_failed != nullptr && report.rin != 0) {
-    fprintf(err, field_failed, failure.error, static_cast<int>(report.rin),
-            INDIV_NAME);
+    field_failed(failure.error, report.rin, INDIV_NAME, err);
   } else {
     fprintf(err, MSG_WRITE, failure.error, INDIV_NAME);
   }
+}
+
+// Run kinundo only when the fields could not be put back, since after a
+// put-back it would undo the run before.
+void print_fields_left(FILE* err) {
+  fputs(" Run kinundo to put back the IDs written so far.", err);
+}
+
+void report_id_write_failure(const SystemResult& failure,
+                             const IdWriteReport& report,
+                             FieldFailed field_failed, FILE* err) {
+  print_id_write_failure(failure, report, field_failed, err);
   if (report.put_back) {
-    fprintf(err, MSG_AS_IT_WAS, INDIV_NAME);
+    print_as_it_was(err);
   } else {
-    fputs(MSG_RUN_KINUNDO, err);
+    print_fields_left(err);
   }
 }
 
 bool hold_signals_for_store(FILE* err) {
   SystemResult held = hold_stop_signals();
   if (!held.failed()) return true;
-  fprintf(err, MSG_NO_HOLD, held.error);
+  fprintf(err, "Error #%d trying to hold the stop signals!", held.error);
   return false;
 }
 
+bool written_file_replaced(FILE* file) {
+  FileIdentity written;
+  if (file_identity(file, &written).failed()) return false;
+  std::string path, matches;
+  // Several names that match in case alone, none of them exact: the one
+  // written is gone from its name.
+  if (database_file_name(INDIV_NAME, &path, &matches).failed()) return true;
+  ScopedFile named;
+  SystemResult opened = open_regular_file(path, "rb", &named);
+  if (opened.failed()) {
+    return opened.step == STEP_FILE_TYPE ||
+           (opened.step == STEP_OPEN && opened.error == ENOENT);
+  }
+  FileIdentity now;
+  if (file_identity(named.get(), &now).failed()) return false;
+  // Only read: a failed close loses nothing.
+  return now.device != written.device || now.file != written.file;
+}
+
+void print_replaced_while_written(FILE* err) {
+  fprintf(err,
+          "\"%s\" was replaced by another program while the IDs were "
+          "written: the file now under that name was not changed!",
+          INDIV_NAME);
+}
+
 bool store_collected_changes(FILE* file, UndoFile* undo,
-                             const StoreTexts& texts, FILE* err) {
+                             const StoreMessages& messages, FILE* err) {
   // Nothing to change: no undo file and no write, only the sync.
   if (undo->entries.empty()) {
     if (!hold_signals_for_store(err)) return false;
     IdWriteReport report;
     SystemResult synced = write_id_changes(file, undo->entries, &report);
     if (synced.failed()) {
-      report_id_write_failure(synced, report, texts.field_failed, err);
+      report_id_write_failure(synced, report, messages.field_failed, err);
     }
     release_stop_signals();
     return !synced.failed();
@@ -147,16 +182,23 @@ bool store_collected_changes(FILE* file, UndoFile* undo,
   long long length = 0;
   SystemResult measured = file_length(file, &length);
   if (measured.failed()) {
-    fprintf(err, texts.length_failed, measured.error, INDIV_NAME);
+    messages.length_failed(measured.error, INDIV_NAME, err);
     return false;
   }
   undo->indiv_length = static_cast<uint64_t>(length);
-  if (!prepare_undo_file(*undo, texts.no_memory, err)) return false;
-  // Held from the rename of the new undo file on: a stop signal must find
-  // either the earlier undo file in place and no field written, or the new
-  // one and every field written and synced.
-  if (!hold_signals_for_store(err)) {
+  // Held from the moment KINUNDO.TMP is made: a stop signal must find
+  // either the earlier undo file in place, no other name left and no field
+  // written, or the new one and every field written and synced. Each
+  // message is written before the hold ends, which may end the process.
+  if (!hold_signals_for_store(err)) return false;
+  if (!prepare_undo_file(*undo, messages.no_memory, err)) {
+    drop_stop_signals();
+    return false;
+  }
+  if (stop_signal_waiting()) {
     abandon_undo_file();
+    fputs(MSG_STOPPED, err);
+    drop_stop_signals();
     return false;
   }
   EarlierUndoFile earlier;
@@ -167,27 +209,38 @@ bool store_collected_changes(FILE* file, UndoFile* undo,
   // A stop signal that came while the undo file was put in place stops the
   // run here, before the first ID, with the earlier undo file back.
   if (stop_signal_waiting()) {
-    put_back_earlier_undo_file(earlier);
-    drop_stop_signals();
+    UndoPutBack back = put_back_earlier_undo_file(earlier);
     fputs(MSG_STOPPED, err);
+    print_put_back_ending(back, earlier, false, err);
+    drop_stop_signals();
     return false;
   }
   IdWriteReport report;
   SystemResult written = write_id_changes(file, undo->entries, &report);
   if (written.failed()) {
+    print_id_write_failure(written, report, messages.field_failed, err);
     // With the fields put back, the earlier undo file describes the file
     // again; without, the new one is what kinundo needs.
     if (report.put_back) {
-      put_back_earlier_undo_file(earlier);
+      UndoPutBack back = put_back_earlier_undo_file(earlier);
+      print_put_back_ending(back, earlier, true, err);
     } else {
-      forget_earlier_undo_file(earlier);
+      forget_earlier_undo_file();
+      print_fields_left(err);
     }
-    // Said before the release, which may end the process.
-    report_id_write_failure(written, report, texts.field_failed, err);
     release_stop_signals();
     return false;
   }
-  forget_earlier_undo_file(earlier);
+  // The fields went into the file opened; if another program has put a new
+  // file under the name since, the undo file records a file that is gone.
+  if (written_file_replaced(file)) {
+    UndoPutBack back = put_back_earlier_undo_file(earlier);
+    print_replaced_while_written(err);
+    print_put_back_ending(back, earlier, false, err);
+    release_stop_signals();
+    return false;
+  }
+  forget_earlier_undo_file();
   release_stop_signals();
   return true;
 }

@@ -1,6 +1,6 @@
 // The ID fields that a run changes, found from the records as the file
 // holds them, and written in place: one positioned write per changed field,
-// with the stop signals held from the moment the new undo file is in place
+// with the stop signals held from the moment the new undo file is begun
 // until the file is synced, and every field put back when a write fails.
 
 #ifndef FAMILYDB_ID_CHANGES_H_
@@ -83,57 +83,82 @@ struct IdWriteReport {
 SystemResult write_id_changes(FILE* file, const std::vector<UndoEntry>& changes,
                               IdWriteReport* report);
 
-// Writes the message of a failed write_id_changes on `err`: `field_failed`
-// (the error number, the RIN, the file's name) when it is not null and a RIN
-// is concerned, else the message of a failed write of INDIV2.DAT; then
-// where the file stands, as it was or to be put back by kinundo.
+// A tool's message for a failed write or sync of the ID field of `rin`
+// (the last one written, for a sync), which it words in its own way.
+using FieldFailed = void (*)(int error, unsigned rin, const char* name,
+                             FILE* err);
+
+// Writes the first sentence of the message of a failed write_id_changes
+// on `err`: `field_failed`'s when it is not null and a RIN is concerned,
+// else the message of a failed write of INDIV2.DAT.
+void print_id_write_failure(const SystemResult& failure,
+                            const IdWriteReport& report,
+                            FieldFailed field_failed, FILE* err);
+
+// The sentence that ends it when the fields written so far could not all
+// be put back.
+void print_fields_left(FILE* err);
+
+// print_id_write_failure, then where the file stands: as it was, or to be
+// put back by kinundo. For a store that wrote no undo file.
 void report_id_write_failure(const SystemResult& failure,
                              const IdWriteReport& report,
-                             const char* field_failed, FILE* err);
+                             FieldFailed field_failed, FILE* err);
 
 // Holds the stop signals for a store. On failure writes its message and
 // returns false: nothing is held, and the run stops before any write.
 bool hold_signals_for_store(FILE* err);
 
-// The texts in which a tool's store reports its failures: kinmark's and
-// kinclear's differ where their own messages differ.
-struct StoreTexts {
-  // The file's length cannot be found (the error number, the file's name).
-  const char* length_failed;
-  // A field's write or the sync failed (the error number, the RIN, the
-  // file's name); null for the message of a failed write of the file.
-  const char* field_failed;
-  // An allocation failed (the file's name).
-  const char* no_memory;
+// Whether INDIV2.DAT under its name is now another file than the one
+// written through `file`: another program saved a new file over the name,
+// so that the fields went into a file that is gone. False where that
+// cannot be learnt.
+bool written_file_replaced(FILE* file);
+
+// The message for a written file that was replaced.
+void print_replaced_while_written(FILE* err);
+
+// The words in which a tool's store reports the failures that kinmark and
+// kinclear word differently, each a function that writes its message.
+struct StoreMessages {
+  // The file's length cannot be learnt.
+  void (*length_failed)(int error, const char* name, FILE* err);
+  // A field's write or the sync failed; null for the message of a failed
+  // write of the file.
+  FieldFailed field_failed;
+  // An allocation failed.
+  NoMemoryMessage no_memory;
 };
 
 // The rest of store_id_changes, once the changes are known in `undo`.
 bool store_collected_changes(FILE* file, UndoFile* undo,
-                             const StoreTexts& texts, FILE* err);
+                             const StoreMessages& messages, FILE* err);
 
 // The one safe order of a store through `file`, INDIV2.DAT open for update:
 // reads records 1 to `count` and notes each ID field whose bytes new_id
-// changes; when any does, saves what those fields held in KINUNDO.DAT
-// (`undo` gives the writer and the run), holds the stop signals, puts the
-// undo file in place, and only then writes the fields and syncs. A store
+// changes; when any does, holds the stop signals, saves what those fields
+// held in KINUNDO.DAT (`undo` gives the writer and the run), puts the undo
+// file in place, and only then writes the fields and syncs; then
+// checks that the file written is still the one under its name. A store
 // that changes no field writes neither file, and only syncs. On failure
 // writes the message and returns false; INDIV2.DAT and KINUNDO.DAT are then
-// as they were, unless the message says to run kinundo.
+// as they were, unless the message says otherwise.
+// REQUIRES: the recovery of an earlier run is done (undo_journal.h).
 template <typename NewId>
 bool store_id_changes(FILE* file, unsigned count, NewId new_id, UndoFile* undo,
-                      const StoreTexts& texts, FILE* err) {
+                      const StoreMessages& messages, FILE* err) {
   SystemResult read;
   try {
     read = collect_id_changes(file, count, new_id, &undo->entries);
   } catch (const std::bad_alloc&) {
-    fprintf(err, texts.no_memory, INDIV_NAME);
+    messages.no_memory(INDIV_NAME, err);
     return false;
   }
   if (read.failed()) {
     fprintf(err, MSG_READ, read.error, INDIV_NAME);
     return false;
   }
-  return store_collected_changes(file, undo, texts, err);
+  return store_collected_changes(file, undo, messages, err);
 }
 
 }  // namespace kin

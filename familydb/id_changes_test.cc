@@ -123,6 +123,9 @@ TEST(IdChangesTest, WritesEachChangeOrPutsBackWhatItWrote) {
       {"the last change is cut off after its first byte",
        id_field_position(6) + 1, false, EFBIG, 6},
       {"a device full from the start", id_field_position(1), false, EFBIG, 1},
+      // Nothing whole is written, but the part that is must go back too.
+      {"the first change is cut off inside its field", id_field_position(1) + 1,
+       false, EFBIG, 1},
       {"a stream that cannot write", -1, true, READ_ONLY_WRITE_ERROR, 1},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,9 @@
 #include "familydb/undo_file.h"
 
+#include <zlib.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,34 +11,20 @@
 #include "familydb/coding.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
+#include "familydb/undo_file_for_testing.h"
 #include "platform/file_name.h"
 #include "platform/file_read.h"
-#include "platform/file_sync.h"
 #include "platform/scoped_file.h"
 
 namespace kin {
 namespace {
 
-const char MSG_UNDO_DAMAGED[] = "\"%s\" is damaged: %s!";
-const char MSG_UNDO_VERSION[] =
-    "\"%s\" is of version %u, which these tools cannot read!";
-// For a caller that names no step of its own.
-const char MSG_UNDO_NO_MEMORY[] = "Not enough memory to read \"%s\"!";
-
 // Far more than the largest file a run can write (65,535 entries and a
 // command line), so that a stray huge file is refused before it is read.
 constexpr size_t UNDO_FILE_LIMIT = 64u << 20;
 
-struct CrcTable {
-  uint32_t entry[256];
-  CrcTable() {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      entry[n] = c;
-    }
-  }
-};
+// A line of the console that a message names a run in.
+constexpr size_t SCREEN_LINE = 80;
 
 void append_bytes(std::string* out, const unsigned char* p, size_t n) {
   out->append(reinterpret_cast<const char*>(p), n);
@@ -118,46 +107,22 @@ void encode_in_pieces(const UndoFile& undo, unsigned version, bool reversed,
   sink(out);
 }
 
-// Writes the whole file under the temporary name and syncs it. *made tells
-// whether the temporary file was made, and so is to be removed on failure.
-// An allocation that fails is STEP_MEMORY.
-SystemResult write_temporary(const UndoFile& undo, bool* made) {
-  ScopedFile file;
-  SystemResult created = create_new_file(UNDO_TEMP_NAME, &file);
-  *made = static_cast<bool>(file);
-  if (created.failed()) return created;
-  int error = 0;
-  try {
-    encode_in_pieces(undo, UNDO_VERSION, false, [&](const std::string& piece) {
-      if (error != 0) return;
-      errno = 0;
-      if (fwrite(piece.data(), 1, piece.size(), file.get()) != piece.size()) {
-        error = errno != 0 ? errno : EIO;
-      }
-    });
-  } catch (const std::bad_alloc&) {
-    return system_failure(STEP_MEMORY, ENOMEM);
-  }
-  if (error != 0) return system_failure(STEP_WRITE, error);
-  SystemResult synced = sync_file(file.get());
-  if (synced.failed()) return synced;
-  return file.close();
-}
-
-// The undo file's own message for a failed step of putting it in place.
-void report_undo_write(const SystemResult& failure, FILE* err) {
-  fprintf(err, MSG_WRITE, failure.error, UNDO_FILE_NAME);
-}
-
 }  // namespace
 
+void print_undo_no_memory(const char* name, FILE* err) {
+  fprintf(err, "Not enough memory to read \"%s\"!", name);
+}
+
 uint32_t crc32(const unsigned char* data, size_t size, uint32_t crc) {
-  static const CrcTable table;
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) {
-    crc = table.entry[(crc ^ data[i]) & 0xff] ^ (crc >> 8);
+  // zlib's, of the same polynomial, takes at most an unsigned int at a time.
+  uLong c = crc;
+  while (size > 0) {
+    const uInt n = size > UINT_MAX ? UINT_MAX : static_cast<uInt>(size);
+    c = ::crc32(c, data, n);
+    data += n;
+    size -= n;
   }
-  return ~crc;
+  return static_cast<uint32_t>(c);
 }
 
 uint32_t record_rest_checksum(const unsigned char* record) {
@@ -173,6 +138,23 @@ std::string encode_undo_file(const UndoFile& undo) {
   return out;
 }
 
+SystemResult write_undo_file(FILE* file, const UndoFile& undo) {
+  int error = 0;
+  try {
+    encode_in_pieces(undo, UNDO_VERSION, false, [&](const std::string& piece) {
+      if (error != 0) return;
+      errno = 0;
+      if (fwrite(piece.data(), 1, piece.size(), file) != piece.size()) {
+        error = errno != 0 ? errno : EIO;
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return system_failure(STEP_MEMORY, ENOMEM);
+  }
+  if (error != 0) return system_failure(STEP_WRITE, error);
+  return system_ok();
+}
+
 std::string encode_undo_file_version1(const UndoFile& undo, bool reversed) {
   std::string out;
   encode_in_pieces(undo, 1, reversed,
@@ -183,13 +165,49 @@ std::string encode_undo_file_version1(const UndoFile& undo, bool reversed) {
 const char UNDO_UNKNOWN_VERSION[] =
     "it is of a version these tools do not know";
 
-std::string run_command_line(const UndoFile& undo) {
-  std::string text = undo.run_tool == TOOL_KINCLEAR ? "kinclear" : "kinmark";
-  for (const std::string& arg : undo.run_arguments) {
-    text += ' ';
-    text += arg;
+std::string printable_text(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 0x20 && c < 0x7f) {
+      shown += static_cast<char>(c);
+    } else {
+      char escape[5];
+      snprintf(escape, sizeof escape, "\\x%02x", c);
+      shown += escape;
+    }
   }
-  return text;
+  return shown;
+}
+
+std::string run_command_line(const UndoFile& undo) {
+  const std::vector<std::string>& args = undo.run_arguments;
+  const std::string name =
+      undo.run_tool == TOOL_KINCLEAR ? "kinclear" : "kinmark";
+  // Escaped one at a time, and only as far as a line reaches, so that a run
+  // of 65,536 switches costs no more than one of a few.
+  std::string whole = name;
+  size_t i = 0;
+  while (i < args.size() && whole.size() <= SCREEN_LINE) {
+    whole += " " + printable_text(args[i++]);
+  }
+  if (whole.size() <= SCREEN_LINE) return whole;
+  auto left_out = [&args](size_t shown) {
+    return " ... (" + std::to_string(args.size() - shown) + " more switches)";
+  };
+  // As many switches as fit with the count of those left out; the whole
+  // line does not fit, so the loop ends before the last.
+  std::string cut = name;
+  size_t shown = 0;
+  for (;;) {
+    const std::string next = " " + printable_text(args[shown]);
+    if (cut.size() + next.size() + left_out(shown + 1).size() > SCREEN_LINE) {
+      return cut + left_out(shown);
+    }
+    cut += next;
+    ++shown;
+  }
 }
 
 FieldState field_state(const unsigned char* field, const UndoEntry& entry) {
@@ -298,131 +316,79 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
   return nullptr;
 }
 
-UndoReadResult read_undo_file(UndoFile* undo, FILE* err,
-                              const char* no_memory) {
-  // Never waiting: a pipe or a device under the name is refused.
+UndoReadResult read_undo_bytes(const char* name, std::string* bytes, FILE* err,
+                               NoMemoryMessage no_memory) {
+  // Never waiting: a pipe or a device under the name is refused, and so is
+  // a link, which may lead anywhere.
+  NameKind kind = ENTRY_ABSENT;
+  SystemResult looked = look_at_name(name, &kind);
+  if (looked.failed()) {
+    fprintf(err, MSG_OPEN, looked.error, name);
+    return UNDO_UNREADABLE;
+  }
+  if (kind == ENTRY_ABSENT) return UNDO_MISSING;
   ScopedFile file;
-  SystemResult opened = open_regular_file(UNDO_FILE_NAME, "rb", &file);
-  const char* memory_message =
-      no_memory != nullptr ? no_memory : MSG_UNDO_NO_MEMORY;
+  SystemResult opened = kind == ENTRY_REGULAR
+                            ? open_regular_file(name, "rb", &file)
+                            : system_failure(STEP_FILE_TYPE, 0);
   if (opened.failed()) {
     if (opened.step == STEP_OPEN && opened.error == ENOENT) return UNDO_MISSING;
+    // The C library allocates the stream.
     if (opened.step == STEP_OPEN && opened.error == ENOMEM) {
-      fprintf(err, memory_message, UNDO_FILE_NAME);
+      no_memory(name, err);
     } else {
       DatabaseOpen words;
       words.err = err;
-      print_open_failure(opened, UNDO_FILE_NAME, words);
+      print_open_failure(opened, name, words);
     }
     return UNDO_UNREADABLE;
   }
   try {
-    std::string bytes;
+    bytes->clear();
     int error = 0;
-    bool whole = read_all(file.get(), &bytes, &error);
+    bool whole = read_all(file.get(), bytes, &error);
     // Only read; a failed close loses nothing.
     file.close();
     if (!whole) {
-      fprintf(err, MSG_READ, error, UNDO_FILE_NAME);
-      return UNDO_UNREADABLE;
-    }
-    const unsigned char* data =
-        reinterpret_cast<const unsigned char*>(bytes.data());
-    const char* damage = decode_undo_file(data, bytes.size(), undo);
-    if (damage == UNDO_UNKNOWN_VERSION) {
-      fprintf(err, MSG_UNDO_VERSION, UNDO_FILE_NAME,
-              unsigned{data[UNDO_VERSION_OFFSET]});
-      return UNDO_UNREADABLE;
-    }
-    if (damage != nullptr) {
-      fprintf(err, MSG_UNDO_DAMAGED, UNDO_FILE_NAME, damage);
+      fprintf(err, MSG_READ, error, name);
       return UNDO_UNREADABLE;
     }
   } catch (const std::bad_alloc&) {
-    fprintf(err, memory_message, UNDO_FILE_NAME);
+    no_memory(name, err);
     return UNDO_UNREADABLE;
   }
   return UNDO_READ;
 }
 
-bool prepare_undo_file(const UndoFile& undo, const char* no_memory, FILE* err) {
-  bool made = false;
-  SystemResult written = write_temporary(undo, &made);
-  if (!written.failed()) return true;
-  if (made) abandon_undo_file();
-  if (written.step == STEP_MEMORY) {
-    fprintf(err, no_memory, INDIV_NAME);
-  } else {
-    report_undo_write(written, err);
-  }
-  return false;
-}
-
-void abandon_undo_file() { remove_file(UNDO_TEMP_NAME); }
-
-bool commit_undo_file(EarlierUndoFile* earlier, FILE* err) {
-  earlier->exists = false;
-  // A name left by a run that was stopped before it could forget it.
-  remove_file(UNDO_EARLIER_NAME);
-  // A second name keeps KINUNDO.DAT in place at every moment; where the
-  // file system has none, a rename keeps it aside all the same, leaving a
-  // moment without an undo file before any ID is written.
-  bool moved = false;
-  SystemResult kept = link_file(UNDO_FILE_NAME, UNDO_EARLIER_NAME);
-  if (kept.failed() && kept.error != ENOENT) {
-    kept = replace_file(UNDO_FILE_NAME, UNDO_EARLIER_NAME);
-    moved = !kept.failed();
-  }
-  if (!kept.failed()) {
-    earlier->exists = true;
-  } else if (kept.error != ENOENT) {
-    abandon_undo_file();
-    report_undo_write(kept, err);
+bool decode_read_undo_file(const char* name, const std::string& bytes,
+                           UndoFile* undo, FILE* err) {
+  const unsigned char* data =
+      reinterpret_cast<const unsigned char*>(bytes.data());
+  const char* damage = decode_undo_file(data, bytes.size(), undo);
+  if (damage == UNDO_UNKNOWN_VERSION) {
+    fprintf(err, "\"%s\" is of version %u, which these tools cannot read!",
+            name, unsigned{data[UNDO_VERSION_OFFSET]});
     return false;
   }
-  SystemResult renamed = replace_file(UNDO_TEMP_NAME, UNDO_FILE_NAME);
-  if (renamed.failed()) {
-    abandon_undo_file();
-    if (moved) {
-      replace_file(UNDO_EARLIER_NAME, UNDO_FILE_NAME);
-    } else if (earlier->exists) {
-      remove_file(UNDO_EARLIER_NAME);
-    }
-    report_undo_write(renamed, err);
-    return false;
-  }
-  SystemResult synced = sync_directory(".");
-  if (synced.failed()) {
-    // The new file is in place but not known to stay: the earlier one goes
-    // back, since no ID of the run is written.
-    put_back_earlier_undo_file(*earlier);
-    report_undo_write(synced, err);
+  if (damage != nullptr) {
+    fprintf(err, "\"%s\" is damaged: %s!", name, damage);
     return false;
   }
   return true;
 }
 
-bool put_back_earlier_undo_file(const EarlierUndoFile& earlier) {
-  SystemResult back = earlier.exists
-                          ? replace_file(UNDO_EARLIER_NAME, UNDO_FILE_NAME)
-                          : remove_file(UNDO_FILE_NAME);
-  if (back.failed()) return false;
-  return !sync_directory(".").failed();
-}
-
-void forget_earlier_undo_file(const EarlierUndoFile& earlier) {
-  // A name left behind costs nothing: the next run removes it first.
-  if (earlier.exists) remove_file(UNDO_EARLIER_NAME);
-}
-
-bool save_undo_file(const UndoFile& undo, FILE* err) {
-  EarlierUndoFile earlier;
-  if (!prepare_undo_file(undo, MSG_UNDO_NO_MEMORY, err) ||
-      !commit_undo_file(&earlier, err)) {
-    return false;
+UndoReadResult read_undo_file(UndoFile* undo, FILE* err,
+                              NoMemoryMessage no_memory, const char* name) {
+  std::string bytes;
+  UndoReadResult read = read_undo_bytes(name, &bytes, err, no_memory);
+  if (read != UNDO_READ) return read;
+  try {
+    if (!decode_read_undo_file(name, bytes, undo, err)) return UNDO_UNREADABLE;
+  } catch (const std::bad_alloc&) {
+    no_memory(name, err);
+    return UNDO_UNREADABLE;
   }
-  forget_earlier_undo_file(earlier);
-  return true;
+  return UNDO_READ;
 }
 
 }  // namespace kin

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "familydb/layout.h"
+#include "familydb/messages.h"
+#include "platform/system_result.h"
 
 namespace kin {
 
@@ -22,10 +24,11 @@ constexpr char UNDO_FILE_NAME[] = "KINUNDO.DAT";
 // Written whole and synced under this name first, then renamed into place.
 constexpr char UNDO_TEMP_NAME[] = "KINUNDO.TMP";
 
-// Names used only while a run puts the new undo file in place: the earlier
-// KINUNDO.DAT is kept under this second name (a link, or a rename where the
-// file system has no links) until the run has written its IDs, so that a
-// run that fails before or while writing them can put it back.
+// Stands only while a run that has put its own undo file in place is under
+// way: the earlier KINUNDO.DAT under a second name (a link, or a rename
+// where the file system has no links), or an empty file where there was
+// none. Its presence says that a run may have stopped before it finished
+// (undo_journal.h).
 constexpr char UNDO_EARLIER_NAME[] = "KINUNDO.OLD";
 
 // The header.
@@ -117,8 +120,15 @@ uint32_t crc32(const unsigned char* data, size_t size, uint32_t crc = 0);
 // and 90 to 91.
 uint32_t record_rest_checksum(const unsigned char* record);
 
-// The run's command line as a user typed it: the tool's name and its
-// arguments, each after a blank.
+// `text` as it may go to a terminal: a backslash doubled, and every byte
+// that is no printable ASCII character as \xNN, so that a recorded argument
+// or an ID cannot send a terminal sequence.
+std::string printable_text(const std::string& text);
+
+// The run's command line as a user typed it, for one line of a message:
+// the tool's name and its arguments, each after a blank, printable_text.
+// A command line longer than a screen line keeps the arguments that fit
+// and ends in "... (N more switches)".
 std::string run_command_line(const UndoFile& undo);
 
 // What an ID field holds, measured against the two values of its entry.
@@ -134,10 +144,12 @@ FieldState field_state(const unsigned char* field, const UndoEntry& entry);
 
 // The bytes of the file, in the layout of UNDO_VERSION.
 std::string encode_undo_file(const UndoFile& undo);
-// The bytes that kinundo 1.0.0 left: version 1, and when `reversed`, the
-// file it wrote after undoing the run, with old and new swapped and
-// direction 1. For the tests that the tools still read them.
-std::string encode_undo_file_version1(const UndoFile& undo, bool reversed);
+
+// Writes the bytes of encode_undo_file to `file`, a piece at a time, so
+// that a run that changes every ID of a large database never holds them as
+// one block. Fails with STEP_WRITE, or STEP_MEMORY when an allocation
+// fails.
+SystemResult write_undo_file(FILE* file, const UndoFile& undo);
 
 // What decode_undo_file returns for a file that is whole but of a layout
 // version these tools do not know (its byte UNDO_VERSION_OFFSET).
@@ -151,50 +163,33 @@ const char* decode_undo_file(const unsigned char* data, size_t size,
                              UndoFile* undo);
 
 enum UndoReadResult {
-  UNDO_READ,        // *undo holds the checked file
-  UNDO_MISSING,     // there is no KINUNDO.DAT; nothing is printed
+  UNDO_READ,        // the file is read (and checked)
+  UNDO_MISSING,     // there is no such file; nothing is printed
   UNDO_UNREADABLE,  // it cannot be read or is damaged; the message is out
 };
 
-// Reads and checks KINUNDO.DAT in the current directory; messages go to
-// `err`. An allocation that fails writes `no_memory` (with the undo file's
-// name), or when it is null kinundo's words for it, and gives
-// UNDO_UNREADABLE.
+// The undo file's own words for a failed allocation while the undo file
+// `name` is read: for a tool with none of its own for that step.
+void print_undo_no_memory(const char* name, FILE* err);
+
+// Reads the undo file `name` of the current directory whole into *bytes;
+// messages go to `err`, `no_memory`'s for a failed allocation. A name that
+// holds no regular file is refused.
+UndoReadResult read_undo_bytes(
+    const char* name, std::string* bytes, FILE* err = stderr,
+    NoMemoryMessage no_memory = print_undo_no_memory);
+
+// Decodes the bytes of the undo file `name`, as read_undo_bytes read them,
+// into *undo. False after the message when they are damaged or of another
+// version.
+bool decode_read_undo_file(const char* name, const std::string& bytes,
+                           UndoFile* undo, FILE* err = stderr);
+
+// Reads and checks the undo file `name` (KINUNDO.DAT unless said otherwise)
+// in the current directory: read_undo_bytes, then decode_read_undo_file.
 UndoReadResult read_undo_file(UndoFile* undo, FILE* err = stderr,
-                              const char* no_memory = nullptr);
-
-// Writes `undo` under UNDO_TEMP_NAME and syncs it, for a run that must know
-// before its first write that the undo file can be saved. On failure
-// writes the message on `err` (`no_memory`, with INDIV2.DAT's name, when
-// an allocation failed), removes the temporary file and returns false.
-bool prepare_undo_file(const UndoFile& undo, const char* no_memory,
-                       FILE* err = stderr);
-
-// Where commit_undo_file kept the earlier KINUNDO.DAT.
-struct EarlierUndoFile {
-  bool exists = false;  // kept under UNDO_EARLIER_NAME; else there was none
-};
-
-// Keeps any earlier KINUNDO.DAT aside, renames the prepared file into its
-// place and syncs the directory, so that once this returns true the new
-// file survives a crash. On failure writes the message on `err`, puts the
-// earlier file back and returns false.
-bool commit_undo_file(EarlierUndoFile* earlier, FILE* err = stderr);
-
-// Puts the earlier undo file back in place of the committed one, or
-// removes the committed one when there was none, and syncs the directory:
-// for a run that ends with nothing written. False when that fails.
-bool put_back_earlier_undo_file(const EarlierUndoFile& earlier);
-
-// Removes the earlier undo file once the run's IDs are written.
-void forget_earlier_undo_file(const EarlierUndoFile& earlier);
-
-// Removes a prepared temporary file that is not to be committed.
-void abandon_undo_file();
-
-// Prepares and commits `undo`, and forgets the earlier file: the whole save,
-// for tests of the undo file alone.
-bool save_undo_file(const UndoFile& undo, FILE* err = stderr);
+                              NoMemoryMessage no_memory = print_undo_no_memory,
+                              const char* name = UNDO_FILE_NAME);
 
 }  // namespace kin
 

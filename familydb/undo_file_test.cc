@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/undo_file_for_testing.h"
 #include "tests/test_files.h"
 #include "tests/test_streams.h"
 
@@ -73,6 +74,63 @@ TEST(UndoFileTest, Crc32OfTheCheckString) {
   EXPECT_EQ(crc32(text, 9), 0xcbf43926u);
   // In pieces, as record_rest_checksum takes a record.
   EXPECT_EQ(crc32(text + 4, 5, crc32(text, 4)), 0xcbf43926u);
+}
+
+// The recorded arguments go to a terminal: nothing in them may reach it as
+// a sequence of its own, and a command line fills at most one screen line.
+TEST(UndoFileTest, RunCommandLineIsEscapedAndFitsALine) {
+  auto run = [](UndoTool tool, std::vector<std::string> args) {
+    UndoFile undo;
+    undo.run_tool = tool;
+    undo.run_arguments = std::move(args);
+    return run_command_line(undo);
+  };
+  // 38 switches of "-a" make "kinmark" and 114 more characters.
+  const std::vector<std::string> many(38, "-a");
+  // Fits to the last column.
+  std::string full = "kinmark";
+  for (int i = 0; i < 23; ++i) full += " -a";
+  full += " -ab";  // 80 characters
+  std::string fits = "kinmark";
+  for (int i = 0; i < 24; ++i) fits += " -a";  // 79 characters
+  const struct {
+    const char* what;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"a kinclear run", run(TOOL_KINCLEAR, {}), "kinclear"},
+      {"plain switches", run(TOOL_KINMARK, {"-r25", "-a", "+d"}),
+       "kinmark -r25 -a +d"},
+      {"a terminal sequence", run(TOOL_KINMARK, {"-r1\x1b[7mX"}),
+       "kinmark -r1\\x1b[7mX"},
+      {"a backslash and a byte above 127", run(TOOL_KINMARK, {"a\\b\xe9"}),
+       "kinmark a\\\\b\\xe9"},
+      {"an empty argument", run(TOOL_KINMARK, {"", "-a"}), "kinmark  -a"},
+      {"exactly a line less one",
+       run(TOOL_KINMARK, std::vector<std::string>(24, "-a")), fits},
+      {"exactly a line",
+       [&run] {
+         std::vector<std::string> a(23, "-a");
+         a.push_back("-ab");
+         return run(TOOL_KINMARK, a);
+       }(),
+       full},
+      {"longer than a line", run(TOOL_KINMARK, many),
+       "kinmark -a -a -a -a -a -a -a -a -a -a -a -a -a -a -a -a ... (22 more "
+       "switches)"},
+      {"one argument longer than a line",
+       run(TOOL_KINMARK, {std::string(100, 'x')}),
+       "kinmark ... (1 more switches)"},
+      {"65,536 of them",
+       run(TOOL_KINMARK, std::vector<std::string>(65536, "+d")),
+       "kinmark +d +d +d +d +d +d +d +d +d +d +d +d +d +d +d ... (65521 more "
+       "switches)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.text, c.expected);
+    EXPECT_LE(c.text.size(), 80u);
+  }
 }
 
 TEST(UndoFileTest, RestChecksumIgnoresTheIdFieldOnly) {

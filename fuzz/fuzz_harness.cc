@@ -35,8 +35,8 @@ int probe_lowest_free_fd() {
 void remove_scratch_dir() {
   if (scratch_dir.empty()) return;
   if (chdir("/") != 0) return;
-  for (const char* name :
-       {"INDIV2.DAT", "MARR2.DAT", "KINUNDO.DAT", "KINUNDO.TMP"}) {
+  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "KINUNDO.DAT",
+                           "KINUNDO.TMP", "KINUNDO.OLD", "CHECK.DAT"}) {
     unlink((scratch_dir + "/" + name).c_str());
   }
   rmdir(scratch_dir.c_str());
@@ -219,6 +219,7 @@ void check_indiv(const char* tool, int status, bool existed,
 void remove_undo_files() {
   unlink("KINUNDO.DAT");
   unlink("KINUNDO.TMP");
+  unlink("KINUNDO.OLD");
 }
 
 void check_undo(const char* tool, int status, const std::string& before) {

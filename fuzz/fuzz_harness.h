@@ -1,4 +1,4 @@
-// What both fuzz targets share: a scratch directory that is the current
+// What the fuzz targets share: a scratch directory that is the current
 // directory for the whole fuzzing process, files written and read back
 // there, and the invariants that every run of either tool must keep,
 // whatever the bytes of the database.
@@ -87,7 +87,7 @@ void check_marr(const char* tool, bool existed, const std::string& before);
 // exit status 0. Call with no KINUNDO.DAT before the run.
 void check_undo(const char* tool, int status, const std::string& before);
 
-// Removes KINUNDO.DAT and its temporary file.
+// Removes KINUNDO.DAT and its other names.
 void remove_undo_files();
 
 // Aborts with `what` on the original standard error.

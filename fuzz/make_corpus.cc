@@ -1,5 +1,6 @@
-// Writes the seed corpus of the fuzz targets into three directories:
-//   make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR GEDCOM_DIR examples/FAMILY.GED
+// Writes the seed corpus of the fuzz targets into four directories:
+//   make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR KINUNDO_DIR GEDCOM_DIR \
+//     examples/FAMILY.GED
 // The seeds are the sample family, the worked examples of the numbering,
 // small generated families and a few damaged databases; for the GEDCOM
 // reader the sample's GEDCOM file, in each form of its bytes, and a few
@@ -9,8 +10,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "familydb/undo_file.h"
+#include "familydb/undo_file_for_testing.h"
 #include "tests/family_gen.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
@@ -75,13 +79,14 @@ void put(const std::string& dir, const std::string& name,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
+  if (argc != 6) {
     fprintf(stderr,
-            "usage: make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR GEDCOM_DIR "
-            "FAMILY.GED\n");
+            "usage: make_fuzz_corpus KINMARK_DIR KINCLEAR_DIR KINUNDO_DIR "
+            "GEDCOM_DIR FAMILY.GED\n");
     return 2;
   }
-  const std::string mark = argv[1], clear = argv[2], gedcom = argv[3];
+  const std::string mark = argv[1], clear = argv[2], undo = argv[3],
+                    gedcom = argv[4];
 
   const Database sample = kintest::sample_family();
   const std::string sample_indiv = kintest::indiv_file(sample);
@@ -162,6 +167,59 @@ int main(int argc, char** argv) {
   put(clear, "generated-fixed",
       clear_seed(0x01, kintest::indiv_file(generated(40, 3))));
 
+  // kinundo: a shaping byte (0x01 --redo, 0x02 an empty KINUNDO.OLD, 0x04
+  // an earlier one, 0x08 no KINUNDO.DAT), INDIV2.DAT's length in two bytes,
+  // INDIV2.DAT, then KINUNDO.DAT: the sample family after a run that gave
+  // every fifth person a new ID, with that run's undo file.
+  kin::UndoFile run;
+  run.run_arguments = {"-r3", "-a"};
+  run.indiv_length = sample_indiv.size();
+  std::string numbered = sample_indiv;
+  for (unsigned rin = 1; rin <= sample.people.size(); rin += 5) {
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(
+        sample_indiv.data() + rin * kin::INDIV_RECORD_SIZE);
+    unsigned char id[kin::ID_LENGTH] = {};
+    snprintf(reinterpret_cast<char*>(id), sizeof id, "%u.%u", rin, rin % 7);
+    kin::UndoEntry e;
+    e.rin = static_cast<uint16_t>(rin);
+    memcpy(e.old_id, record + kin::ID_OFFSET, kin::ID_LENGTH);
+    memcpy(e.new_id, id, kin::ID_LENGTH);
+    e.rest_checksum = kin::record_rest_checksum(record);
+    run.entries.push_back(e);
+    numbered.replace(kin::id_field_position(rin), kin::ID_LENGTH,
+                     reinterpret_cast<const char*>(id), kin::ID_LENGTH);
+  }
+  const std::string undo_file = kin::encode_undo_file(run);
+  auto undo_seed = [](unsigned flags, const std::string& indiv,
+                      const std::string& file) {
+    std::string s(1, static_cast<char>(flags));
+    s += static_cast<char>(indiv.size() & 0xff);
+    s += static_cast<char>(indiv.size() >> 8);
+    return s + indiv + file;
+  };
+  put(undo, "after-the-run", undo_seed(0, numbered, undo_file));
+  put(undo, "undone", undo_seed(0x01, sample_indiv, undo_file));
+  put(undo, "under-way-none-before", undo_seed(0x02, sample_indiv, undo_file));
+  put(undo, "under-way-half",
+      undo_seed(0x04,
+                numbered.substr(0, numbered.size() / 2) +
+                    sample_indiv.substr(numbered.size() / 2),
+                undo_file));
+  put(undo, "between-the-renames", undo_seed(0x0c, sample_indiv, undo_file));
+  put(undo, "version-1",
+      undo_seed(0, numbered, kin::encode_undo_file_version1(run, false)));
+  kin::UndoFile reversed = run;
+  reversed.writer = kin::TOOL_KINUNDO;
+  put(undo, "version-1-reversed",
+      undo_seed(0x01, sample_indiv,
+                kin::encode_undo_file_version1(reversed, true)));
+  run.run_tool = kin::TOOL_KINCLEAR;
+  run.run_arguments.clear();
+  put(undo, "kinclear-run", undo_seed(0, numbered, kin::encode_undo_file(run)));
+  put(undo, "cut-short",
+      undo_seed(0, numbered, undo_file.substr(0, undo_file.size() - 3)));
+  put(undo, "file-shorter", undo_seed(0, numbered.substr(0, 500), undo_file));
+
   // The GEDCOM reader: the set given (0 none, 1 ANSEL, 2 ANSI, 3 IBMPC,
   // 4 CP850, 5 UTF-8, 6 ASCII, 7 one not known), the block size less one,
   // then the file.
@@ -170,7 +228,7 @@ int main(int argc, char** argv) {
     return std::string(1, static_cast<char>(charset)) +
            static_cast<char>(block) + file;
   };
-  const std::string family = kintest::read_file(argv[4]);
+  const std::string family = kintest::read_file(argv[5]);
   put(gedcom, "sample", gedcom_seed(0, 255, family));
   put(gedcom, "sample-blocks-of-3", gedcom_seed(0, 2, family));
   put(gedcom, "sample-as-cp850", gedcom_seed(4, 63, family));

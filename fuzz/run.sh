@@ -8,7 +8,7 @@
 #   FUZZ_SECONDS   time per target (default: 60)
 #   FUZZ_JOBS      parallel fuzzing processes per target (default: 1)
 #   FUZZ_TARGETS   which targets (default: "kinmark_fuzz kinclear_fuzz
-#                  check_fuzz gedcom_fuzz")
+#                  kinundo_fuzz check_fuzz gedcom_fuzz")
 #   ARTIFACTS      where reproducers go (default: $BUILD_DIR/artifacts)
 # Exits 0 with a notice, running nothing, where clang or its fuzzer runtime
 # is missing; exits 1 then when FUZZ_REQUIRED is set, as CI sets it.
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
-targets=${FUZZ_TARGETS:-kinmark_fuzz kinclear_fuzz check_fuzz gedcom_fuzz}
+targets=${FUZZ_TARGETS:-kinmark_fuzz kinclear_fuzz kinundo_fuzz check_fuzz gedcom_fuzz}
 
 cc=${FUZZ_CC:-clang}
 cxx=${FUZZ_CXX:-clang++}

@@ -11,6 +11,7 @@
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_journal.h"
 #include "frontend/command_line.h"
 #include "frontend/process.h"
 #include "platform/file_identity.h"
@@ -66,6 +67,14 @@ bool file_holds_records(FILE* file, uint16_t count) {
   return true;
 }
 
+// The store's failures in kinclear's words.
+void print_size_unknown(int error, const char* name, FILE* err) {
+  fprintf(err, SIZE_UNKNOWN, error, name);
+}
+void print_clear_failed(int error, unsigned rin, const char* name, FILE* err) {
+  fprintf(err, CLEAR_FAILED, error, static_cast<int>(rin), name);
+}
+
 }  // namespace
 
 const char KINCLEAR_USAGE_TEXT[] =
@@ -83,7 +92,7 @@ bool clear_ids(FILE* file, uint16_t count,
   try {
     undo.run_arguments = arguments;
   } catch (const std::bad_alloc&) {
-    fprintf(err, NO_MEMORY, INDIV_NAME);
+    print_no_memory_to_clear(INDIV_NAME, err);
     return false;
   }
   auto empty = [](uint16_t, unsigned char* field) {
@@ -92,11 +101,12 @@ bool clear_ids(FILE* file, uint16_t count,
   // kinclear has its own words for a size it cannot learn, and names the
   // RIN whose field it failed to clear, where kinmark reports a read and a
   // write of the file: each keeps the messages it has always given.
-  const StoreTexts texts = {SIZE_UNKNOWN, CLEAR_FAILED, NO_MEMORY};
+  const StoreMessages messages = {print_size_unknown, print_clear_failed,
+                                  print_no_memory_to_clear};
   // Fields that are empty already are left alone, and a file without an ID
   // is not written at all: its undo file, if any, still undoes the run
   // that emptied it.
-  return store_id_changes(file, count, empty, &undo, texts, err);
+  return store_id_changes(file, count, empty, &undo, messages, err);
 }
 
 namespace {
@@ -118,6 +128,13 @@ int run_kinclear(int argc, const char* const* argv) {
   how.no_memory = print_no_memory_to_clear;
   ScopedFile file(open_database(INDIV_NAME, how));
   if (!file) return 1;
+  // A run that was stopped is completed before anything else, so that the
+  // undo file of the run before cannot be lost, nor a half-written run be
+  // taken for the state before this one.
+  if (!recover_interrupted_run(file.get(), RECOVERY_BY_WRITER,
+                               print_undo_no_memory)) {
+    return 1;
+  }
   // Twelve bytes so that the text ends right after the count field.
   char count_field[COUNT_FIELD_LENGTH + 1] = {};
   SystemResult read = read_fully(file.get(), count_field, COUNT_FIELD_LENGTH);

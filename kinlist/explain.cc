@@ -8,6 +8,7 @@
 #include <string>
 
 #include "familydb/layout.h"
+#include "familydb/undo_file.h"
 #include "numbering/id_symbols.h"
 
 namespace kin {
@@ -132,21 +133,7 @@ std::string explain_id(const IdScheme& scheme, const std::string& id,
   return words;
 }
 
-std::string printable_id(const std::string& id) {
-  std::string text;
-  for (unsigned char c : id) {
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (c >= 0x20 && c < 0x7f) {
-      text += static_cast<char>(c);
-    } else {
-      char escape[5];
-      snprintf(escape, sizeof escape, "\\x%02x", c);
-      text += escape;
-    }
-  }
-  return text;
-}
+std::string printable_id(const std::string& id) { return printable_text(id); }
 
 bool id_order_before(const IdScheme& scheme, const std::string& a,
                      const std::string& b) {

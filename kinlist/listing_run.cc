@@ -344,7 +344,8 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
   if (!lock_individual_file(false, &lock)) return false;
   ScopedFile held(lock);
   if (needs_undo(options)) {
-    listing->undo_state = read_undo_file(&listing->undo, stderr, MSG_NO_MEMORY);
+    listing->undo_state =
+        read_undo_file(&listing->undo, stderr, print_no_memory);
     if (listing->undo_state == UNDO_UNREADABLE) return false;
   }
   if (reading_of(options) != READ_PREVIEW && options.changes &&
@@ -379,11 +380,7 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
 }
 
 std::string recorded_command_line(const UndoFile& undo) {
-  std::string text = undo.run_tool == TOOL_KINCLEAR ? "kinclear" : "kinmark";
-  for (const std::string& arg : undo.run_arguments) {
-    text += " " + printable_id(arg);
-  }
-  return text;
+  return run_command_line(undo);
 }
 
 IdReading listing_reading(const ListingRun& listing, unsigned rin,

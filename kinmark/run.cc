@@ -7,6 +7,7 @@
 #include "familydb/familydb.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
+#include "familydb/undo_journal.h"
 #include "frontend/process.h"
 #include "numbering/chain_tables.h"
 #include "numbering/numbering.h"
@@ -31,6 +32,14 @@ int run_kinmark(int argc, const char* const* argv) {
   SystemResult lock_open;
   if (!lock_individual_file(true, &lock, stderr, &lock_open)) return 1;
   ScopedFile held(lock);
+  // A run that was stopped is completed before anything else, so that the
+  // undo file of the run before cannot be lost, nor a half-written run be
+  // taken for the state before this one. Without the file there is nothing
+  // to judge by, and loading fails on it.
+  if (held && !recover_interrupted_run(held.get(), RECOVERY_BY_WRITER,
+                                       print_no_memory)) {
+    return 1;
+  }
   FamilyTables tables;
   ChainTables chains;
   if (!load_family_tables(options.overwrite_ids, &tables)) return 1;

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "familydb/id_changes.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_journal.h"
 #include "frontend/command_line.h"
 #include "frontend/process.h"
+#include "platform/file_name.h"
 #include "platform/scoped_file.h"
 #include "platform/stop_signals.h"
 
@@ -49,6 +49,13 @@ const char REDO_SWITCH[] = "--redo";
 // the IDs against the undo file.
 void print_no_memory_to_check(const char* name, FILE* err) {
   fprintf(err, MSG_NO_MEMORY_CHECK, name);
+}
+
+// Whether the name holds nothing at all. Anything else, a name that cannot
+// be looked at included, is for the checks under the lock to judge.
+bool absent(const char* name) {
+  NameKind kind = ENTRY_ABSENT;
+  return !look_at_name(name, &kind).failed() && kind == ENTRY_ABSENT;
 }
 
 }  // namespace
@@ -133,10 +140,10 @@ int run_kinundo(int argc, const char* const* argv) {
   }
   const char* direction = redo ? "redo" : "undo";
 
-  // Without an undo file there is nothing to do, whatever state INDIV2.DAT
-  // is in; the file is read only under the lock, below.
-  std::error_code no_check;
-  if (!std::filesystem::exists(UNDO_FILE_NAME, no_check) && !no_check) {
+  // Without an undo file, and without the record of a run under way that
+  // may put one back, there is nothing to do, whatever state INDIV2.DAT is
+  // in; the files are read only under the lock, below.
+  if (absent(UNDO_FILE_NAME) && absent(UNDO_EARLIER_NAME)) {
     fprintf(stderr, MSG_NO_UNDO_FILE, direction, UNDO_FILE_NAME);
     return 1;
   }
@@ -149,6 +156,12 @@ int run_kinundo(int argc, const char* const* argv) {
   how.no_memory = print_no_memory_to_check;
   ScopedFile file(open_database(INDIV_NAME, how));
   if (!file) return 1;
+  // A run that was stopped is completed first: then KINUNDO.DAT records the
+  // run whose IDs the file holds, or part of them.
+  if (!recover_interrupted_run(file.get(), RECOVERY_BY_KINUNDO,
+                               print_undo_no_memory)) {
+    return 1;
+  }
   UndoFile undo;
   UndoReadResult read = read_undo_file(&undo, stderr);
   if (read != UNDO_READ) {
@@ -179,8 +192,15 @@ int run_kinundo(int argc, const char* const* argv) {
   if (!hold_signals_for_store(stderr)) return 1;
   IdWriteReport report;
   SystemResult written = write_id_changes(file.get(), to_write, &report);
+  // Each message is written before the hold ends, which may end the
+  // process.
   if (written.failed()) {
     report_id_write_failure(written, report, nullptr, stderr);
+    release_stop_signals();
+    return 1;
+  }
+  if (!to_write.empty() && written_file_replaced(file.get())) {
+    print_replaced_while_written(stderr);
     release_stop_signals();
     return 1;
   }

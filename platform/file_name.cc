@@ -10,6 +10,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include "platform/file_sync.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,10 +63,29 @@ SystemResult create_new_file(const char* name, ScopedFile* file) {
   FILE* stream = fd < 0 ? nullptr : _fdopen(fd, "wb");
   if (stream == nullptr) {
     int error = errno != 0 ? errno : EIO;
-    if (fd >= 0) _close(fd);
+    if (fd >= 0) {
+      _close(fd);
+      _unlink(name);
+    }
     return system_failure(STEP_OPEN, error);
   }
   file->reset(stream);
+  return system_ok();
+}
+
+SystemResult look_at_name(const char* name, NameKind* kind) {
+  DWORD attributes = GetFileAttributesA(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+      *kind = ENTRY_ABSENT;
+      return system_ok();
+    }
+    return system_failure(STEP_SIZE, windows_error_number(code));
+  }
+  const DWORD not_a_file = FILE_ATTRIBUTE_DIRECTORY |
+                           FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  *kind = (attributes & not_a_file) != 0 ? ENTRY_OTHER : ENTRY_REGULAR;
   return system_ok();
 }
 
@@ -169,13 +191,30 @@ SystemResult create_new_file(const char* name, ScopedFile* file) {
   errno = 0;
   ScopedDescriptor fd(
       open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0666));
-  FILE* stream = fd.get() < 0 ? nullptr : fdopen(fd.get(), "wb");
+  if (fd.get() < 0) return system_failure(STEP_OPEN, errno != 0 ? errno : EIO);
+  FILE* stream = fdopen(fd.get(), "wb");
   if (stream == nullptr) {
-    return system_failure(STEP_OPEN, errno != 0 ? errno : EIO);
+    int error = errno != 0 ? errno : EIO;
+    // Made by this call, with O_EXCL: the name is ours to take back.
+    unlink(name);
+    return system_failure(STEP_OPEN, error);
   }
   fd.release();
   file->reset(stream);
   return system_ok();
+}
+
+SystemResult look_at_name(const char* name, NameKind* kind) {
+  struct stat st;
+  if (lstat(name, &st) == 0) {
+    *kind = S_ISREG(st.st_mode) ? ENTRY_REGULAR : ENTRY_OTHER;
+    return system_ok();
+  }
+  if (errno == ENOENT) {
+    *kind = ENTRY_ABSENT;
+    return system_ok();
+  }
+  return system_failure(STEP_SIZE, errno);
 }
 
 #endif

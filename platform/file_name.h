@@ -35,7 +35,21 @@ SystemResult open_regular_file(const std::string& path, const char* mode,
 // Creates the file `name` afresh into *file, for writing in binary mode,
 // after removing whatever stood under that name; the creation fails rather
 // than follow a link or open a file that appeared meanwhile (STEP_OPEN).
+// A file made but not opened as a stream is removed again: a failure leaves
+// no name behind.
 SystemResult create_new_file(const char* name, ScopedFile* file);
+
+// What stands under a name of the current directory, the name itself
+// looked at: a symbolic link is ENTRY_OTHER wherever it leads.
+enum NameKind : unsigned char {
+  ENTRY_ABSENT,   // nothing
+  ENTRY_REGULAR,  // a regular file
+  ENTRY_OTHER,    // a directory, a link, a pipe, a socket, a device
+};
+
+// Puts into *kind what stands under `name`. Fails with STEP_SIZE when that
+// cannot be learnt.
+SystemResult look_at_name(const char* name, NameKind* kind);
 
 }  // namespace kin
 

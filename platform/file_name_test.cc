@@ -1,12 +1,16 @@
 #include "platform/file_name.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/scratch_dir.h"
+#include "tests/test_files.h"
 
 namespace kin {
 namespace {
@@ -57,6 +61,50 @@ TEST(DatabaseFileName, ExactNameFirstThenTheOnlyCaseInsensitiveMatch) {
       EXPECT_EQ(matches, "");
     }
     ASSERT_EQ(chdir(cwd), 0);
+  }
+}
+
+// The name itself is looked at: a link is no regular file, wherever it
+// leads, and neither is anything but a file.
+TEST(LookAtName, TellsAFileFromEverythingElse) {
+  InScratchDir dir;
+  write_bytes("FILE", "bytes");
+  std::error_code error;
+  ASSERT_TRUE(std::filesystem::create_directory("DIR", error));
+  struct Case {
+    const char* name;
+    bool (*make)();  // null: as made above, or nothing
+    NameKind kind;
+  } cases[] = {
+      {"FILE", nullptr, ENTRY_REGULAR},
+      {"NONE", nullptr, ENTRY_ABSENT},
+      {"DIR", nullptr, ENTRY_OTHER},
+      {"LINK",
+       [] {
+         std::error_code e;
+         std::filesystem::create_symlink("FILE", "LINK", e);
+         return !e;
+       },
+       ENTRY_OTHER},
+      {"DANGLING",
+       [] {
+         std::error_code e;
+         std::filesystem::create_symlink("NONE", "DANGLING", e);
+         return !e;
+       },
+       ENTRY_OTHER},
+#ifndef _WIN32
+      {"FIFO", [] { return mkfifo("FIFO", 0600) == 0; }, ENTRY_OTHER},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Links and FIFOs only where the system has them.
+    if (c.make != nullptr && !c.make()) continue;
+    NameKind kind = ENTRY_ABSENT;
+    SystemResult looked = look_at_name(c.name, &kind);
+    EXPECT_FALSE(looked.failed());
+    EXPECT_EQ(kind, c.kind);
   }
 }
 

@@ -89,6 +89,17 @@ SystemResult remove_file(const char* name) {
   return system_ok();
 }
 
+SystemResult create_empty_file(const char* name) {
+  HANDLE handle = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return system_failure(STEP_OPEN, windows_error_number(GetLastError()));
+  }
+  // Nothing was written: a failed close loses nothing.
+  CloseHandle(handle);
+  return system_ok();
+}
+
 #else
 
 namespace {
@@ -137,6 +148,15 @@ SystemResult link_file(const char* existing, const char* name) {
 SystemResult remove_file(const char* name) {
   if (unlink(name) == 0) return system_ok();
   return system_failure(STEP_REMOVE, errno);
+}
+
+SystemResult create_empty_file(const char* name) {
+  // O_EXCL fails on any name that exists, a link included.
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (fd < 0) return system_failure(STEP_OPEN, errno);
+  // Nothing was written: a failed close loses nothing.
+  close(fd);
+  return system_ok();
 }
 
 #endif

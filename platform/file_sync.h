@@ -37,6 +37,11 @@ SystemResult link_file(const char* existing, const char* name);
 // such name.
 SystemResult remove_file(const char* name);
 
+// Creates the empty file `name`, whose name alone says something, where
+// nothing stands under the name, not even a link. Fails with STEP_OPEN;
+// EEXIST when something stands there already.
+SystemResult create_empty_file(const char* name);
+
 // The error number that stands for a Windows error code in this system's
 // messages. Defined on Windows only, for the platform files there.
 int windows_error_number(unsigned long code);

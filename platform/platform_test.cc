@@ -55,6 +55,17 @@ TEST(FileSyncTest, ReplaceFileReplaces) {
   EXPECT_EQ(read_bytes("OLD"), "new");
 }
 
+TEST(FileSyncTest, CreateEmptyFileMakesOnlyWhereNothingStands) {
+  InScratchDir dir;
+  EXPECT_FALSE(create_empty_file("MARK").failed());
+  EXPECT_EQ(read_bytes("MARK"), "");
+  write_bytes("TAKEN", "kept");
+  SystemResult again = create_empty_file("TAKEN");
+  EXPECT_EQ(again.step, STEP_OPEN);
+  EXPECT_EQ(again.error, EEXIST);
+  EXPECT_EQ(read_bytes("TAKEN"), "kept");
+}
+
 // A second name keeps a file when the first is replaced; the name must be
 // free. Removing a name that is not there says so.
 TEST(FileSyncTest, LinkKeepsTheFileAndRemoveTakesTheName) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "familydb/layout.h"
+#include "familydb/undo_file.h"
 #include "tests/family_gen.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
@@ -222,7 +223,7 @@ TEST(OutOfMemory, EveryToolSaysSoAndWritesNothing) {
 }
 
 // 65,536 arguments, one more than 16 bits count: the undo file records
-// them all, and kinundo reads it.
+// them all, and kinundo reads it and names the run in one line.
 TEST(ManyArguments, TheUndoFileRecordsThemAll) {
   if (const char* why = kintest::huge_command_lines_unavailable()) {
     GTEST_SKIP() << why;
@@ -236,8 +237,15 @@ TEST(ManyArguments, TheUndoFileRecordsThemAll) {
   RunResult u = kintest::run_tool(kinundo(), {}, dir.path());
   EXPECT_EQ(u.status, 0) << u.err;
   std::string command = "kinmark";
-  for (const std::string& a : args) command += " " + a;
-  EXPECT_EQ(u.out.substr(0, 6 + command.size() + 2), "Undid " + command + ": ");
+  for (int i = 0; i < 15; ++i) command += " +d";
+  EXPECT_EQ(u.out, "Undid " + command +
+                       " ... (65521 more switches): restored the IDs of 32 "
+                       "individuals.\n");
+  kin::UndoFile recorded;
+  ASSERT_EQ(kin::read_undo_file(&recorded, stderr, kin::print_undo_no_memory,
+                                dir.file("KINUNDO.DAT").c_str()),
+            kin::UNDO_READ);
+  EXPECT_EQ(recorded.run_arguments, args);
   EXPECT_EQ(kintest::indiv_difference(kintest::indiv_file(db), dir.indiv()),
             "");
 }

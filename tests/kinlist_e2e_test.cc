@@ -18,6 +18,7 @@
 #include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_file_for_testing.h"
 #include "tests/expected_output.h"
 #include "tests/family_gen.h"
 #include "tests/gedcom_export.h"

@@ -69,13 +69,33 @@ RunResult run_with_fault(const std::string& strace, const char* tool,
   return r;
 }
 
-std::vector<std::string> traced_calls(
-    const std::string& strace, const char* tool, const std::string& dir,
-    const std::vector<std::string>& tool_args) {
+RunResult run_with_faults(const std::string& strace, const char* tool,
+                          const std::vector<std::string>& injects,
+                          const std::string& dir,
+                          const std::vector<std::string>& tool_args,
+                          const RunSetup& setup) {
+  std::vector<std::string> args = traced_environment();
+  args.insert(args.end(), {"-qqq", "-o", "/dev/null"});
+  for (const std::string& inject : injects) {
+    args.insert(args.end(), {"-e", "inject=" + inject});
+  }
+  args.push_back(tool);
+  args.insert(args.end(), tool_args.begin(), tool_args.end());
+  return run_tool(strace, args, dir, setup);
+}
+
+std::vector<std::string> traced_calls(const std::string& strace,
+                                      const char* tool, const std::string& dir,
+                                      const std::vector<std::string>& tool_args,
+                                      const std::vector<std::string>& injects) {
   // Beside the directory, so that the tool does not see it.
   const std::string trace = dir + ".trace";
   std::vector<std::string> args = traced_environment();
-  args.insert(args.end(), {"-qqq", "-o", trace, tool});
+  args.insert(args.end(), {"-qqq", "-o", trace});
+  for (const std::string& inject : injects) {
+    args.insert(args.end(), {"-e", "inject=" + inject});
+  }
+  args.push_back(tool);
   args.insert(args.end(), tool_args.begin(), tool_args.end());
   run_tool(strace, args, dir);
   std::vector<std::string> calls;

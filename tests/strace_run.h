@@ -35,12 +35,22 @@ RunResult run_with_fault(const std::string& strace, const char* tool,
                          const std::vector<std::string>& args,
                          const RunSetup& setup);
 
+// The same with several faults, each an inject= expression on the calls
+// of every file, counted as a trace of the whole run lists them.
+RunResult run_with_faults(const std::string& strace, const char* tool,
+                          const std::vector<std::string>& injects,
+                          const std::string& dir,
+                          const std::vector<std::string>& args,
+                          const RunSetup& setup);
+
 // The system calls of one run of `tool` with `args` in `dir`, in the order
 // it made them, one line each as strace shows them ("name(arguments) =
-// result"); or none when the trace failed.
-std::vector<std::string> traced_calls(const std::string& strace,
-                                      const char* tool, const std::string& dir,
-                                      const std::vector<std::string>& args);
+// result"); or none when the trace failed. `injects` are faults made in
+// the run traced, as for run_with_faults.
+std::vector<std::string> traced_calls(
+    const std::string& strace, const char* tool, const std::string& dir,
+    const std::vector<std::string>& args,
+    const std::vector<std::string>& injects = {});
 
 // The name of the call on a line of traced_calls.
 std::string call_name(const std::string& line);

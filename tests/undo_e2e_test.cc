@@ -17,6 +17,7 @@
 
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_file_for_testing.h"
 #include "tests/expected_output.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
@@ -447,9 +448,10 @@ TEST(UndoTest, KinundoNeedsNoWriteRightInTheDirectory) {
             "");
 }
 
-// A name left under the undo file's temporary name, a link to the database
-// or a second name of it, is replaced, never written through: the run ends
-// as it would without it.
+// A second name of the database left under the undo file's temporary name
+// is replaced, never written through: the run ends as it would without it.
+// A symbolic link there is no file of the tools, and stops the run before
+// anything is written.
 TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
   const Database db = hand_typed();
   ScratchDir ref;
@@ -471,7 +473,17 @@ TEST(UndoTest, ALinkUnderTheTemporaryNameIsNotWrittenThrough) {
     }
     if (ec) continue;  // not on this file system; nothing to show
     RunResult r = run(kintest::kinmark_binary(), dir);
-    if (hard && !kintest::open_files_may_lose_a_name()) {
+    if (!hard) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err,
+                "\"KINUNDO.TMP\" is not a regular file; nothing was written!");
+      EXPECT_TRUE(dir.indiv() == kintest::indiv_file(db));
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{
+                                   "INDIV2.DAT", "KINUNDO.TMP", "MARR2.DAT"}));
+      continue;
+    }
+    if (!kintest::open_files_may_lose_a_name()) {
       // Windows keeps the second name of the open database: the undo file
       // cannot be made afresh, and the run stops before any ID is written.
       EXPECT_EQ(r.status, 1);
@@ -606,15 +618,21 @@ TEST_F(UndoFaultTest, KilledRunIsUndoneExactly) {
                     with_first_changes(original, result, k - 1), dir.indiv()),
                 "");
 
-      // Only the fields that the run wrote are written back; a run killed
-      // at its first write wrote none.
+      // Only the fields that the run wrote are written back. A run killed
+      // at its first write wrote none: the empty KINUNDO.OLD it left says
+      // that it had no undo file before it, and so there is none now.
       const std::string command =
           tool == kintest::kinmark_binary() ? "kinmark" : "kinclear";
       RunResult u = kinundo(dir);
-      EXPECT_EQ(u.status, 0) << u.err;
-      EXPECT_EQ(u.out,
-                k == 1 ? nothing_to_undo(command) : undid(command, k - 1));
+      EXPECT_EQ(u.status, k == 1 ? 1 : 0) << u.err;
+      EXPECT_EQ(u.out, k == 1 ? "" : undid(command, k - 1));
+      EXPECT_EQ(u.err,
+                k == 1 ? "Nothing to undo: there is no KINUNDO.DAT." : "");
       EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
+      EXPECT_EQ(dir.entries(),
+                k == 1 ? (std::vector<std::string>{"INDIV2.DAT", "MARR2.DAT"})
+                       : (std::vector<std::string>{"INDIV2.DAT", "KINUNDO.DAT",
+                                                   "MARR2.DAT"}));
 
       // Redo killed half-way, then finished by a second run.
       if (k != n / 2) continue;
