@@ -34,9 +34,10 @@ TableLayout check_layout() {
 }
 
 // A CSV row per finding, in the table writer's form.
-void write_finding_row(const TableLayout& layout, const Finding& finding,
-                       const FindingContext& context, TableRow* row,
-                       FILE* out) {
+SystemResult write_finding_row(const TableLayout& layout,
+                               const Finding& finding,
+                               const FindingContext& context, TableRow* row,
+                               FILE* out) {
   FindingFields f = finding_fields(finding, context);
   row->cells[CHECK_FILE] = std::move(f.file);
   row->cells[CHECK_RECORD] = std::move(f.record);
@@ -45,23 +46,27 @@ void write_finding_row(const TableLayout& layout, const Finding& finding,
   row->cells[CHECK_KIND] = std::move(f.kind);
   row->cells[CHECK_FAULT] = std::move(f.fault);
   row->cells[CHECK_OTHER_RECORD] = std::move(f.other_record);
-  write_csv_row(layout, *row, out);
+  return write_csv_row(layout, *row, out);
 }
 
 }  // namespace
 
-bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary) {
+bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary,
+                 SystemResult* written) {
+  *written = system_ok();
   CheckedDatabase database;
   if (!load_checked_files(&database)) return false;
   if (options.csv) {
     const TableLayout layout = check_layout();
     TableRow row;
     row.cells.resize(layout.columns.size());
-    write_csv_header(layout, out);
+    *written = write_csv_header(layout, out);
     if (!check_database(
             database,
             [&](const Finding& finding, const FindingContext& context) {
-              write_finding_row(layout, finding, context, &row, out);
+              const SystemResult line =
+                  write_finding_row(layout, finding, context, &row, out);
+              if (!written->failed()) *written = line;
             },
             summary)) {
       return false;

@@ -11,16 +11,20 @@
 
 #include "familydb/check.h"
 #include "kinlist/options.h"
+#include "platform/system_result.h"
 
 namespace kin {
 
 // Checks the database in the current directory and lists what it finds on
 // `out`: a line per finding and then the summary line, or with options.csv
 // a CSV row per finding under the header line
-// file,record,field,value,kind,fault,other_record; *summary counts them.
-// Returns false after loading's message where a file cannot be read at
-// all, or after the memory message.
-bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary);
+// file,record,field,value,kind,fault,other_record; *summary counts them,
+// and *written is the failure of the first CSV line that was not written
+// (the lines go through the stream, which keeps theirs). Returns false
+// after loading's message where a file cannot be read at all, or after the
+// memory message.
+bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary,
+                 SystemResult* written);
 
 }  // namespace kin
 

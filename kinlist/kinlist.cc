@@ -19,18 +19,39 @@ namespace {
 
 const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
 
+// A line that the console did not take is as lost as one the stream did
+// not. What the stream still holds goes out first, so that the message
+// comes after the listing, as after a failure that the close finds.
+int report_unwritten(const SystemResult& written) {
+  int ignored = 0;
+  finish_standard_output(&ignored);
+  fprintf(stderr, MSG_LISTING_UNWRITTEN, written.error);
+  return 1;
+}
+
+// The faults of the database, and whether kinmark can run on it. The check
+// reads the files however damaged, and loads nothing that the listings
+// load.
+int run_check(const ListOptions& options) {
+  CheckSummary summary;
+  SystemResult written = system_ok();
+  if (!print_check(options, stdout, &summary, &written)) return 1;
+  if (written.failed()) return report_unwritten(written);
+  // The status says whether kinmark can run, so that a script may ask; the
+  // list must be whole either way, and only a run of status 0 has its
+  // output finished after it returns.
+  if (summary.stopping == 0) return 0;
+  finish_listing();
+  return 1;
+}
+
 // The view that the options choose: --preview over every other, then
 // --tree, then --changes, then the listing with its columns.
-void print_view(const ListOptions& options, const ListingRun& listing) {
-  if (options.preview) {
-    print_preview(options, listing, stdout);
-  } else if (options.tree) {
-    print_tree(listing.kinship, listing.reached.data(), listing.fields, stdout);
-  } else if (options.changes) {
-    print_changes(options, listing, stdout);
-  } else {
-    print_listing(options, listing, stdout);
-  }
+SystemResult print_view(const ListOptions& options, const ListingRun& listing) {
+  if (options.preview) return print_preview(options, listing, stdout);
+  if (options.tree) return print_tree(options, listing, stdout);
+  if (options.changes) return print_changes(options, listing, stdout);
+  return print_listing(options, listing, stdout);
 }
 
 int run_kinlist(int argc, const char* const* argv) {
@@ -59,17 +80,11 @@ int run_kinlist(int argc, const char* const* argv) {
       return 1;
     }
   }
-  // The check reads the files however damaged, and loads nothing that the
-  // listings load. Its status says whether kinmark can run, so that a
-  // script may ask.
-  if (options.check) {
-    CheckSummary summary;
-    if (!print_check(options, stdout, &summary)) return 1;
-    return summary.stopping == 0 ? 0 : 1;
-  }
+  if (options.check) return run_check(options);
   ListingRun listing;
   if (!load_listing_run(options, &listing)) return 1;
-  print_view(options, listing);
+  const SystemResult written = print_view(options, listing);
+  if (written.failed()) return report_unwritten(written);
   return 0;
 }
 

@@ -34,6 +34,11 @@ const char KINLIST_USAGE_TEXT[] =
     "       --changes    = List what the last writing run changed\n"
     "       --relation   = Name what each individual is to the base\n"
     "       --tree       = Draw the numbered family as a tree\n"
+    "       --names FILE = Show each one's name from FILE, the family's "
+    "GEDCOM\n"
+    "                      export, beside the RIN\n"
+    "       --charset NAME = Read FILE in this character set, whatever it "
+    "says\n"
     "       --check      = List every fault of the database at once\n"
     "       --preview SWITCH... = List what kinmark with these switches "
     "would\n"
@@ -45,6 +50,8 @@ const char KINLIST_USAGE_TEXT[] =
     "base)\n"
     "          kinlist --tree                 (the numbered family as a "
     "tree)\n"
+    "          kinlist --names FAMILY.GED --relation  (who is who, by "
+    "name)\n"
     "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
     "change)\n"
     "kinlist never writes a file.\n"
@@ -104,10 +111,17 @@ bool is_list_option(const char* arg) {
 
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options) {
+  bool charset = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (Flag flag = option_flag(arg)) {
       options->*flag = true;
+    } else if (std::strcmp(arg, "--names") == 0 && i + 1 < argc) {
+      options->names = true;
+      options->names_file = argv[++i];
+    } else if (std::strcmp(arg, "--charset") == 0 && i + 1 < argc) {
+      charset = true;
+      options->charset = argv[++i];
     } else if (std::strcmp(arg, "--order=id") == 0) {
       options->order_by_id = true;
       options->order_given = true;
@@ -115,18 +129,22 @@ bool parse_list_options(int argc, const char* const* argv,
       options->order_by_id = false;
       options->order_given = true;
     } else if (std::strcmp(arg, "--preview") == 0) {
-      return take_preview_switches(i + 1, argc, argv, options);
+      return take_preview_switches(i + 1, argc, argv, options) &&
+             (options->names || !charset);
     } else {
       return false;
     }
   }
-  return true;
+  // A character set of no file would be a setting that does nothing.
+  return options->names || !charset;
 }
 
 bool options_go_together(const ListOptions& o) {
   if (!o.check) return true;
+  // The names beside the findings are not there yet: refused rather than
+  // left out unsaid.
   if (!o.explain && !o.order_given && !o.changes && !o.relation && !o.tree &&
-      !o.preview) {
+      !o.preview && !o.names) {
     return true;
   }
   fputs(MSG_CHECK_ALONE, stderr);

@@ -1,16 +1,32 @@
 #include "kinlist/table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/output_mode.h"
+
 namespace kin {
 namespace {
 
-void write_line(const std::string& line, FILE* out) {
-  fwrite(line.data(), 1, line.size(), out);
+// Writes `line`, and keeps the first failure in *first. A table goes on
+// after a line that failed, as a stream goes on after a failed write, so
+// that what can still be written is, and the failure is told after it.
+void write_line(const std::string& line, FILE* out, SystemResult* first) {
+  const SystemResult written = write_text(out, line.data(), line.size());
+  if (!first->failed()) *first = written;
+}
+
+// Whether `c` is a combining mark of the blocks that the names' character
+// sets give: those of Unicode's combining diacritical marks, their
+// extension and supplement, those for symbols, and the half marks.
+bool combining(uint32_t c) {
+  return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F);
 }
 
 // Whether a CSV field must be quoted: it holds a comma, a quote or a line
@@ -44,15 +60,17 @@ void append_csv_field(const std::string& text, std::string* line) {
   *line += '"';
 }
 
-void write_csv(const TableLayout& layout, size_t count, const RowSource& source,
-               FILE* out) {
-  write_csv_header(layout, out);
+SystemResult write_csv(const TableLayout& layout, size_t count,
+                       const RowSource& source, FILE* out) {
+  SystemResult written = write_csv_header(layout, out);
   TableRow row;
   for (size_t i = 0; i < count; ++i) {
     row.cells.assign(layout.columns.size(), std::string());
     source(i, &row);
-    write_csv_row(layout, row, out);
+    const SystemResult line = write_csv_row(layout, row, out);
+    if (!written.failed()) written = line;
   }
+  return written;
 }
 
 // The width of each column of the aligned form, by the column's place in
@@ -79,7 +97,7 @@ std::vector<size_t> aligned_widths(const TableLayout& layout, size_t count,
     source(i, &row);
     for (size_t c : layout.aligned) {
       if (layout.columns[c].fit) {
-        widths[c] = std::max(widths[c], row.cells[c].size());
+        widths[c] = std::max(widths[c], display_width(row.cells[c]));
       }
     }
   }
@@ -106,7 +124,8 @@ void aligned_line(const TableLayout& layout, const std::vector<size_t>& widths,
     if (column.omit_empty && cell.empty()) continue;
     if (!first) *line += "  ";
     first = false;
-    size_t pad = cell.size() < widths[c] ? widths[c] - cell.size() : 0;
+    const size_t width = display_width(cell);
+    size_t pad = width < widths[c] ? widths[c] - width : 0;
     if (column.right) line->append(pad, ' ');
     *line += cell;
     if (!column.right && place + 1 < last) line->append(pad, ' ');
@@ -115,15 +134,16 @@ void aligned_line(const TableLayout& layout, const std::vector<size_t>& widths,
   *line += '\n';
 }
 
-void write_aligned(const TableLayout& layout, size_t count,
-                   const RowSource& source, FILE* out) {
+SystemResult write_aligned(const TableLayout& layout, size_t count,
+                           const RowSource& source, FILE* out) {
   const std::vector<size_t> widths = aligned_widths(layout, count, source);
   std::string line;
+  SystemResult written = system_ok();
   if (layout.titles) {
     std::vector<std::string> titles;
     for (const Column& column : layout.columns) titles.push_back(column.title);
     aligned_line(layout, widths, titles, "", &line);
-    write_line(line, out);
+    write_line(line, out, &written);
   }
   TableRow row;
   for (size_t i = 0; i < count; ++i) {
@@ -131,32 +151,49 @@ void write_aligned(const TableLayout& layout, size_t count,
     row.mark = "";
     source(i, &row);
     aligned_line(layout, widths, row.cells, row.mark, &line);
-    write_line(line, out);
+    write_line(line, out, &written);
   }
+  return written;
 }
 
 }  // namespace
 
-void write_table(const TableLayout& layout, TableForm form, size_t count,
-                 const RowSource& source, FILE* out) {
-  if (form == TABLE_CSV) {
-    write_csv(layout, count, source, out);
-  } else {
-    write_aligned(layout, count, source, out);
-  }
+SystemResult write_table(const TableLayout& layout, TableForm form,
+                         size_t count, const RowSource& source, FILE* out) {
+  if (form == TABLE_CSV) return write_csv(layout, count, source, out);
+  return write_aligned(layout, count, source, out);
 }
 
-void write_csv_header(const TableLayout& layout, FILE* out) {
-  std::string line;
-  for (size_t c : layout.csv) {
-    if (!line.empty()) line += ',';
-    line += layout.columns[c].csv_name;
+size_t display_width(const std::string& text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) length = text.size() - i;
+    uint32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    }
+    if (!combining(c)) ++width;
+    i += length;
+  }
+  return width;
+}
+
+SystemResult write_csv_header(const TableLayout& layout, FILE* out) {
+  std::string line = layout.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  for (size_t place = 0; place < layout.csv.size(); ++place) {
+    if (place > 0) line += ',';
+    line += layout.columns[layout.csv[place]].csv_name;
   }
   line += "\r\n";
-  write_line(line, out);
+  SystemResult written = system_ok();
+  write_line(line, out, &written);
+  return written;
 }
 
-void write_csv_row(const TableLayout& layout, const TableRow& row, FILE* out) {
+SystemResult write_csv_row(const TableLayout& layout, const TableRow& row,
+                           FILE* out) {
   std::string line;
   line.reserve(256);
   for (size_t place = 0; place < layout.csv.size(); ++place) {
@@ -164,7 +201,9 @@ void write_csv_row(const TableLayout& layout, const TableRow& row, FILE* out) {
     append_csv_field(row.cells[layout.csv[place]], &line);
   }
   line += "\r\n";
-  write_line(line, out);
+  SystemResult written = system_ok();
+  write_line(line, out, &written);
+  return written;
 }
 
 }  // namespace kin

@@ -474,6 +474,8 @@ TEST(KinlistCheck, OptionsThatGoTogether) {
       {{"--tree", "--check"}, 1, "", alone},
       {{"--check", "--preview"}, 1, "", alone},
       {{"--check", "--preview", "-a"}, 1, "", alone},
+      // The names are not shown beside the findings: refused, not left out.
+      {{"--names", "FAMILY.GED", "--check"}, 1, "", alone},
       {{"--check", "--help"}, 0, usage + "\n", ""},
       {{"--check", "--tree", "--version"}, 0, "kinlist 1.1.0\n", ""},
       {{"--check", "-x"}, 1, "", usage},
