@@ -193,6 +193,24 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndRedoTheResult) {
   }
 }
 
+// The hand-typed family numbered by kinmark in `dir`: INDIV2.DAT before
+// and after the run, the run's undo file, and the ID fields it changed.
+struct NumberedFamily {
+  std::string original;
+  std::string result;
+  std::string undo;
+  unsigned changed;
+};
+NumberedFamily number_hand_typed(const ScratchDir& dir) {
+  const Database db = hand_typed();
+  dir.write_database(db);
+  RunResult r = run(kintest::kinmark_binary(), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string original = kintest::indiv_file(db);
+  return {original, dir.indiv(), kintest::read_file(dir.file("KINUNDO.DAT")),
+          changed_fields(original, dir.indiv())};
+}
+
 // IDs typed since the run, in the genealogy application say, stay under
 // --keep-edited, each named on its line, and every other field the run
 // wrote goes back, a torn one included. Running it again writes nothing and
@@ -200,14 +218,8 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndRedoTheResult) {
 // are the user's; --redo --keep-edited is the same the other way. Plain
 // kinundo refuses and says how to go on.
 TEST(UndoTest, KeepEditedPutsBackTheOthersAndKeepsTheEdits) {
-  const Database db = hand_typed();
-  const std::string original = kintest::indiv_file(db);
   ScratchDir dir;
-  dir.write_database(db);
-  ASSERT_EQ(run(kintest::kinmark_binary(), dir).status, 0);
-  const std::string result = dir.indiv();
-  const std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
-  const unsigned n = changed_fields(original, result);
+  const auto [original, result, undo, n] = number_hand_typed(dir);
   // The run's ID of RIN 8, up to its zero byte.
   const std::string run_id_8 = id_field(result, 8).c_str();
   ASSERT_LE(run_id_8.size(), kin::ID_LENGTH - 2);
@@ -288,7 +300,9 @@ TEST(UndoTest, KeepEditedPutsBackTheOthersAndKeepsTheEdits) {
     EXPECT_EQ(r.out, step.out);
     EXPECT_EQ(r.err, step.err);
     EXPECT_EQ(kintest::indiv_difference(*step.indiv, dir.indiv()), "");
-    EXPECT_EQ(kintest::marr_difference(kintest::marr_file(db), dir.marr()), "");
+    EXPECT_EQ(
+        kintest::marr_difference(kintest::marr_file(hand_typed()), dir.marr()),
+        "");
     EXPECT_EQ(kintest::bytes_difference(
                   undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
               "");
@@ -298,8 +312,7 @@ TEST(UndoTest, KeepEditedPutsBackTheOthersAndKeepsTheEdits) {
 
   // With no ID edited, it is kinundo, word for word.
   ScratchDir plain;
-  plain.write_database(db);
-  ASSERT_EQ(run(kintest::kinmark_binary(), plain).status, 0);
+  number_hand_typed(plain);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--keep-edited"},
         std::vector<std::string>{"--keep-edited"},
@@ -953,14 +966,8 @@ TEST_F(UndoFaultTest, FailedSyncOfKinundoKeepsTheUndoFile) {
 // cannot be put back, or a kill, is finished by running the same command
 // again. The edited ID is never written.
 TEST_F(UndoFaultTest, KeepEditedThatFailsIsPutBackOrFinishedByRunningAgain) {
-  const Database db = hand_typed();
-  const std::string original = kintest::indiv_file(db);
   ScratchDir ref;
-  ref.write_database(db);
-  ASSERT_EQ(run(kintest::kinmark_binary(), ref).status, 0);
-  const std::string result = ref.indiv();
-  const std::string undo = kintest::read_file(ref.file("KINUNDO.DAT"));
-  const unsigned n = changed_fields(original, result);
+  const auto [original, result, undo, n] = number_hand_typed(ref);
   // RIN 1, the first field kinundo would write, is typed since the run.
   ASSERT_NE(id_field(original, 1), id_field(result, 1));
   const std::string edited = with_id_field(result, 1, "MINE");
@@ -982,7 +989,7 @@ TEST_F(UndoFaultTest, KeepEditedThatFailsIsPutBackOrFinishedByRunningAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inject);
     ScratchDir dir;
-    dir.write_database(db);
+    dir.write_database(hand_typed());
     kintest::write_file(dir.file("INDIV2.DAT"), edited);
     kintest::write_file(dir.file("KINUNDO.DAT"), undo);
     RunResult r =
