@@ -44,6 +44,9 @@ struct ListingRun {
   std::vector<IdField> fields;  // by RIN: INDIV2.DAT's ID fields as loaded
   UndoReadResult undo_state = UNDO_MISSING;
   UndoFile undo;  // its entries are kept for --changes only
+  // The undo file is KINUNDO.OLD: the run after it was stopped before it
+  // wrote, and the recovery puts it back as KINUNDO.DAT.
+  bool undo_is_earlier = false;
 
   // The run that made the IDs the view reads, and how they read.
   RunSource source = RUN_INFERRED;
@@ -82,8 +85,9 @@ struct ListingRun {
 // Loads, under a shared lock on INDIV2.DAT, what the view that `options`
 // choose reads: INDIV2.DAT; MARR2.DAT, with kinmark's messages and its link
 // check, for --relation, --tree and --preview, and for --changes of a
-// kinmark run but with --csv; KINUNDO.DAT for --explain, --order=id,
-// --changes, --relation and --tree. Then decides the run and
+// kinmark run but with --csv; for --explain, --order=id, --changes,
+// --relation and --tree, the undo file that the recovery of a stopped run
+// would leave as KINUNDO.DAT (undo_journal.h). Then decides the run and
 // computes its numbering where the family is loaded. Returns false after
 // the message, with nothing listed.
 bool load_listing_run(const ListOptions& options, ListingRun* listing);
