@@ -39,6 +39,11 @@
 // every view, and the size of the tree on the deep line and on the ladder
 // (--ladder), whose trees are as deep as the file allows. Each program's
 // output is measured in the round that warms up, into a file.
+//
+// Where a database has its GEDCOM export (DB/FAMILY.GED), the views run
+// with --names FAMILY.GED as well; their targets are a time per individual
+// that does not grow from the first SCALING_DB to the last, and a peak
+// under 32 MB.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +82,9 @@ const double RELATION_TARGET = 2.0;
 // kinlist's peak in every view, and the output of --tree on the line and on
 // the ladder.
 const double KINLIST_MEMORY_TARGET_MB = 16.0;
+// kinlist --names in every view, which holds the GEDCOM file's records
+// beside the family.
+const double NAMES_MEMORY_TARGET_MB = 32.0;
 const double TREE_OUTPUT_TARGET_MB = 20.0;
 // The check, whatever it finds.
 const double CHECK_MEMORY_TARGET_MB = 16.0;
@@ -87,6 +95,9 @@ const char MISSING[] = "<missing>";
 struct Program {
   std::string name;
   std::vector<std::string> argv;  // argv[0] is the path
+  // Standard error holds what the program prints beside its output (the
+  // lines of --names beside CSV), not a message; else it must stay empty.
+  bool writes_stderr = false;
 };
 
 struct Measure {
@@ -104,7 +115,8 @@ struct Database {
   unsigned individuals = 0;
   std::vector<std::string> kinmark_args;
   std::vector<Measure> measures;  // one per program
-  std::string undo;  // the KINUNDO.DAT that kinmark left in round 0
+  std::string undo;     // the KINUNDO.DAT that kinmark left in round 0
+  bool gedcom = false;  // DB/FAMILY.GED is there, and copied into work/
 };
 
 // Rewrites the file in place rather than unlinking it, so that every run
@@ -160,7 +172,8 @@ bool run_once(const Program& program, const std::string& dir,
   int status = -1;
   if (sscanf(result.c_str(), "%lld %lld %lld %ld %d", &wall_ns, &user_us,
              &sys_us, peak_kb, &status) != 5 ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !err.empty()) {
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      (!err.empty() && !program.writes_stderr)) {
     fprintf(stderr, "bench_driver: %s in %s failed (status %d): %s\n",
             program.name.c_str(), dir.c_str(), status, err.c_str());
     return false;
@@ -197,6 +210,10 @@ bool load_database(const std::string& dir, Database* db) {
     at = end;
   }
   mkdir((dir + "/work").c_str(), 0755);
+  // Only read, so copied once.
+  const std::string gedcom = kintest::read_file(dir + "/FAMILY.GED");
+  db->gedcom = gedcom != MISSING;
+  if (db->gedcom) kintest::write_file(dir + "/work/FAMILY.GED", gedcom);
   return true;
 }
 
@@ -215,28 +232,58 @@ enum {
 };
 
 // kinlist's views; a --preview takes kinmark's switches of the database
-// after its own.
+// after its own. Those with `names` run only where the database has its
+// FAMILY.GED.
 const struct {
   const char* name;
   std::vector<const char*> args;
   bool preview;
+  bool names;
 } kKinlistViews[] = {
-    {"kinlist", {}, false},
-    {"kinlist --explain", {"--explain"}, false},
-    {"kinlist --order=id", {"--order=id"}, false},
-    {"kinlist --csv --explain", {"--csv", "--explain"}, false},
-    {"kinlist --relation", {"--relation"}, false},
+    {"kinlist", {}, false, false},
+    {"kinlist --explain", {"--explain"}, false, false},
+    {"kinlist --order=id", {"--order=id"}, false, false},
+    {"kinlist --csv --explain", {"--csv", "--explain"}, false, false},
+    {"kinlist --relation", {"--relation"}, false, false},
     {"kinlist --relation --explain --order=id",
      {"--relation", "--explain", "--order=id"},
+     false,
      false},
-    {"kinlist --tree", {"--tree"}, false},
-    {"kinlist --changes", {"--changes"}, false},
+    {"kinlist --tree", {"--tree"}, false, false},
+    {"kinlist --changes", {"--changes"}, false, false},
     {"kinlist --changes --relation --explain --order=id",
      {"--changes", "--relation", "--explain", "--order=id"},
+     false,
      false},
-    {"kinlist --preview", {"--preview"}, true},
+    {"kinlist --preview", {"--preview"}, true, false},
     {"kinlist --relation --explain --order=id --preview",
      {"--relation", "--explain", "--order=id", "--preview"},
+     true,
+     false},
+    {"kinlist --names", {"--names", "FAMILY.GED"}, false, true},
+    {"kinlist --names --explain --order=id",
+     {"--names", "FAMILY.GED", "--explain", "--order=id"},
+     false,
+     true},
+    {"kinlist --names --relation",
+     {"--names", "FAMILY.GED", "--relation"},
+     false,
+     true},
+    {"kinlist --names --csv --relation",
+     {"--names", "FAMILY.GED", "--csv", "--relation"},
+     false,
+     true},
+    {"kinlist --names --tree",
+     {"--names", "FAMILY.GED", "--tree"},
+     false,
+     true},
+    {"kinlist --names --changes --relation",
+     {"--names", "FAMILY.GED", "--changes", "--relation"},
+     false,
+     true},
+    {"kinlist --names --relation --preview",
+     {"--names", "FAMILY.GED", "--relation", "--preview"},
+     true,
      true},
 };
 const size_t KINLIST_VIEWS = sizeof kKinlistViews / sizeof kKinlistViews[0];
@@ -244,6 +291,7 @@ const size_t KINLIST_VIEWS = sizeof kKinlistViews / sizeof kKinlistViews[0];
 const int KINLIST_EXPLAIN = KINLIST_FIRST + 1;
 const int KINLIST_RELATION = KINLIST_FIRST + 4;
 const int KINLIST_TREE = KINLIST_FIRST + 6;
+const size_t KINLIST_NAMES_FIRST = KINLIST_FIRST + 11;
 
 bool measure_database(const std::vector<Program>& programs, int runs,
                       Database* db) {
@@ -252,6 +300,7 @@ bool measure_database(const std::vector<Program>& programs, int runs,
   // Round 0 warms the page cache and the binaries, and is not counted.
   for (int round = 0; round <= runs; ++round) {
     for (size_t p = 0; p < programs.size(); ++p) {
+      if (programs[p].argv.empty()) continue;  // not for this database
       // The re-run of kinmark, and kinclear on a numbered database, start
       // from what kinmark left in round 0, which comes before them in every
       // round.
@@ -311,6 +360,10 @@ void print_database(const std::vector<Program>& programs, const Database& db,
   double floor = median(db.measures[0].wall_ms);
   for (size_t p = 0; p < programs.size(); ++p) {
     const Measure& m = db.measures[p];
+    if (m.wall_ms.empty()) {
+      printf("%-50s %10s\n", programs[p].name.c_str(), "(not run)");
+      continue;
+    }
     double med = median(m.wall_ms);
     printf("%-50s %10.2f %10.2f %10.2f %9.2f %9.2f %12.3f %14lld\n",
            programs[p].name.c_str(), med,
@@ -346,7 +399,7 @@ void print_target(const char* what, const Database& db, int program,
 void print_kinlist_peak(const std::vector<Program>& programs,
                         const Database& db) {
   size_t top = KINLIST_FIRST;
-  for (size_t p = KINLIST_FIRST; p < programs.size(); ++p) {
+  for (size_t p = KINLIST_FIRST; p < KINLIST_NAMES_FIRST; ++p) {
     if (db.measures[p].peak_kb > db.measures[top].peak_kb) top = p;
   }
   double mb = db.measures[top].peak_kb / 1024.0;
@@ -368,6 +421,44 @@ void print_tree_target(const Database& db) {
       db.name.c_str(), m.out_bytes, out_mb, TREE_OUTPUT_TARGET_MB,
       verdict(out_mb < TREE_OUTPUT_TARGET_MB), mb, KINLIST_MEMORY_TARGET_MB,
       verdict(mb < KINLIST_MEMORY_TARGET_MB));
+}
+
+// kinlist --names in each view: its time per individual on the smallest and
+// the largest of the families, and its peak on each database that has its
+// export, against their targets.
+void print_names_targets(const std::vector<Program>& programs,
+                         const std::vector<Database>& scaling,
+                         const std::vector<const Database*>& others) {
+  const Database& small = scaling.front();
+  const Database& large = scaling.back();
+  if (!small.gedcom || !large.gedcom) return;
+  printf(
+      "\n== kinlist --names: time per individual from %u to %u (target at "
+      "most %.1fx), peak MB (target under %.0f MB)\n",
+      small.individuals, large.individuals, SCALING_TARGET,
+      NAMES_MEMORY_TARGET_MB);
+  printf("%-40s %9s %9s %7s %-7s", "view", "us small", "us large", "ratio", "");
+  for (const Database* db : others) printf(" %-12.12s", db->name.c_str());
+  printf(" %-12.12s\n", large.name.c_str());
+  for (size_t p = KINLIST_NAMES_FIRST; p < programs.size(); ++p) {
+    const double per_small =
+        median(small.measures[p].wall_ms) * 1e3 / small.individuals;
+    const double per_large =
+        median(large.measures[p].wall_ms) * 1e3 / large.individuals;
+    const double ratio = per_large / per_small;
+    printf("%-40s %9.3f %9.3f %6.2fx %-7s", programs[p].name.c_str(), per_small,
+           per_large, ratio, verdict(ratio <= SCALING_TARGET));
+    for (const Database* db : others) {
+      if (!db->gedcom) {
+        printf(" %-12s", "-");
+        continue;
+      }
+      const double mb = db->measures[p].peak_kb / 1024.0;
+      printf(" %5.2f %-6s", mb, verdict(mb < NAMES_MEMORY_TARGET_MB));
+    }
+    const double mb = large.measures[p].peak_kb / 1024.0;
+    printf(" %5.2f %-6s\n", mb, verdict(mb < NAMES_MEMORY_TARGET_MB));
+  }
 }
 
 void print_targets(const std::vector<Program>& programs,
@@ -552,7 +643,16 @@ int driver_main(int argc, char** argv) {
         programs[KINMARK_RERUN].argv.push_back(a);
       }
       for (size_t v = 0; !kinlist.empty() && v < KINLIST_VIEWS; ++v) {
+        if (kKinlistViews[v].names && !db.gedcom) {
+          programs.push_back({kKinlistViews[v].name, {}});
+          continue;
+        }
         Program view{kKinlistViews[v].name, {kinlist}};
+        for (const char* a : kKinlistViews[v].args) {
+          // With CSV the lines of --names go to standard error.
+          view.writes_stderr = view.writes_stderr || (kKinlistViews[v].names &&
+                                                      strcmp(a, "--csv") == 0);
+        }
         for (const char* a : kKinlistViews[v].args) view.argv.push_back(a);
         if (kKinlistViews[v].preview) {
           for (const std::string& a : db.kinmark_args) view.argv.push_back(a);
@@ -587,6 +687,11 @@ int driver_main(int argc, char** argv) {
     if (db.dir == ladder_dir) ladder = &db;
   }
   print_targets(names, scaling, line, shared, ladder);
+  if (!kinlist.empty()) {
+    std::vector<const Database*> others;
+    for (const Database& db : other) others.push_back(&db);
+    print_names_targets(names, scaling, others);
+  }
   if (!check.empty()) {
     std::vector<const Database*> checked;
     for (const Database& db : scaling) checked.push_back(&db);

@@ -13,8 +13,11 @@
 //                                         broken, for the database check
 //
 // Each DIR gets INDIV2.DAT, MARR2.DAT and kinmark.args, the switches that
-// make the numbering start where it has most to do. One line on standard
-// output describes the database.
+// make the numbering start where it has most to do; the family, the line
+// and the ladder also FAMILY.GED, their GEDCOM export, for kinlist --names.
+// (The export of the shared chain would name every marriage in the chain of
+// every individual, the square of the file.) One line on standard output
+// describes the database.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@
 
 #include "familydb/layout.h"
 #include "tests/family_gen.h"
+#include "tests/gedcom_export.h"
 #include "tests/testdb.h"
 
 namespace kin {
@@ -136,6 +140,21 @@ bool write_database(const kintest::Database& db, const std::string& dir,
   return true;
 }
 
+// The export of `db` in UTF-8, every surname with an umlaut, so that the
+// names are decoded and aligned as a real family's are.
+void write_gedcom(const kintest::Database& db, const std::string& dir) {
+  kintest::GedcomExport spec = kintest::export_gedcom(db);
+  for (kintest::ExportPerson& p : spec.people) {
+    p.name = "Given" + p.rin +
+             " /Schr\xC3\xB6"
+             "der/";
+  }
+  std::string text = kintest::gedcom_text(spec);
+  const std::string ascii = "1 CHAR ASCII";
+  text.replace(text.find(ascii), ascii.size(), "1 CHAR UTF-8");
+  kintest::write_file(dir + "/FAMILY.GED", text);
+}
+
 unsigned count_argument(const char* text) {
   unsigned long n = strtoul(text, nullptr, 10);
   return n >= 2 && n <= 65535 ? static_cast<unsigned>(n) : 0;
@@ -148,6 +167,7 @@ int make_db_main(int argc, char** argv) {
         realistic_family(count_argument(argv[2]),
                          strtoull(argv[3], nullptr, 10), &base, &generations);
     if (!write_database(db, argv[4], "-r" + std::to_string(base))) return 1;
+    write_gedcom(db, argv[4]);
     unsigned skip = 0, remarried = 0;
     for (const kintest::Person& p : db.people) skip += p.mark == 'D';
     for (const kintest::Marriage& m : db.marriages) {
@@ -165,13 +185,14 @@ int make_db_main(int argc, char** argv) {
     const char* name;
     kintest::Database (*make)(unsigned count);
     const char* what;
+    bool gedcom;
   } kShapes[] = {
-      {"line", kintest::line_of_descent, "in one line of descent"},
+      {"line", kintest::line_of_descent, "in one line of descent", true},
       {"shared",
        [](unsigned count) { return kintest::shared_chain(count, count); },
-       "in one shared marriage chain and one shared chain of children"},
+       "in one shared marriage chain and one shared chain of children", false},
       {"ladder", kintest::pedigree_ladder,
-       "in a ladder of couples, each the parents of the next"},
+       "in a ladder of couples, each the parents of the next", true},
   };
   for (const auto& shape : kShapes) {
     if (argc != 4 || strcmp(argv[1], shape.name) != 0 ||
@@ -180,6 +201,7 @@ int make_db_main(int argc, char** argv) {
     }
     kintest::Database db = shape.make(count_argument(argv[2]));
     if (!write_database(db, argv[3], "-r1")) return 1;
+    if (shape.gedcom) write_gedcom(db, argv[3]);
     printf("%s: %zu individuals %s; %zu marriages; base RIN 1\n", argv[3],
            db.people.size(), shape.what, db.marriages.size());
     return 0;

@@ -88,6 +88,9 @@ void change_cells(const ListOptions& options, const ListingRun& listing,
                                      leads_elsewhere_note(reading);
   }
   if (options.relation) row->cells[CHANGE_RELATIONSHIP] = reading.term;
+  if (listing.with_names) {
+    row->cells[CHANGE_NAME] = name_column(listing.names, entry.rin);
+  }
 }
 
 TableLayout change_layout(const ListOptions& options, bool holds) {
@@ -105,9 +108,13 @@ TableLayout change_layout(const ListOptions& options, bool holds) {
       // has.
       {"explanation", "explanation", 0, false, false, holds},
       {"relationship", "relationship", 0, true, false, false},
+      {"name", "name", 0, true, false, false},
   };
   layout.csv = {CHANGE_RIN, CHANGE_BEFORE, CHANGE_AFTER};
-  layout.aligned = {CHANGE_RIN, CHANGE_BEFORE, CHANGE_AFTER};
+  layout.aligned = {CHANGE_RIN};
+  if (options.names) layout.aligned.push_back(CHANGE_NAME);
+  layout.aligned.push_back(CHANGE_BEFORE);
+  layout.aligned.push_back(CHANGE_AFTER);
   if (holds) {
     layout.csv.push_back(CHANGE_HOLDS);
     layout.aligned.push_back(CHANGE_HOLDS);
@@ -117,7 +124,9 @@ TableLayout change_layout(const ListOptions& options, bool holds) {
     layout.csv.push_back(CHANGE_RELATIONSHIP);
     layout.aligned.push_back(CHANGE_RELATIONSHIP);
   }
+  if (options.names) layout.csv.push_back(CHANGE_NAME);
   if (options.explain) layout.aligned.push_back(CHANGE_EXPLANATION);
+  layout.byte_order_mark = options.names;
   return layout;
 }
 
@@ -129,8 +138,8 @@ std::string changed_text(const unsigned char* field,
   return std::string(reinterpret_cast<const char*>(field), n);
 }
 
-void print_changes(const ListOptions& options, const ListingRun& listing,
-                   FILE* out) {
+SystemResult print_changes(const ListOptions& options,
+                           const ListingRun& listing, FILE* out) {
   const std::vector<UndoEntry>& entries = listing.undo.entries;
   const TableForm form = options.csv ? TABLE_CSV : TABLE_ALIGNED;
   const std::vector<uint32_t> rows =
@@ -151,6 +160,7 @@ void print_changes(const ListOptions& options, const ListingRun& listing,
         break;
     }
   }
+  print_names_head(options, listing, out);
   if (form == TABLE_ALIGNED && listing.undo_is_earlier) {
     fprintf(out,
             "last writing run: %s, as KINUNDO.OLD records it (the run after "
@@ -165,8 +175,13 @@ void print_changes(const ListOptions& options, const ListingRun& listing,
     change_cells(options, listing, entry, form, row);
     row->cells[CHANGE_HOLDS] = holds_words(state_now(listing.fields, entry));
   };
-  write_table(change_layout(options, true), form, rows.size(), fill, out);
-  if (form == TABLE_CSV) return;
+  const SystemResult written =
+      write_table(change_layout(options, true), form, rows.size(), fill, out);
+  const auto rin_of = [&](size_t i) { return entries[rows[i]].rin; };
+  if (form == TABLE_CSV) {
+    print_names_tail(options, listing, rows.size(), rin_of, out);
+    return written;
+  }
   IdClashes clashes;
   const bool clashes_known = find_id_clashes(listing, &clashes);
   print_id_clashes(listing, clashes, out);
@@ -180,6 +195,8 @@ void print_changes(const ListOptions& options, const ListingRun& listing,
   if (clashes_known) {
     fprintf(out, "IDs held twice after the run: %u\n", clashes.ids);
   }
+  print_names_tail(options, listing, rows.size(), rin_of, out);
+  return written;
 }
 
 }  // namespace kin

@@ -26,12 +26,13 @@ enum ChangeColumn : size_t {
   CHANGE_HOLDS,  // --changes only
   CHANGE_EXPLANATION,
   CHANGE_RELATIONSHIP,
+  CHANGE_NAME,
 };
 
-// The layout of --changes (`holds`) and of --preview: RIN, the ID before
-// and after, what the file holds, then the term and the explanation of the
-// ID after, as the options ask for them. A table without the state column
-// leaves its cell empty; CSV leaves it out.
+// The layout of --changes (`holds`) and of --preview: RIN, the name, the ID
+// before and after, what the file holds, then the term and the explanation
+// of the ID after, as the options ask for them; CSV has the name last. A
+// table without the state column leaves its cell empty; CSV leaves it out.
 TableLayout change_layout(const ListOptions& options, bool holds);
 
 // The text of a changed field beside the other field of its change. Where
@@ -49,13 +50,14 @@ std::vector<uint32_t> change_rows(const ListOptions& options,
 
 // The cells of a change but its state: the RIN, the IDs before and after
 // (an empty ID as "(empty)" in the aligned form, as an empty field in CSV),
-// and the explanation and the term of the ID after, as far as the options
-// ask for them.
+// and the explanation and the term of the ID after and the name, as far as
+// the options ask for them.
 void change_cells(const ListOptions& options, const ListingRun& listing,
                   const UndoEntry& entry, TableForm form, TableRow* row);
 
-void print_changes(const ListOptions& options, const ListingRun& listing,
-                   FILE* out);
+// Returns the failure of a line of the table that was not written.
+SystemResult print_changes(const ListOptions& options,
+                           const ListingRun& listing, FILE* out);
 
 }  // namespace kin
 

@@ -20,16 +20,11 @@ const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
 
 // The view that the options choose: --preview over every other, then
 // --tree, then --changes, then the listing with its columns.
-void print_view(const ListOptions& options, const ListingRun& listing) {
-  if (options.preview) {
-    print_preview(options, listing, stdout);
-  } else if (options.tree) {
-    print_tree(listing.kinship, listing.reached.data(), listing.fields, stdout);
-  } else if (options.changes) {
-    print_changes(options, listing, stdout);
-  } else {
-    print_listing(options, listing, stdout);
-  }
+SystemResult print_view(const ListOptions& options, const ListingRun& listing) {
+  if (options.preview) return print_preview(options, listing, stdout);
+  if (options.tree) return print_tree(options, listing, stdout);
+  if (options.changes) return print_changes(options, listing, stdout);
+  return print_listing(options, listing, stdout);
 }
 
 int run_kinlist(int argc, const char* const* argv) {
@@ -59,7 +54,16 @@ int run_kinlist(int argc, const char* const* argv) {
   }
   ListingRun listing;
   if (!load_listing_run(options, &listing)) return 1;
-  print_view(options, listing);
+  // A line that the console did not take is as lost as one the stream did
+  // not. What the stream still holds goes out first, so that the message
+  // comes after the listing, as after a failure that the close finds.
+  const SystemResult written = print_view(options, listing);
+  if (written.failed()) {
+    int ignored = 0;
+    finish_standard_output(&ignored);
+    fprintf(stderr, MSG_LISTING_UNWRITTEN, written.error);
+    return 1;
+  }
   return 0;
 }
 

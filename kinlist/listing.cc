@@ -20,6 +20,7 @@ enum ListingColumn : size_t {
   COLUMN_SHARED,
   COLUMN_EXPLANATION,
   COLUMN_RELATIONSHIP,
+  COLUMN_NAME,
 };
 
 TableLayout listing_layout(const ListOptions& options) {
@@ -30,16 +31,21 @@ TableLayout listing_layout(const ListOptions& options) {
       {"shared", "", 0, false, false, false},
       {"explanation", "", 0, false, false, false},
       {"relationship", "", 0, true, false, false},
+      {"name", "", 0, true, false, false},
   };
   // The column "shared" is CSV's; the aligned form marks a shared ID after
   // its line instead.
   layout.csv = {COLUMN_RIN, COLUMN_ID, COLUMN_SHARED, COLUMN_EXPLANATION};
-  layout.aligned = {COLUMN_RIN, COLUMN_ID};
+  layout.aligned = {COLUMN_RIN};
+  if (options.names) layout.aligned.push_back(COLUMN_NAME);
+  layout.aligned.push_back(COLUMN_ID);
   if (options.relation) {
     layout.csv.push_back(COLUMN_RELATIONSHIP);
     layout.aligned.push_back(COLUMN_RELATIONSHIP);
   }
+  if (options.names) layout.csv.push_back(COLUMN_NAME);
   if (options.explain) layout.aligned.push_back(COLUMN_EXPLANATION);
+  layout.byte_order_mark = options.names;
   return layout;
 }
 
@@ -85,8 +91,8 @@ unsigned mark_shared(const std::vector<IdField>& fields,
 
 }  // namespace
 
-void print_listing(const ListOptions& options, const ListingRun& listing,
-                   FILE* out) {
+SystemResult print_listing(const ListOptions& options,
+                           const ListingRun& listing, FILE* out) {
   const std::vector<IdField>& fields = listing.fields;
   std::vector<uint16_t> rows;
   for (unsigned r = 1; r < fields.size(); ++r) {
@@ -100,6 +106,7 @@ void print_listing(const ListOptions& options, const ListingRun& listing,
         [&fields](uint16_t rin) { return field_text(fields[rin].data()); },
         &rows);
   }
+  print_names_head(options, listing, out);
   if (options.explain && !options.csv) {
     fprintf(out, "%s\n", listing.scheme_line.c_str());
   }
@@ -110,6 +117,8 @@ void print_listing(const ListOptions& options, const ListingRun& listing,
     row->cells[COLUMN_ID] = printable_id(id);
     row->cells[COLUMN_SHARED] = shared[rin] ? "yes" : "no";
     row->mark = shared[rin] ? "  (shared)" : "";
+    if (listing.with_names)
+      row->cells[COLUMN_NAME] = name_column(listing.names, rin);
     if (!options.explain && !options.relation) return;
     const IdReading reading = listing_reading(listing, rin, id);
     if (options.explain && !row->measuring) {
@@ -119,13 +128,18 @@ void print_listing(const ListOptions& options, const ListingRun& listing,
     }
     if (options.relation) row->cells[COLUMN_RELATIONSHIP] = reading.term;
   };
-  write_table(listing_layout(options), options.csv ? TABLE_CSV : TABLE_ALIGNED,
-              rows.size(), fill, out);
+  const SystemResult written = write_table(
+      listing_layout(options), options.csv ? TABLE_CSV : TABLE_ALIGNED,
+      rows.size(), fill, out);
   if (!options.csv) {
     fprintf(out, "individuals: %u, IDs: %u, shared IDs: %u\n",
             static_cast<unsigned>(fields.size() - 1),
             static_cast<unsigned>(rows.size()), shared_ids);
   }
+  print_names_tail(
+      options, listing, rows.size(), [&rows](size_t i) { return rows[i]; },
+      out);
+  return written;
 }
 
 }  // namespace kin

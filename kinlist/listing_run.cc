@@ -44,9 +44,10 @@ bool reads_terms(const ListOptions& options) {
 
 // The IDs held twice after a kinmark run are those of individuals it did
 // not reach, which only its numbering, computed again, tells; CSV leaves
-// them out.
+// them out. The names are given only where the file's links are the
+// database's.
 bool needs_family(const ListOptions& options, const ListingRun& listing) {
-  return reads_terms(options) ||
+  return reads_terms(options) || options.names ||
          (reading_of(options) == READ_LAST_RUN && !options.csv &&
           listing.undo_state == UNDO_READ &&
           listing.undo.run_tool == TOOL_KINMARK);
@@ -328,6 +329,13 @@ void compute_numbering(ChainTables* chains, ListingRun* listing) {
                           Reach{0, 0, REACHED_NOT});
   listing->kinship.options = run;
   listing->kinship.scheme = listing->scheme;
+  if (listing->with_names) {
+    std::vector<Sex>& sexes = listing->kinship.file_sexes;
+    sexes.assign(tables.individual_count + 1u, SEX_UNKNOWN);
+    for (unsigned r = 1; r <= tables.individual_count; ++r) {
+      sexes[r] = file_sex(listing->names, r);
+    }
+  }
   if (listing->source == RUN_CLEARING ||
       !base_in_tables(run, tables, nullptr)) {
     return;
@@ -369,8 +377,8 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
   }
   listing->family = needs_family(options, *listing);
   listing->terms = reads_terms(options);
-  ChainTables chains;
-  if (!load_files(held.get(), listing->family, &listing->tables, &chains)) {
+  if (!load_files(held.get(), listing->family, &listing->tables,
+                  &listing->chains)) {
     return false;
   }
   // Only read: a failed close loses nothing.
@@ -382,7 +390,14 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
       !base_in_tables(listing->run, listing->tables)) {
     return false;
   }
-  if (listing->family) compute_numbering(&chains, listing);
+  if (options.names) {
+    if (!load_names(options.names_file, options.charset, listing->tables,
+                    &listing->names)) {
+      return false;
+    }
+    listing->with_names = true;
+  }
+  if (listing->family) compute_numbering(&listing->chains, listing);
   return true;
 }
 
@@ -394,6 +409,17 @@ IdReading listing_reading(const ListingRun& listing, unsigned rin,
                           const std::string& id) {
   if (!listing.terms) return IdReading();
   return read_id(listing.kinship, listing.tables, rin, id);
+}
+
+FILE* names_stream(const ListOptions& options, FILE* out) {
+  return options.csv ? stderr : out;
+}
+
+void print_names_head(const ListOptions& options, const ListingRun& listing,
+                      FILE* out) {
+  if (listing.with_names) {
+    print_names_source(listing.names, names_stream(options, out));
+  }
 }
 
 }  // namespace kin

@@ -15,8 +15,10 @@
 #include "familydb/familydb.h"
 #include "familydb/undo_file.h"
 #include "kinlist/explain.h"
+#include "kinlist/names.h"
 #include "kinlist/options.h"
 #include "kinlist/relation.h"
+#include "numbering/chain_tables.h"
 #include "numbering/numbering.h"
 #include "numbering/switches.h"
 
@@ -67,6 +69,7 @@ struct ListingRun {
   // kinship.computed is false where the base is not in the tables, or where
   // the run gave no IDs.
   bool family = false;
+  ChainTables chains;  // with the family: the tree orders children by them
   std::vector<Reach> reached;
   Kinship kinship;
   // The view reads the IDs in the family: the terms, and where a path
@@ -80,16 +83,22 @@ struct ListingRun {
   // the former.
   unsigned kept_ids = 0;
   unsigned not_reached_past_kept = 0;
+
+  // With --names: each RIN's name, matched to the tables; the family is
+  // loaded with them, since the matching reads the marriages.
+  bool with_names = false;
+  NameTable names;
 };
 
 // Loads, under a shared lock on INDIV2.DAT, what the view that `options`
 // choose reads: INDIV2.DAT; MARR2.DAT, with kinmark's messages and its link
-// check, for --relation, --tree and --preview, and for --changes of a
-// kinmark run but with --csv; for --explain, --order=id, --changes,
+// check, for --relation, --tree, --preview and --names, and for --changes
+// of a kinmark run but with --csv; for --explain, --order=id, --changes,
 // --relation and --tree, the undo file that the recovery of a stopped run
-// would leave as KINUNDO.DAT (undo_journal.h). Then decides the run and
-// computes its numbering where the family is loaded. Returns false after
-// the message, with nothing listed.
+// would leave as KINUNDO.DAT (undo_journal.h). Then, the lock let go,
+// decides the run, reads the names of --names, and computes the run's
+// numbering where the family is loaded. Returns false after the message,
+// with nothing listed.
 bool load_listing_run(const ListOptions& options, ListingRun* listing);
 
 // The recorded run's command line, each argument escaped like an ID.
@@ -99,6 +108,28 @@ std::string recorded_command_line(const UndoFile& undo);
 // the family is not loaded, the term is empty and nothing leads elsewhere.
 IdReading listing_reading(const ListingRun& listing, unsigned rin,
                           const std::string& id);
+
+// Where the lines about the names go: `out`, but standard error with --csv,
+// so that the CSV is all that standard output holds.
+FILE* names_stream(const ListOptions& options, FILE* out);
+
+// With --names, the line that says where the names come from; nothing
+// without.
+void print_names_head(const ListOptions& options, const ListingRun& listing,
+                      FILE* out);
+
+// With --names, the line that counts the names of the RINs a view listed,
+// `rin_of(0)` to `rin_of(count - 1)`; nothing without.
+template <typename RinOf>
+void print_names_tail(const ListOptions& options, const ListingRun& listing,
+                      size_t count, RinOf rin_of, FILE* out) {
+  if (!listing.with_names) return;
+  NameCounts counts;
+  for (size_t i = 0; i < count; ++i) {
+    count_name(listing.names, rin_of(i), &counts);
+  }
+  print_names_summary(listing.names, counts, names_stream(options, out));
+}
 
 }  // namespace kin
 

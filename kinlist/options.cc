@@ -32,6 +32,11 @@ const char KINLIST_USAGE_TEXT[] =
     "       --changes    = List what the last writing run changed\n"
     "       --relation   = Name what each individual is to the base\n"
     "       --tree       = Draw the numbered family as a tree\n"
+    "       --names FILE = Show each one's name from FILE, the family's "
+    "GEDCOM\n"
+    "                      export, beside the RIN\n"
+    "       --charset NAME = Read FILE in this character set, whatever it "
+    "says\n"
     "       --preview SWITCH... = List what kinmark with these switches "
     "would\n"
     "                      change, writing nothing; takes the rest of the "
@@ -42,6 +47,8 @@ const char KINLIST_USAGE_TEXT[] =
     "base)\n"
     "          kinlist --tree                 (the numbered family as a "
     "tree)\n"
+    "          kinlist --names FAMILY.GED --relation  (who is who, by "
+    "name)\n"
     "          kinlist --preview -m5 -a       (what kinmark -m5 -a would "
     "change)\n"
     "kinlist never writes a file.\n"
@@ -100,21 +107,30 @@ bool is_list_option(const char* arg) {
 
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options) {
+  bool charset = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (Flag flag = option_flag(arg)) {
       options->*flag = true;
+    } else if (std::strcmp(arg, "--names") == 0 && i + 1 < argc) {
+      options->names = true;
+      options->names_file = argv[++i];
+    } else if (std::strcmp(arg, "--charset") == 0 && i + 1 < argc) {
+      charset = true;
+      options->charset = argv[++i];
     } else if (std::strcmp(arg, "--order=id") == 0) {
       options->order_by_id = true;
     } else if (std::strcmp(arg, "--order=rin") == 0) {
       options->order_by_id = false;
     } else if (std::strcmp(arg, "--preview") == 0) {
-      return take_preview_switches(i + 1, argc, argv, options);
+      return take_preview_switches(i + 1, argc, argv, options) &&
+             (options->names || !charset);
     } else {
       return false;
     }
   }
-  return true;
+  // A character set of no file would be a setting that does nothing.
+  return options->names || !charset;
 }
 
 void print_refusal(const ListOptions& options) {

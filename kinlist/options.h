@@ -30,12 +30,19 @@ struct ListOptions {
   // may be empty itself.
   bool switch_refused = false;
   std::string refused_switch;
+  // --names FILE: each individual's name beside the RIN, from the family's
+  // GEDCOM export; --charset NAME reads it in that set, whatever its header
+  // names (empty: the header's).
+  bool names = false;
+  std::string names_file;
+  std::string charset;
 };
 
 // Reads the arguments after the program's name. Returns false at the first
-// one that is not an option of kinlist, or is one in a malformed form, or at
-// a switch after --preview that kinmark refuses (then named in
-// refused_switch); prints nothing.
+// one that is not an option of kinlist, or is one in a malformed form or
+// without its value, or at a switch after --preview that kinmark refuses
+// (then named in refused_switch), or for --charset without --names; prints
+// nothing.
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options);
 

@@ -41,12 +41,9 @@ std::string switches_text(const std::vector<std::string>& switches) {
 
 }  // namespace
 
-void print_preview(const ListOptions& options, const ListingRun& listing,
-                   FILE* out) {
-  if (options.tree) {
-    print_tree(listing.kinship, listing.reached.data(), listing.fields, out);
-    return;
-  }
+SystemResult print_preview(const ListOptions& options,
+                           const ListingRun& listing, FILE* out) {
+  if (options.tree) return print_tree(options, listing, out);
   const std::vector<UndoEntry> changes = previewed_changes(listing);
   const TableForm form = options.csv ? TABLE_CSV : TABLE_ALIGNED;
   const std::vector<uint32_t> rows =
@@ -55,6 +52,7 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
   for (const UndoEntry& change : changes) {
     if (change.old_id[0] != 0) ++replaced;
   }
+  print_names_head(options, listing, out);
   if (form == TABLE_ALIGNED) {
     fprintf(out, "preview of kinmark%s: nothing is written\n",
             switches_text(options.preview_switches).c_str());
@@ -67,8 +65,13 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
       row->cells[CHANGE_RELATIONSHIP] = "-";
     }
   };
-  write_table(change_layout(options, false), form, rows.size(), fill, out);
-  if (form == TABLE_CSV) return;
+  const SystemResult written =
+      write_table(change_layout(options, false), form, rows.size(), fill, out);
+  const auto rin_of = [&](size_t i) { return changes[rows[i]].rin; };
+  if (form == TABLE_CSV) {
+    print_names_tail(options, listing, rows.size(), rin_of, out);
+    return written;
+  }
   IdClashes clashes;
   find_id_clashes(listing, &clashes);
   print_id_clashes(listing, clashes, out);
@@ -82,9 +85,12 @@ void print_preview(const ListOptions& options, const ListingRun& listing,
             listing.kept_ids, listing.not_reached_past_kept);
   }
   fprintf(out, "IDs that would be held twice after the run: %u\n", clashes.ids);
+  // The advice stays the last line.
+  print_names_tail(options, listing, rows.size(), rin_of, out);
   if (clashes.ids > 0) {
     fputs("kinclear first clears the IDs of an earlier numbering\n", out);
   }
+  return written;
 }
 
 }  // namespace kin

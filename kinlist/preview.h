@@ -12,9 +12,11 @@
 
 namespace kin {
 
+// Returns the failure of a line of the table or the tree that was not
+// written.
 // REQUIRES: `listing` was loaded for options.preview.
-void print_preview(const ListOptions& options, const ListingRun& listing,
-                   FILE* out);
+SystemResult print_preview(const ListOptions& options,
+                           const ListingRun& listing, FILE* out);
 
 }  // namespace kin
 

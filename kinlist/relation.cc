@@ -101,8 +101,14 @@ std::string blood_term(unsigned up, unsigned down, bool half, Sex sex) {
          removed_words(further - nearer);
 }
 
-Sex married_sex(const FamilyTables& tables, uint16_t rin) {
-  if (tables.individuals[rin].first_marriage == 0) return SEX_UNKNOWN;
+// The sex that a marriage of the database shows, else the one that the
+// family's GEDCOM file gives where its record agrees with the database.
+Sex known_sex(const Kinship& kinship, const FamilyTables& tables,
+              uint16_t rin) {
+  if (tables.individuals[rin].first_marriage == 0) {
+    return rin < kinship.file_sexes.size() ? kinship.file_sexes[rin]
+                                           : SEX_UNKNOWN;
+  }
   return marriage_side(tables, rin) == HUSBAND_SIDE ? SEX_MALE : SEX_FEMALE;
 }
 
@@ -128,7 +134,7 @@ KinState start_state(const Kinship& kinship, const FamilyTables& tables,
   if (s.up > 0 || s.partner >= 0) {
     s.sex = (number & 1) != 0 ? SEX_FEMALE : SEX_MALE;
   } else {
-    s.sex = married_sex(tables, rin);
+    s.sex = known_sex(kinship, tables, rin);
   }
   return s;
 }
@@ -198,7 +204,7 @@ std::string bare_term(const KinState& state,
 KinState spouse_step(const Kinship& kinship, const FamilyTables& tables,
                      const KinState& prev, uint32_t prev_index, uint16_t rin,
                      uint16_t marriage) {
-  Sex sex = married_sex(tables, rin);
+  Sex sex = known_sex(kinship, tables, rin);
   KinState s;
   if (prev.blood && prev.down == 0) {
     if (prev.up == 0 && kinship.options.base_is_couple &&
@@ -243,7 +249,7 @@ KinState child_step(const Kinship& kinship, const FamilyTables& tables,
     return child_step(kinship, tables, pool[prev.spouse_of_index], pool, rin,
                       marriage);
   }
-  Sex sex = married_sex(tables, rin);
+  Sex sex = known_sex(kinship, tables, rin);
   if (prev.blood) {
     KinState s = prev;
     s.rin = rin;

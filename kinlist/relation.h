@@ -97,6 +97,9 @@ struct Kinship {
   // By RIN: the ID computed, as the store would write it; zero bytes for
   // an individual the numbering did not reach.
   std::vector<IdField> computed_ids;
+  // By RIN, where given: the sex that the family's GEDCOM file gives, for
+  // the individuals that no marriage of the database shows a sex of.
+  std::vector<Sex> file_sexes;
 };
 
 // The ID computed for `rin`, "" where none was.

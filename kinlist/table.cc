@@ -1,27 +1,44 @@
 #include "kinlist/table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/output_mode.h"
+
 namespace kin {
 namespace {
 
-void write_line(const std::string& line, FILE* out) {
-  fwrite(line.data(), 1, line.size(), out);
+// Writes `line`, and keeps the first failure in *first. A table goes on
+// after a line that failed, as a stream goes on after a failed write, so
+// that what can still be written is, and the failure is told after it.
+void write_line(const std::string& line, FILE* out, SystemResult* first) {
+  const SystemResult written = write_text(out, line.data(), line.size());
+  if (!first->failed()) *first = written;
 }
 
-void write_csv(const TableLayout& layout, size_t count, const RowSource& source,
-               FILE* out) {
-  std::string line;
-  for (size_t c : layout.csv) {
-    if (!line.empty()) line += ',';
-    line += layout.columns[c].csv_name;
+// Whether `c` is a combining mark of the blocks that the names' character
+// sets give: those of Unicode's combining diacritical marks, their
+// extension and supplement, those for symbols, and the half marks.
+bool combining(uint32_t c) {
+  return (c >= 0x300 && c <= 0x36F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+SystemResult write_csv(const TableLayout& layout, size_t count,
+                       const RowSource& source, FILE* out) {
+  std::string line = layout.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  for (size_t place = 0; place < layout.csv.size(); ++place) {
+    if (place > 0) line += ',';
+    line += layout.columns[layout.csv[place]].csv_name;
   }
   line += "\r\n";
-  write_line(line, out);
+  SystemResult written = system_ok();
+  write_line(line, out, &written);
   TableRow row;
   for (size_t i = 0; i < count; ++i) {
     row.cells.assign(layout.columns.size(), std::string());
@@ -32,8 +49,9 @@ void write_csv(const TableLayout& layout, size_t count, const RowSource& source,
       line += csv_field(row.cells[layout.csv[place]]);
     }
     line += "\r\n";
-    write_line(line, out);
+    write_line(line, out, &written);
   }
+  return written;
 }
 
 // The width of each column of the aligned form, by the column's place in
@@ -60,7 +78,7 @@ std::vector<size_t> aligned_widths(const TableLayout& layout, size_t count,
     source(i, &row);
     for (size_t c : layout.aligned) {
       if (layout.columns[c].fit) {
-        widths[c] = std::max(widths[c], row.cells[c].size());
+        widths[c] = std::max(widths[c], display_width(row.cells[c]));
       }
     }
   }
@@ -87,7 +105,8 @@ void aligned_line(const TableLayout& layout, const std::vector<size_t>& widths,
     if (column.omit_empty && cell.empty()) continue;
     if (!first) *line += "  ";
     first = false;
-    size_t pad = cell.size() < widths[c] ? widths[c] - cell.size() : 0;
+    const size_t width = display_width(cell);
+    size_t pad = width < widths[c] ? widths[c] - width : 0;
     if (column.right) line->append(pad, ' ');
     *line += cell;
     if (!column.right && place + 1 < last) line->append(pad, ' ');
@@ -96,15 +115,16 @@ void aligned_line(const TableLayout& layout, const std::vector<size_t>& widths,
   *line += '\n';
 }
 
-void write_aligned(const TableLayout& layout, size_t count,
-                   const RowSource& source, FILE* out) {
+SystemResult write_aligned(const TableLayout& layout, size_t count,
+                           const RowSource& source, FILE* out) {
   const std::vector<size_t> widths = aligned_widths(layout, count, source);
   std::string line;
+  SystemResult written = system_ok();
   if (layout.titles) {
     std::vector<std::string> titles;
     for (const Column& column : layout.columns) titles.push_back(column.title);
     aligned_line(layout, widths, titles, "", &line);
-    write_line(line, out);
+    write_line(line, out, &written);
   }
   TableRow row;
   for (size_t i = 0; i < count; ++i) {
@@ -112,19 +132,33 @@ void write_aligned(const TableLayout& layout, size_t count,
     row.mark = "";
     source(i, &row);
     aligned_line(layout, widths, row.cells, row.mark, &line);
-    write_line(line, out);
+    write_line(line, out, &written);
   }
+  return written;
 }
 
 }  // namespace
 
-void write_table(const TableLayout& layout, TableForm form, size_t count,
-                 const RowSource& source, FILE* out) {
-  if (form == TABLE_CSV) {
-    write_csv(layout, count, source, out);
-  } else {
-    write_aligned(layout, count, source, out);
+SystemResult write_table(const TableLayout& layout, TableForm form,
+                         size_t count, const RowSource& source, FILE* out) {
+  if (form == TABLE_CSV) return write_csv(layout, count, source, out);
+  return write_aligned(layout, count, source, out);
+}
+
+size_t display_width(const std::string& text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) length = text.size() - i;
+    uint32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (size_t k = 1; k < length; ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    }
+    if (!combining(c)) ++width;
+    i += length;
   }
+  return width;
 }
 
 std::string csv_field(const std::string& text) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_result.h"
+
 namespace kin {
 
 struct Column {
@@ -38,6 +40,9 @@ struct TableLayout {
   std::vector<size_t> csv;
   std::vector<size_t> aligned;
   bool titles = false;  // the aligned form starts with a header line
+  // CSV begins with UTF-8's byte-order mark, by which spreadsheet programs
+  // on Windows know that its names are UTF-8 and not their code page.
+  bool byte_order_mark = false;
 };
 
 // One row: a cell per column of the layout, by its place in `columns`.
@@ -57,11 +62,18 @@ enum TableForm { TABLE_ALIGNED, TABLE_CSV };
 // kept in memory meanwhile.
 using RowSource = std::function<void(size_t index, TableRow* row)>;
 
-// Writes the header line and rows 0 to count - 1 on `out`. CSV ends every
-// line in CR LF, on every platform: `out` must pass bytes unchanged
-// (set_binary_output); the aligned form ends them in a line break.
-void write_table(const TableLayout& layout, TableForm form, size_t count,
-                 const RowSource& source, FILE* out);
+// Writes the header line and rows 0 to count - 1 on `out`, each line as
+// text that may hold names (write_text); returns the failure of the first
+// line that was not written, after the rest. CSV ends every line in CR LF, on
+// every platform: `out` must pass bytes unchanged (set_binary_output); the
+// aligned form ends them in a line break. Cells are aligned by the
+// characters of their UTF-8, not its bytes.
+SystemResult write_table(const TableLayout& layout, TableForm form,
+                         size_t count, const RowSource& source, FILE* out);
+
+// The columns that `text`, UTF-8, takes on a console: one per character,
+// none for a combining mark, which stands over the character before it.
+size_t display_width(const std::string& text);
 
 // A CSV field as RFC 4180 has it: quoted, with its quotes doubled, where it
 // holds a comma, a quote or a line break.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/file_sync.h"
+#include "platform/output_mode.h"
 #include "platform/positioned_write.h"
 #include "platform/stop_signals.h"
 #include "tests/test_files.h"
@@ -125,6 +126,29 @@ TEST(PositionedWriteTest, WritesAtTheOffsetAndLeavesTheRest) {
             READ_ONLY_WRITE_ERROR);
   fclose(file);
   EXPECT_EQ(read_bytes("F"), "012ab56789");
+}
+
+// Away from a console the text goes through the stream as its bytes, after
+// what the stream held before; a stream that takes none of it says so.
+TEST(WriteTextTest, WritesTheBytesThroughTheStream) {
+  InScratchDir dir;
+  FILE* file = fopen("T", "wb");
+  ASSERT_NE(file, nullptr);
+  fputs("before ", file);
+  const std::string text =
+      "Schr\xC3\xB6"
+      "der\r\nline\n";
+  EXPECT_EQ(error_of(write_text(file, text.data(), text.size())), 0);
+  fclose(file);
+  EXPECT_EQ(read_bytes("T"), "before " + text);
+
+  file = fopen("T", "rb");
+  ASSERT_NE(file, nullptr);
+  SystemResult refused = write_text(file, text.data(), text.size());
+  EXPECT_EQ(refused.step, STEP_WRITE);
+  EXPECT_NE(refused.error, 0);
+  fclose(file);
+  EXPECT_EQ(read_bytes("T"), "before " + text);
 }
 
 #ifdef _WIN32

@@ -82,4 +82,23 @@ size_t finish_utf8(Utf8Decoder* d, wchar_t* out) {
   return 1;
 }
 
+size_t console_units(const char* bytes, size_t size, wchar_t* out) {
+  Utf8Decoder decoder;
+  size_t written = 0;
+  size_t start = 0;
+  // Each piece up to a line break is decoded whole; the break itself is
+  // written here. A byte of one unit at most gives two with its CR, and no
+  // sequence gives more units than it has bytes, so 2 * size is room enough.
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] != '\n') continue;
+    written += decode_utf8(&decoder, bytes + start, i - start, out + written);
+    written += finish_utf8(&decoder, out + written);
+    if (written == 0 || out[written - 1] != L'\r') out[written++] = L'\r';
+    out[written++] = L'\n';
+    start = i + 1;
+  }
+  written += decode_utf8(&decoder, bytes + start, size - start, out + written);
+  return written + finish_utf8(&decoder, out + written);
+}
+
 }  // namespace kin

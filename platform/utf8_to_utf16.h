@@ -1,6 +1,5 @@
-// UTF-8 turned into UTF-16 as it arrives, in pieces of any size: what a
-// console that takes wide characters is given of text that the tools write
-// as UTF-8 bytes.
+// UTF-8 turned into UTF-16: what a console that takes wide characters is
+// given of text that the tools write as UTF-8 bytes.
 
 #ifndef PLATFORM_UTF8_TO_UTF16_H_
 #define PLATFORM_UTF8_TO_UTF16_H_
@@ -35,6 +34,14 @@ size_t decode_utf8(Utf8Decoder* decoder, const char* bytes, size_t size,
 // else nothing (0). `decoder` is then ready for new text.
 // REQUIRES: `out` has room for 1 unit.
 size_t finish_utf8(Utf8Decoder* decoder, wchar_t* out);
+
+// The UTF-16 of a whole text for a console, as decode_utf8 and finish_utf8
+// give it, but with each line break that is not after a carriage return as
+// CR LF, as a text-mode stream writes it; a sequence that a line break
+// breaks off gives its U+FFFD before the line ends. Returns the units
+// written.
+// REQUIRES: `out` has room for 2 * size units.
+size_t console_units(const char* bytes, size_t size, wchar_t* out);
 
 }  // namespace kin
 

@@ -19,13 +19,17 @@ std::vector<unsigned> decoded(const std::string& bytes, size_t split) {
   return std::vector<unsigned>(out.begin(), out.begin() + n);
 }
 
+constexpr unsigned R = 0xFFFD;
+
+// Bytes and the UTF-16 units they are to give.
+struct UnitsCase {
+  const char* what;
+  std::string bytes;
+  std::vector<unsigned> units;
+};
+
 TEST(Utf8ToUtf16Test, DecodesEveryFormAndReplacesWhatIsNoUtf8) {
-  const unsigned R = 0xFFFD;
-  const struct {
-    const char* what;
-    std::string bytes;
-    std::vector<unsigned> units;
-  } cases[] = {
+  const UnitsCase cases[] = {
       {"ASCII, line ends as they are", "ab\r\n", {'a', 'b', '\r', '\n'}},
       {"two bytes", "M\xC3\xBCller", {'M', 0xFC, 'l', 'l', 'e', 'r'}},
       {"three bytes", "\xE2\x82\xAC", {0x20AC}},
@@ -63,6 +67,29 @@ TEST(Utf8ToUtf16Test, AFinishedDecoderStartsAfresh) {
   ASSERT_EQ(decode_utf8(&decoder, "\xBC", 1, out), 1u);
   EXPECT_EQ(static_cast<unsigned>(out[0]), 0xFFFDu);
   EXPECT_EQ(finish_utf8(&decoder, out), 0u);
+}
+
+// What a console is given of a text: each line break as CR LF, unless the
+// text has its CR already, and a sequence that a line break cuts off
+// replaced before the break.
+TEST(Utf8ToUtf16Test, ConsoleUnitsEndEachLineInCrLf) {
+  const UnitsCase cases[] = {
+      {"a line", "\xC3\xBC\n", {0xFC, '\r', '\n'}},
+      {"CSV's own CR LF", "a\r\nb\r\n", {'a', '\r', '\n', 'b', '\r', '\n'}},
+      {"line breaks alone", "\n\n", {'\r', '\n', '\r', '\n'}},
+      {"a sequence cut off by the line break", "\xE2\x82\n", {R, '\r', '\n'}},
+      {"a lone CR stays", "a\rb", {'a', '\r', 'b'}},
+      {"text without a line break", "\xF0\x9D\x84\x9E", {0xD834, 0xDD1E}},
+      {"open at the end", "ok\xC3", {'o', 'k', R}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<wchar_t> out(2 * c.bytes.size() + 1);
+    size_t n = console_units(c.bytes.data(), c.bytes.size(), out.data());
+    ASSERT_LE(n, 2 * c.bytes.size()) << c.what;
+    EXPECT_EQ(std::vector<unsigned>(out.begin(), out.begin() + n), c.units)
+        << c.what;
+  }
 }
 
 }  // namespace

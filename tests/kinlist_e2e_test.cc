@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "familydb/undo_file_for_testing.h"
 #include "tests/expected_output.h"
 #include "tests/family_gen.h"
+#include "tests/gedcom_export.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
@@ -139,6 +141,47 @@ void type_id(const ScratchDir& dir, unsigned rin, const std::string& text) {
   write_file(dir.file("INDIV2.DAT"), indiv);
 }
 
+// The sample's GEDCOM export of examples/, as FAMILY.GED in `dir`.
+void copy_family_ged(const ScratchDir& dir) {
+  write_file(dir.file("FAMILY.GED"),
+             read_file(std::string(EXAMPLES_DIR) + "/FAMILY.GED"));
+}
+
+// A cousin marriage below the base: the base (RIN 1) and his wife (2) have
+// a son (3) and a daughter (4), each married (to 5 and to 6), whose
+// children (7 and 8) marry each other and have a daughter (9), who is
+// unmarried; the base's parents are 10 and 11.
+Database cousin_marriage() {
+  Database db;
+  db.people = {
+      // first_marriage, parents_marriage, next_sibling
+      {2, 1, 0},  //  1 the base
+      {2, 0, 0},  //  2 his wife
+      {3, 2, 4},  //  3 their son, first in the chain
+      {4, 2, 0},  //  4 their daughter
+      {3, 0, 0},  //  5 the son's wife
+      {4, 0, 0},  //  6 the daughter's husband
+      {5, 3, 0},  //  7 the son's son
+      {5, 4, 0},  //  8 the daughter's daughter, married to her cousin
+      {0, 5, 0},  //  9 their daughter
+      {1, 0, 0},  // 10 the base's father
+      {1, 0, 0},  // 11 the base's mother
+  };
+  db.marriages = {
+      // husband, wife, first_child
+      {10, 11, 1}, {1, 2, 3}, {3, 5, 7}, {6, 4, 8}, {7, 8, 9},
+  };
+  return db;
+}
+
+// Its export as FAMILY.GED in `dir`, where RIN 9 has SEX F, which no
+// marriage of the database shows.
+void write_cousins_ged(const ScratchDir& dir) {
+  GedcomExport spec = export_gedcom(cousin_marriage());
+  spec.people[9 - 1].sex = "F";
+  write_file(dir.file("FAMILY.GED"), gedcom_text(spec));
+}
+
 void run_ok(const char* binary, const std::vector<std::string>& args,
             const ScratchDir& dir) {
   RunResult r = run_tool(binary, args, dir.path());
@@ -240,9 +283,39 @@ std::vector<DatabaseState> states() {
                  {{"--relation", "--preview", "-o"}}});
   // Before any run: a preview replaces no ID, and with no ID 1, 2 or 3 the
   // IDs read from RIN 1.
+  // Before any run the tree says that no one holds an ID of the run it
+  // would draw, and counts the two IDs typed by hand.
   all.push_back({"sample",
                  sample_after({}),
-                 {{"--preview"}, {"--explain"}, {"--relation", "--explain"}}});
+                 {{"--preview"},
+                  {"--explain"},
+                  {"--relation", "--explain"},
+                  {"--tree"}}});
+  // The names of FAMILY.GED beside the RINs in every view, after a default
+  // run.
+  const std::string ged = "FAMILY.GED";
+  all.push_back({"sample-kinmark-names",
+                 [](const ScratchDir& dir) {
+                   sample_after({{}})(dir);
+                   copy_family_ged(dir);
+                 },
+                 {{"--names", ged},
+                  {"--names", ged, "--explain", "--order=id"},
+                  {"--names", ged, "--relation"},
+                  {"--names", ged, "--tree"},
+                  {"--names", ged, "--changes", "--relation"},
+                  {"--names", ged, "--preview", "-r25"},
+                  {"--names", ged, "--relation", "--explain", "--preview",
+                   "-m5", "-a"}}});
+  // Cousins married to each other: both lines say so, and their daughter
+  // hangs under her father, as their marriage has no spouse line.
+  all.push_back({"cousins-kinmark",
+                 [](const ScratchDir& dir) {
+                   dir.write_database(cousin_marriage());
+                   write_cousins_ged(dir);
+                   run_ok(kinmark_binary(), {}, dir);
+                 },
+                 {{"--tree"}, {"--names", ged, "--tree"}}});
   // IDs left over or typed by hand on individuals that their paths do not
   // lead to: RIN 33 holds the wife's 1.A, unrelated RIN 34 the father's 2.
   all.push_back({"sample-kinmark-typed",
@@ -793,23 +866,32 @@ TEST(KinlistChanges, AChangeAfterTheEndOfAnIdShows) {
       << r.out;
 }
 
-// The sample after a default kinmark run, as a tree: every individual the
-
 // The sample's tree after a default run (its file is
-// kinlist/sample-kinmark/tree.txt): every individual the run numbered, each
-// line below another holding that line's ID and one character more, and the
-// "." after an ancestor number.
-TEST(KinlistTree, EachLineExtendsTheIdOfTheLineAbove) {
+// kinlist/sample-kinmark/tree.txt): every individual the run numbered, and
+// each line's ID follows from the line above it. An ancestor's number is
+// twice its child's, or one more for the mother; a child under a spouse
+// line holds that ID without its marriage letter and one child symbol
+// more; every other line that ID and one character more, with the "."
+// after an ancestor number. The last line counts the two IDs typed by hand.
+TEST(KinlistTree, EachLineFollowsFromTheLineAbove) {
   ScratchDir dir;
   dir.write_database(sample_family());
   run_ok(kinmark_binary(), {}, dir);
   RunResult r = kinlist(dir, {"--tree"});
   ASSERT_EQ(r.status, 0);
+  const std::string last =
+      "individuals who hold an ID that the run did not give them: 2\n";
+  ASSERT_GE(r.out.size(), last.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+  const std::string tree = r.out.substr(0, r.out.size() - last.size());
+  auto digits = [](const std::string& id) {
+    return id.find_first_not_of("0123456789") == std::string::npos;
+  };
   std::vector<std::string> ids_by_depth;
   size_t lines = 0;
-  for (size_t start = 0; start < r.out.size(); ++lines) {
-    size_t end = r.out.find('\n', start);
-    std::string line = r.out.substr(start, end - start);
+  for (size_t start = 0; start < tree.size(); ++lines) {
+    size_t end = tree.find('\n', start);
+    std::string line = tree.substr(start, end - start);
     start = end + 1;
     size_t depth = 0;
     while (line.compare(depth * 4, 4, "|-- ") != 0 &&
@@ -825,19 +907,31 @@ TEST(KinlistTree, EachLineExtendsTheIdOfTheLineAbove) {
         line.substr(id_start, line.find("  ", id_start) - id_start);
     ids_by_depth.resize(depth);
     if (depth > 0) {
-      std::string above = ids_by_depth[depth - 1];
-      if (above.find('.') == std::string::npos) above += ".";
-      EXPECT_EQ(id.substr(0, id.size() - 1), above) << line;
+      const std::string above = ids_by_depth[depth - 1];
+      if (digits(id)) {
+        ASSERT_TRUE(digits(above)) << line;
+        EXPECT_EQ(std::stoul(id) / 2, std::stoul(above)) << line;
+      } else if (!digits(above) &&
+                 std::isupper(static_cast<unsigned char>(above.back())) != 0) {
+        EXPECT_EQ(id.substr(0, id.size() - 1),
+                  above.substr(0, above.size() - 1))
+            << line;
+      } else {
+        EXPECT_EQ(id.substr(0, id.size() - 1),
+                  digits(above) ? above + "." : above)
+            << line;
+      }
     }
     ids_by_depth.push_back(id);
   }
   EXPECT_EQ(lines, 32u);
 }
 
-// The roots in the order of their ancestor numbers, not of their RINs: the
-// base, at RIN 3, before its parents at RINs 1 and 2. A line whose ID
-// INDIV2.DAT no longer holds says so, the highest RIN's as any other.
-TEST(KinlistTree, RootsInAncestorOrderAndEveryOtherIdNoted) {
+// The ancestors as a pedigree under the base, in the order of their
+// ancestor numbers, not of their RINs: the base, at RIN 3, with its parents
+// at RINs 1 and 2 under it. A line whose ID INDIV2.DAT no longer holds says
+// so, the highest RIN's as any other, and the last line counts it.
+TEST(KinlistTree, APedigreeAndEveryOtherIdNoted) {
   Database db;
   db.people = {{1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   db.marriages = {{1, 2, 3}};
@@ -850,8 +944,9 @@ TEST(KinlistTree, RootsInAncestorOrderAndEveryOtherIdNoted) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "1  3  base  (INDIV2.DAT holds x)\n"
-            "2  1  father\n"
-            "3  2  mother\n");
+            "|-- 2  1  father\n"
+            "`-- 3  2  mother\n"
+            "individuals who hold an ID that the run did not give them: 1\n");
 }
 
 // Without a record of the run that stands, the run is read from the IDs,
@@ -1287,6 +1382,183 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
           << option;
     }
   }
+}
+
+// The line of `out` that begins with `start`, without its line break;
+// empty where there is none.
+std::string line_starting(const std::string& out, const std::string& start) {
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(at, start.size(), start) == 0) {
+      return out.substr(at, end - at);
+    }
+    at = end + 1;
+  }
+  return std::string();
+}
+
+// Johanna (RIN 13, 1.a) is unmarried: the database does not know her sex,
+// and FAMILY.GED, which agrees with it, says SEX F.
+TEST(KinlistNames, TheFileGivesTheSexTheDatabaseDoesNotKnow) {
+  ScratchDir dir;
+  sample_after({{}})(dir);
+  copy_family_ged(dir);
+  RunResult without = kinlist(dir, {"--relation"});
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(line_starting(without.out, "   13  "), "   13  1.a         child");
+  RunResult with = kinlist(dir, {"--names", "FAMILY.GED", "--relation"});
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(line_starting(with.out, "   13  "),
+            "   13  Johanna Schr\xC3\xB6"
+            "der    1.a         daughter");
+  RunResult tree = kinlist(dir, {"--names", "FAMILY.GED", "--tree"});
+  EXPECT_NE(tree.out.find("1.a  13  Johanna Schr\xC3\xB6"
+                          "der  daughter\n"),
+            std::string::npos);
+}
+
+// With --csv the lines about the names go to standard error, so that
+// standard output is the CSV alone, which begins with UTF-8's byte-order
+// mark and has the names last.
+TEST(KinlistNames, CsvBeginsWithTheMarkAndTheLinesGoToStandardError) {
+  ScratchDir dir;
+  sample_after({{}})(dir);
+  copy_family_ged(dir);
+  const std::string source =
+      "names from FAMILY.GED: 34 individuals, matched by their RIN lines\n";
+  auto summary = [](unsigned shown) {
+    return "names: " + std::to_string(shown) +
+           " shown, 0 withheld where FAMILY.GED and the database disagree, 0 "
+           "not in FAMILY.GED\n";
+  };
+  struct Case {
+    std::vector<std::string> args;
+    unsigned shown;  // the rows of the view
+  } cases[] = {
+      {{"--csv", "--relation", "--names", "FAMILY.GED"}, 34},
+      {{"--csv", "--changes", "--names", "FAMILY.GED"}, 32},
+      {{"--csv", "--names", "FAMILY.GED", "--preview", "-r25"}, 21},
+  };
+  for (const Case& c : cases) {
+    const std::string file =
+        "kinlist/sample-kinmark-names/" + listing_file(c.args);
+    SCOPED_TRACE(file);
+    RunResult r = kinlist(dir, c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, source + summary(c.shown));
+    EXPECT_EQ(r.out.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(r.out, expected_output(file, r.out));
+  }
+  // Without names, no mark: the CSV keeps its bytes.
+  RunResult plain = kinlist(dir, {"--csv"});
+  EXPECT_EQ(plain.out.substr(0, 4), "rin,");
+}
+
+// A file that does not describe the database, cannot be read or is read
+// in an unknown set is refused before anything is listed, in every view.
+TEST(KinlistNames, ARefusedFileListsNothing) {
+  ScratchDir dir;
+  sample_after({{}})(dir);
+  write_file(dir.file("OTHER.GED"),
+             gedcom_text(export_gedcom(worked_example())));
+  copy_family_ged(dir);
+  struct Case {
+    std::vector<std::string> names;
+    std::string err;
+  } cases[] = {
+      {{"--names", "OTHER.GED"},
+       "\"OTHER.GED\" does not describe this database: RIN 1 has other "
+       "parents there (@I1@, line 3)"},
+      {{"--names", "INDIV2.DAT"},
+       "\"INDIV2.DAT\", line 1: not GEDCOM: the line does not begin with a "
+       "level number and a blank"},
+      {{"--names", "NO.GED"}, "Error #2 trying to open \"NO.GED\"!"},
+      {{"--names", "FAMILY.GED", "--charset", "KOI8"},
+       "unknown character set \"KOI8\" (known: ANSEL, ASCII, ANSI, IBMPC, IBM "
+       "PC, CP850, UTF-8, UNICODE)"},
+  };
+  const std::vector<std::vector<std::string>> views = {
+      {}, {"--csv", "--relation"}, {"--tree"}, {"--changes"}, {"--preview"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& view : views) {
+      std::vector<std::string> args = c.names;
+      if (!view.empty() && view[0] == "--preview") {
+        args.push_back("--preview");
+      } else {
+        args.insert(args.begin(), view.begin(), view.end());
+      }
+      SCOPED_TRACE(listing_file(args));
+      RunResult r = kinlist(dir, args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+  // A --names without its file, and a --charset without --names.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--names"},
+        std::vector<std::string>{"--charset", "ANSEL"},
+        std::vector<std::string>{"--charset", "ANSEL", "--preview"}}) {
+    RunResult r = kinlist(dir, args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err, usage_text("kinlist")) << args[0];
+  }
+}
+
+// --charset reads the file in the set it names, whatever the header says:
+// byte 0x94 is the closing quote in the code page that "ANSI" names and o
+// with a diaeresis in the DOS code pages.
+TEST(KinlistNames, TheCharsetOverridesTheHeader) {
+  ScratchDir dir;
+  sample_after({{}})(dir);
+  GedcomExport spec = export_gedcom(sample_family());
+  spec.people[0].name =
+      "Johann /Schr\x94"
+      "der/";
+  std::string text = gedcom_text(spec);
+  text.replace(text.find("1 CHAR ASCII"), 12, "1 CHAR ANSI");
+  write_file(dir.file("FAMILY.GED"), text);
+  struct Case {
+    std::vector<std::string> charset;
+    std::string line;
+  } cases[] = {
+      {{},
+       "    1  Johann Schr\xE2\x80\x9D"
+       "der  1"},
+      {{"--charset", "CP850"},
+       "    1  Johann Schr\xC3\xB6"
+       "der  1"},
+      {{"--charset", "ibm pc"},
+       "    1  Johann Schr\xC3\xB6"
+       "der  1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--names", "FAMILY.GED"};
+    args.insert(args.end(), c.charset.begin(), c.charset.end());
+    RunResult r = kinlist(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(line_starting(r.out, "    1  "), c.line) << listing_file(args);
+  }
+}
+
+// The tree of a database whose individuals hold no ID of the run it would
+// draw is one line that says so, and points to the preview, which draws it.
+TEST(KinlistTree, ExplainsAnEmptyTree) {
+  ScratchDir dir;
+  dir.write_database(cousin_marriage());
+  RunResult r = kinlist(dir, {"--tree"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "No individual holds an ID of the run that the tree would draw; "
+            "kinlist --tree --preview draws what kinmark would number "
+            "(kinlist's own options go before --preview).\n");
+  RunResult preview = kinlist(dir, {"--tree", "--preview"});
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_EQ(preview.out.substr(0, preview.out.find('\n')),
+            "1  1  base  (INDIV2.DAT holds no ID)");
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ ran=0
 run_samples() {
   local file=$1 work cmd status
   work=$(mktemp -d)
-  cp "$examples/INDIV2.DAT" "$examples/MARR2.DAT" "$work"
+  # Every file of the sample, as the packages ship it: the database and its
+  # GEDCOM export.
+  cp "$examples"/* "$work"
   while IFS= read -r cmd; do
     (cd "$work" && bash -c "$cmd") </dev/null >"$work.log" 2>&1
     status=$?
