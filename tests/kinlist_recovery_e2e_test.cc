@@ -24,21 +24,11 @@ namespace {
 using kintest::MISSING;
 using kintest::RunResult;
 using kintest::ScratchDir;
+using kintest::with_first_changes;
 using Files = kintest::UndoFiles;
+using kintest::write_undo_files;
 
 const char DAMAGED[] = "KINUNDO\x1a";
-
-void write_files(const ScratchDir& dir, const std::string& marr,
-                 const Files& files) {
-  kintest::write_file(dir.file("MARR2.DAT"), marr);
-  kintest::write_file(dir.file("INDIV2.DAT"), files.indiv);
-  if (files.undo != MISSING) {
-    kintest::write_file(dir.file("KINUNDO.DAT"), files.undo);
-  }
-  if (files.earlier != MISSING) {
-    kintest::write_file(dir.file("KINUNDO.OLD"), files.earlier);
-  }
-}
 
 // The runs the stopped states are made of, on the sample family: the
 // first a kinmark -r5 -a, whose IDs read wrongly in any other scheme, so
@@ -56,7 +46,7 @@ struct Runs {
 Files after_run(const std::string& marr, const Files& before, const char* tool,
                 const std::vector<std::string>& args) {
   ScratchDir dir;
-  write_files(dir, marr, before);
+  write_undo_files(dir, marr, before);
   RunResult r = kintest::run_tool(tool, args, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   return kintest::undo_files_of(dir);
@@ -77,23 +67,6 @@ const Runs& runs() {
     return r;
   }();
   return *made;
-}
-
-// `from` with the first `n` ID fields that differ from `to` as `to` holds
-// them: a run killed after n whole writes.
-std::string part_written(const std::string& from, const std::string& to,
-                         size_t n) {
-  std::string part = from;
-  for (unsigned rin = 1; n > 0; ++rin) {
-    const size_t at = static_cast<size_t>(kin::id_field_position(rin));
-    if (at + kin::ID_LENGTH > from.size()) break;
-    if (from.compare(at, kin::ID_LENGTH, to, at, kin::ID_LENGTH) == 0) {
-      continue;
-    }
-    part.replace(at, kin::ID_LENGTH, to, at, kin::ID_LENGTH);
-    --n;
-  }
-  return part;
 }
 
 // The bytes of the entry `name` of `dir` where it is a regular file; a
@@ -146,10 +119,12 @@ std::string from_current(const std::string& command) {
 // kinundo and kinundo --redo do the same in both.
 TEST(KinlistRecovery, EveryViewReadsTheRecordTheRecoveryKeeps) {
   const Runs& r = runs();
-  const std::string first_part = part_written(r.first.indiv, r.marked.indiv, 2);
+  const std::string first_part =
+      with_first_changes(r.first.indiv, r.marked.indiv, 2);
   const std::string cleared_part =
-      part_written(r.first.indiv, r.cleared.indiv, 2);
-  const std::string bare_part = part_written(r.bare.indiv, r.first.indiv, 2);
+      with_first_changes(r.first.indiv, r.cleared.indiv, 2);
+  const std::string bare_part =
+      with_first_changes(r.bare.indiv, r.first.indiv, 2);
   const struct {
     const char* what;
     Files stopped;
@@ -218,8 +193,8 @@ TEST(KinlistRecovery, EveryViewReadsTheRecordTheRecoveryKeeps) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir stopped, recovered;
-    write_files(stopped, r.marr, c.stopped);
-    write_files(recovered, r.marr, c.recovered);
+    write_undo_files(stopped, r.marr, c.stopped);
+    write_undo_files(recovered, r.marr, c.recovered);
     for (const std::vector<std::string>& view : views) {
       std::string shown = "kinlist";
       for (const std::string& arg : view) shown += " " + arg;
@@ -250,8 +225,8 @@ TEST(KinlistRecovery, EveryViewReadsTheRecordTheRecoveryKeeps) {
          {std::vector<std::string>{}, {"--redo"}}) {
       SCOPED_TRACE(args.empty() ? "kinundo" : "kinundo --redo");
       ScratchDir undo_stopped, undo_recovered;
-      write_files(undo_stopped, r.marr, c.stopped);
-      write_files(undo_recovered, r.marr, c.recovered);
+      write_undo_files(undo_stopped, r.marr, c.stopped);
+      write_undo_files(undo_recovered, r.marr, c.recovered);
       const RunResult got = kintest::run_tool(kintest::kinundo_binary(), args,
                                               undo_stopped.path());
       const RunResult want = kintest::run_tool(kintest::kinundo_binary(), args,
@@ -323,7 +298,7 @@ TEST(KinlistRecovery, AnUnreadableRecordIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + c.what);
     ScratchDir dir;
-    write_files(dir, r.marr, stopped);
+    write_undo_files(dir, r.marr, stopped);
     if (!c.make(dir.file(c.name))) continue;
     for (const char* view : {"--changes", "--explain", "--tree"}) {
       SCOPED_TRACE(view);
