@@ -30,6 +30,7 @@ namespace {
 using kintest::Database;
 using kintest::RunResult;
 using kintest::ScratchDir;
+using kintest::with_first_changes;
 
 // The sample family, everyone with an ID typed by hand: most of them plain
 // ones, one empty, one that fills the field, one with bytes after its end.
@@ -107,21 +108,6 @@ unsigned changed_fields(const std::string& a, const std::string& b) {
     if (at + kin::ID_LENGTH > a.size()) return n;
     if (a.compare(at, kin::ID_LENGTH, b, at, kin::ID_LENGTH) != 0) ++n;
   }
-}
-
-// `before` with its first `fields` changed ID fields taken from `after`.
-std::string with_first_changes(std::string before, const std::string& after,
-                               unsigned fields) {
-  for (unsigned rin = 1; fields > 0; ++rin) {
-    size_t at = static_cast<size_t>(kin::id_field_position(rin));
-    if (at + kin::ID_LENGTH > before.size()) break;
-    if (before.compare(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH) == 0) {
-      continue;
-    }
-    before.replace(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH);
-    --fields;
-  }
-  return before;
 }
 
 struct ToolRun {
