@@ -688,27 +688,13 @@ void emit_header(DatabaseFile file, const CheckedFile& checked,
   }
 }
 
-// What a stopped run left of the undo files, judged as the next writing run
-// or kinundo judges it. How far the run got is read from the ID fields as
-// the check read them, where the recovery reads them from the file: the
-// two differ only for a RIN of the run beyond the records the check read,
-// a file cut short since the run or grown past its count.
+// What a stopped run left of the undo files, as the recovery judged it.
 void emit_undo_files(const CheckedDatabase& database, Emitter& emit) {
-  const UndoOnDisk& disk = database.undo;
-  if (disk.earlier != EARLIER_NONE) {
-    RunWritten written = RUN_NOT_WRITTEN;
-    if (disk.current == UNDO_READ && disk.earlier != EARLIER_SAME) {
-      const FamilyTables& t = database.tables;
-      written = run_written(disk.undo, [&](size_t i) -> const unsigned char* {
-        const unsigned rin = disk.undo.entries[i].rin;
-        return in_table(rin, t.individual_count) ? t.individuals[rin].id
-                                                 : nullptr;
-      });
-    }
+  if (database.undo.earlier != EARLIER_NONE) {
     emit(FILE_UNDO_EARLIER, 0, FIELD_COUNT, FAULT_RUN_STOPPED,
-         judge_undo_files(disk, written).recovery);
+         database.undo_judgement.recovery);
   }
-  if (disk.temporary) {
+  if (database.undo.temporary) {
     emit(FILE_UNDO_TEMP, 0, FIELD_COUNT, FAULT_UNDO_FILE_UNFINISHED, 0);
   }
 }
@@ -1166,8 +1152,14 @@ bool load_checked_database(CheckedDatabase* database, FILE* err) {
     return false;
   }
   database->marr.length = identity.length;
-  return look_at_undo_files(READER_WORDS, print_no_memory, false,
-                            &database->undo, err);
+  return true;
+}
+
+bool load_checked_undo_files(FILE* indiv, CheckedDatabase* database,
+                             FILE* err) {
+  return judge_undo_files_on_disk(indiv, READER_WORDS, print_no_memory, false,
+                                  &database->undo, &database->undo_judgement,
+                                  err);
 }
 
 FindingKind fault_kind(Fault fault) {

@@ -34,23 +34,31 @@ struct CheckedFile {
 // Both files, read as far as they hold whole records: the counts of the
 // tables are the records that arrived, at most the headers' counts; and
 // the identity of INDIV2.DAT as it was read, as loading keeps it. Beside
-// them, the undo files that a stopped run may have left.
+// them, the undo files that a stopped run may have left and how the
+// recovery judges them: none unless load_checked_undo_files looked.
 struct CheckedDatabase {
   FamilyTables tables;
   CheckedFile indiv;
   CheckedFile marr;
   UndoOnDisk undo;
+  UndoJudgement undo_judgement;
 };
 
-// Reads INDIV2.DAT and MARR2.DAT from the current directory for the check,
-// and looks at the undo files as the recovery of a stopped run does. A
-// header that is not whole, or a file that ends before the records of its
+// Reads INDIV2.DAT and MARR2.DAT from the current directory for the check.
+// A header that is not whole, or a file that ends before the records of its
 // count, is no failure here: the check reports it. Fails, after writing
-// the message on `err`, only when a file cannot be opened or read or there
-// is no memory for its table, or where the recovery itself would stop: an
-// undo file's name that holds no regular file, or a KINUNDO.DAT that it
-// needs and cannot read.
+// loading's message on `err`, only when a file cannot be opened or read or
+// there is no memory for its table.
 bool load_checked_database(CheckedDatabase* database, FILE* err = stderr);
+
+// Looks at the undo files and judges them from INDIV2.DAT open as `indiv`
+// as the recovery of a stopped run does (judge_undo_files_on_disk), for the
+// check to report. Fails after the message where the recovery itself would
+// stop: an undo file's name that holds no regular file, a file that cannot
+// be read, or a KINUNDO.DAT that the judgement needs and that is damaged.
+// REQUIRES: as judge_undo_files_on_disk; the caller holds a lock on `indiv`.
+bool load_checked_undo_files(FILE* indiv, CheckedDatabase* database,
+                             FILE* err = stderr);
 
 enum FindingKind : unsigned char {
   STOPS_KINMARK,   // kinmark refuses the database

@@ -20,16 +20,18 @@
 
 namespace kin {
 
-constexpr char UNDO_FILE_NAME[] = "KINUNDO.DAT";
+// Inline, as the names of messages.h are: one object in every file, so that
+// a name handed back (UndoJudgement::record) is told apart by its address.
+inline constexpr char UNDO_FILE_NAME[] = "KINUNDO.DAT";
 // Written whole and synced under this name first, then renamed into place.
-constexpr char UNDO_TEMP_NAME[] = "KINUNDO.TMP";
+inline constexpr char UNDO_TEMP_NAME[] = "KINUNDO.TMP";
 
 // Stands only while a run that has put its own undo file in place is under
 // way: the earlier KINUNDO.DAT under a second name (a link, or a rename
 // where the file system has no links), or an empty file where there was
 // none. Its presence says that a run may have stopped before it finished
 // (undo_journal.h).
-constexpr char UNDO_EARLIER_NAME[] = "KINUNDO.OLD";
+inline constexpr char UNDO_EARLIER_NAME[] = "KINUNDO.OLD";
 
 // The header.
 constexpr size_t UNDO_MAGIC_OFFSET = 0;  // the 8 bytes of UNDO_MAGIC

@@ -164,22 +164,38 @@ UndoJudgement judge_undo_files(const UndoOnDisk& disk, RunWritten written) {
   return {RECOVERY_INTERRUPTED, current};
 }
 
-bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
-                             NoMemoryMessage no_memory, FILE* err) {
-  UndoOnDisk disk;
-  const UndoNameWords words =
-      tool == RECOVERY_BY_WRITER ? WRITER_WORDS : READER_WORDS;
-  if (!look_at_undo_files(words, no_memory, false, &disk, err)) return false;
-  if (disk.earlier == EARLIER_NONE) return true;
+bool judge_undo_files_on_disk(FILE* indiv, UndoNameWords words,
+                              NoMemoryMessage no_memory, bool read_current,
+                              UndoOnDisk* disk, UndoJudgement* judged,
+                              FILE* err) {
+  if (!look_at_undo_files(words, no_memory, read_current, disk, err)) {
+    return false;
+  }
   RunWritten written = RUN_NOT_WRITTEN;
-  if (disk.current == UNDO_READ && disk.earlier != EARLIER_SAME) {
-    SystemResult read = run_written_on_disk(indiv, disk.undo, &written);
+  // Only a KINUNDO.OLD of its own makes the fields count.
+  if (disk->current == UNDO_READ && disk->earlier != EARLIER_NONE &&
+      disk->earlier != EARLIER_SAME) {
+    SystemResult read = run_written_on_disk(indiv, disk->undo, &written);
     if (read.failed()) {
       fprintf(err, MSG_READ, read.error, INDIV_NAME);
       return false;
     }
   }
-  const UndoJudgement judged = judge_undo_files(disk, written);
+  *judged = judge_undo_files(*disk, written);
+  return true;
+}
+
+bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
+                             NoMemoryMessage no_memory, FILE* err) {
+  UndoOnDisk disk;
+  UndoJudgement judged;
+  const UndoNameWords words =
+      tool == RECOVERY_BY_WRITER ? WRITER_WORDS : READER_WORDS;
+  if (!judge_undo_files_on_disk(indiv, words, no_memory, false, &disk, &judged,
+                                err)) {
+    return false;
+  }
+  if (judged.recovery == RECOVERY_NONE) return true;
   if (judged.recovery == RECOVERY_INTERRUPTED && tool == RECOVERY_BY_WRITER) {
     fprintf(err,
             "A run of %s was interrupted: run kinundo to put back what it "

@@ -112,6 +112,17 @@ struct UndoJudgement {
 // own (EARLIER_MARKER or EARLIER_FILE).
 UndoJudgement judge_undo_files(const UndoOnDisk& disk, RunWritten written);
 
+// Looks at the undo files as look_at_undo_files does and judges them from
+// the ID fields of INDIV2.DAT open as `indiv`, changing nothing on disk:
+// what recover_interrupted_run completes, and all that kinlist, which holds
+// the shared lock only, does of the recovery. False after the message.
+// REQUIRES: `indiv` is at its start with nothing in its buffer, and is left
+// so.
+bool judge_undo_files_on_disk(FILE* indiv, UndoNameWords words,
+                              NoMemoryMessage no_memory, bool read_current,
+                              UndoOnDisk* disk, UndoJudgement* judged,
+                              FILE* err = stderr);
+
 // Who completes a recovery: a writing tool stops when the run was
 // interrupted, and leaves KINUNDO.OLD so that every writing run stops
 // until kinundo takes the run back or finishes it; kinundo goes on with

@@ -11,14 +11,17 @@
 //                0x04 a KINUNDO.OLD of its own beside it, an earlier undo
 //                     file that lists RIN 1 (0x02 wins)
 //                0x08 no KINUNDO.DAT
+//                0x10 kinundo --keep-edited
 //   bytes 1-2  the length of INDIV2.DAT, little-endian
 //   then       INDIV2.DAT, and the rest is KINUNDO.DAT
 //
 // Invariants: a file that decodes is encoded again to the same bytes; every
 // write that the checks let through is to a RIN that the file lists, inside
-// INDIV2.DAT, from the field as it is to the direction's ID; and a whole run
-// exits 0 or 1, changes INDIV2.DAT only in ID fields of listed RINs and
-// nothing at all when it fails, keeps its length, leaves no file open, and
+// INDIV2.DAT, from the field as it is to the direction's ID, and every ID
+// that --keep-edited keeps is listed, edited since the run and not written;
+// and a whole run exits 0 or 1, changes INDIV2.DAT only in ID fields of
+// listed RINs and nothing at all when it fails, with --keep-edited never an
+// ID edited since the run, keeps its length, leaves no file open, and
 // leaves no KINUNDO.OLD when it succeeds.
 
 #include <cstdint>
@@ -71,21 +74,55 @@ void check_round_trip(const std::string& bytes, const kin::UndoFile& undo) {
     kinfuzz::fail("kinundo", "decoded file encodes otherwise");
 }
 
+// The listed entry of RIN `rin`, which the undo file lists.
+const kin::UndoEntry& entry_of(const kin::UndoFile& undo, unsigned rin) {
+  for (const kin::UndoEntry& e : undo.entries) {
+    if (e.rin == rin) return e;
+  }
+  kinfuzz::fail("kinundo", "RIN " + std::to_string(rin) + " is not listed");
+}
+
+// Whether the field of a listed RIN in `indiv` is neither of its entry's
+// IDs nor a mix of them: an ID that --keep-edited keeps.
+bool edited_since(const std::string& indiv, const kin::UndoEntry& e) {
+  if (kin::id_field_end(e.rin) > static_cast<long long>(indiv.size())) {
+    return false;
+  }
+  const size_t at = static_cast<size_t>(kin::id_field_position(e.rin));
+  return kin::field_state(
+             reinterpret_cast<const unsigned char*>(indiv.data()) + at, e) ==
+         kin::FIELD_OTHER;
+}
+
 // kinundo's checks on the decoded file, in process: what they let through.
 void check_writes(const std::string& indiv, const kin::UndoFile& undo,
-                  bool redo) {
+                  const kin::UndoRequest& request) {
   kinfuzz::write_file("CHECK.DAT", indiv);
   FILE* file = fopen("CHECK.DAT", "rb");
   if (file == nullptr) kinfuzz::fail("kinundo", "CHECK.DAT cannot be opened");
-  std::vector<kin::UndoEntry> to_write;
+  kin::UndoPlan plan;
   const long long length = static_cast<long long>(indiv.size());
   const bool fits =
-      kin::check_undo(file, length, undo, redo, &to_write, nowhere);
+      kin::check_undo(file, length, undo, request, &plan, nowhere);
   fclose(file);
-  // A refusal writes nothing, whatever the list holds so far.
+  // A refusal writes nothing, whatever the lists hold so far.
   if (!fits) return;
+  const bool redo = request.redo;
+  if (!request.keep_edited && !plan.kept.empty()) {
+    kinfuzz::fail("kinundo", "an ID kept without --keep-edited");
+  }
+  for (const kin::UndoEntry& k : plan.kept) {
+    const kin::UndoEntry& e = entry_of(undo, k.rin);
+    if (!edited_since(indiv, e)) {
+      kinfuzz::fail("kinundo", "RIN " + std::to_string(k.rin) +
+                                   " kept, but not edited since the run");
+    }
+    for (const kin::UndoEntry& w : plan.to_write) {
+      if (w.rin == k.rin) kinfuzz::fail("kinundo", "a kept ID is written");
+    }
+  }
   unsigned previous = 0;
-  for (const kin::UndoEntry& w : to_write) {
+  for (const kin::UndoEntry& w : plan.to_write) {
     if (w.rin <= previous) kinfuzz::fail("kinundo", "writes out of order");
     previous = w.rin;
     if (!listed(undo, w.rin)) {
@@ -122,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t indiv_size = in.u16();
   const std::string indiv = in.take(indiv_size);
   const std::string bytes = in.rest();
-  const bool redo = (flags & 0x01) != 0;
+  kin::UndoRequest request;
+  request.redo = (flags & 0x01) != 0;
+  request.keep_edited = (flags & 0x10) != 0;
 
   kin::UndoFile undo;
   const bool decoded = kin::decode_undo_file(
@@ -130,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            bytes.size(), &undo) == nullptr;
   if (decoded) {
     check_round_trip(bytes, undo);
-    check_writes(indiv, undo, redo);
+    check_writes(indiv, undo, request);
   }
 
   // The whole tool.
@@ -148,9 +187,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   char name[] = "kinundo";
   char redo_switch[] = "--redo";
-  char* argv[] = {name, redo ? redo_switch : nullptr, nullptr};
+  char keep_switch[] = "--keep-edited";
+  std::vector<char*> argv = {name};
+  if (request.redo) argv.push_back(redo_switch);
+  if (request.keep_edited) argv.push_back(keep_switch);
+  const int argc = static_cast<int>(argv.size());
+  argv.push_back(nullptr);
   kinfuzz::start_run();
-  const int status = kin::kinundo_main(redo ? 2 : 1, argv);
+  const int status = kin::kinundo_main(argc, argv.data());
   fflush(stdout);
   fflush(stderr);
   kinfuzz::check_indiv("kinundo", status, true, indiv, 0xffff);
@@ -166,6 +210,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!in_field || !(own || listed(earlier, rin))) {
       kinfuzz::fail("kinundo", "INDIV2.DAT byte " + std::to_string(i) +
                                    " changed, which no undo file lists");
+    }
+    // Unless the earlier undo file came back, KINUNDO.DAT's entries are
+    // the ones the edits are measured against.
+    if (request.keep_edited && own && !listed(earlier, rin) &&
+        edited_since(indiv, entry_of(undo, static_cast<unsigned>(rin)))) {
+      kinfuzz::fail("kinundo", "RIN " + std::to_string(rin) +
+                                   ", edited since the run, was written");
     }
   }
   std::string left;

@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
       clear_seed(0x01, kintest::indiv_file(generated(40, 3))));
 
   // kinundo: a shaping byte (0x01 --redo, 0x02 an empty KINUNDO.OLD, 0x04
-  // an earlier one, 0x08 no KINUNDO.DAT), INDIV2.DAT's length in two bytes,
+  // an earlier one, 0x08 no KINUNDO.DAT, 0x10 --keep-edited), INDIV2.DAT's
+  // length in two bytes,
   // INDIV2.DAT, then KINUNDO.DAT: the sample family after a run that gave
   // every fifth person a new ID, with that run's undo file.
   kin::UndoFile run;
@@ -219,6 +220,13 @@ int main(int argc, char** argv) {
   put(undo, "cut-short",
       undo_seed(0, numbered, undo_file.substr(0, undo_file.size() - 3)));
   put(undo, "file-shorter", undo_seed(0, numbered.substr(0, 500), undo_file));
+  // RIN 6's ID typed by hand since the run, and RIN 11's cut off inside.
+  std::string edited = numbered;
+  edited.replace(kin::id_field_position(6), 4, "MINE");
+  edited.replace(kin::id_field_position(11), 2, sample_indiv,
+                 kin::id_field_position(11), 2);
+  put(undo, "edited-since", undo_seed(0x10, edited, undo_file));
+  put(undo, "edited-since-redo", undo_seed(0x11, edited, undo_file));
 
   // The GEDCOM reader: the set given (0 none, 1 ANSEL, 2 ANSI, 3 IBMPC,
   // 4 CP850, 5 UTF-8, 6 ASCII, 7 one not known), the block size less one,

@@ -161,7 +161,12 @@ SystemResult print_changes(const ListOptions& options,
     }
   }
   print_names_head(options, listing, out);
-  if (form == TABLE_ALIGNED) {
+  if (form == TABLE_ALIGNED && listing.undo_is_earlier) {
+    fprintf(out,
+            "last writing run: %s, as KINUNDO.OLD records it (the run after "
+            "it was stopped before it wrote)\n",
+            recorded_command_line(listing.undo).c_str());
+  } else if (form == TABLE_ALIGNED) {
     fprintf(out, "last writing run: %s, as KINUNDO.DAT records it\n",
             recorded_command_line(listing.undo).c_str());
   }

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "familydb/familydb.h"
 #include "familydb/messages.h"
 #include "familydb/open_database.h"
 #include "familydb/undo_file.h"
+#include "familydb/undo_journal.h"
 #include "numbering/chain_tables.h"
 #include "numbering/numbering.h"
 #include "platform/scoped_file.h"
@@ -68,6 +70,28 @@ bool still_locked_file(FILE* lock, const FamilyTables& tables) {
   if (same_loaded_file(lock, tables)) return true;
   fprintf(stderr, MSG_REPLACED, INDIV_NAME);
   return false;
+}
+
+// Reads the record of the last run: the undo file that completing the
+// recovery of a stopped run would leave as KINUNDO.DAT, judged as the
+// writing tools and kinundo judge it but in memory, since kinlist holds the
+// shared lock only and so renames and removes nothing.
+bool read_last_run_record(FILE* lock, ListingRun* listing) {
+  UndoOnDisk disk;
+  UndoJudgement judged;
+  if (!judge_undo_files_on_disk(lock, READER_WORDS, print_no_memory, true,
+                                &disk, &judged)) {
+    return false;
+  }
+  if (judged.record == UNDO_FILE_NAME) {
+    listing->undo_state = UNDO_READ;
+    listing->undo = std::move(disk.undo);
+  } else if (judged.record == UNDO_EARLIER_NAME) {
+    listing->undo_state = read_undo_file(&listing->undo, stderr,
+                                         print_no_memory, UNDO_EARLIER_NAME);
+    listing->undo_is_earlier = listing->undo_state == UNDO_READ;
+  }
+  return listing->undo_state != UNDO_UNREADABLE;
 }
 
 // Loads INDIV2.DAT, or both files as kinmark loads them, with its messages
@@ -347,10 +371,8 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
   FILE* lock = nullptr;
   if (!lock_individual_file(false, &lock)) return false;
   ScopedFile held(lock);
-  if (needs_undo(options)) {
-    listing->undo_state =
-        read_undo_file(&listing->undo, stderr, print_no_memory);
-    if (listing->undo_state == UNDO_UNREADABLE) return false;
+  if (needs_undo(options) && !read_last_run_record(held.get(), listing)) {
+    return false;
   }
   if (reading_of(options) != READ_PREVIEW && options.changes &&
       listing->undo_state == UNDO_MISSING) {
@@ -388,7 +410,8 @@ bool load_checked_files(CheckedDatabase* database) {
   if (!lock_individual_file(false, &lock)) return false;
   ScopedFile held(lock);
   return load_checked_database(database) &&
-         still_locked_file(held.get(), database->tables);
+         still_locked_file(held.get(), database->tables) &&
+         load_checked_undo_files(held.get(), database);
 }
 
 std::string recorded_command_line(const UndoFile& undo) {

@@ -47,6 +47,9 @@ struct ListingRun {
   std::vector<IdField> fields;  // by RIN: INDIV2.DAT's ID fields as loaded
   UndoReadResult undo_state = UNDO_MISSING;
   UndoFile undo;  // its entries are kept for --changes only
+  // The undo file is KINUNDO.OLD: the run after it was stopped before it
+  // wrote, and the recovery puts it back as KINUNDO.DAT.
+  bool undo_is_earlier = false;
 
   // The run that made the IDs the view reads, and how they read.
   RunSource source = RUN_INFERRED;
@@ -91,15 +94,19 @@ struct ListingRun {
 // Loads, under a shared lock on INDIV2.DAT, what the view that `options`
 // choose reads: INDIV2.DAT; MARR2.DAT, with kinmark's messages and its link
 // check, for --relation, --tree, --preview and --names, and for --changes
-// of a kinmark run but with --csv; KINUNDO.DAT for --explain, --order=id,
-// --changes, --relation and --tree. Then, the lock let go, decides the run,
-// reads the names of --names, and computes the run's numbering where the
-// family is loaded. Returns false after the message, with nothing listed.
+// of a kinmark run but with --csv; for --explain, --order=id, --changes,
+// --relation and --tree, the undo file that the recovery of a stopped run
+// would leave as KINUNDO.DAT (undo_journal.h). Then, the lock let go,
+// decides the run, reads the names of --names, and computes the run's
+// numbering where the family is loaded. Returns false after the message,
+// with nothing listed.
 bool load_listing_run(const ListOptions& options, ListingRun* listing);
 
 // Loads both files for --check, under the same shared lock, as the check
-// reads them: however damaged, and to their end. Returns false after the
-// message where a file cannot be read at all or was replaced meanwhile.
+// reads them: however damaged, and to their end; and the undo files that a
+// stopped run left, judged as its recovery judges them. Returns false
+// after the message where a file cannot be read at all or was replaced
+// meanwhile, or where the recovery would stop.
 bool load_checked_files(CheckedDatabase* database);
 
 // The recorded run's command line, each argument escaped like an ID.

@@ -30,6 +30,19 @@ const char MSG_ALREADY_UNDONE[] =
     "Nothing to undo: the IDs are already as they were before %s.\n";
 const char MSG_ALREADY_REDONE[] =
     "Nothing to redo: the IDs are already those of %s.\n";
+// The same with --keep-edited, where IDs were kept: then the number of
+// them follows the command line.
+const char MSG_UNDID_KEEPING[] =
+    "Undid %s: restored the IDs of %u individuals, kept %u edited since.\n";
+const char MSG_REDID_KEEPING[] =
+    "Redid %s: wrote the IDs of %u individuals again, kept %u edited "
+    "since.\n";
+const char MSG_ALREADY_UNDONE_KEEPING[] =
+    "Nothing to undo: the IDs are already as they were before %s, but for %u "
+    "edited since.\n";
+const char MSG_ALREADY_REDONE_KEEPING[] =
+    "Nothing to redo: the IDs are already those of %s, but for %u edited "
+    "since.\n";
 const char MSG_NO_MEMORY_CHECK[] =
     "Not enough memory to check the IDs of \"%s\"!";
 // Each begins with the database file's name and the undo file's.
@@ -42,8 +55,14 @@ const char MSG_RECORD_CHANGED[] =
 const char MSG_ID_CHANGED[] =
     "\"%s\" has changed since \"%s\" was written: the ID of RIN %u is "
     "neither the one before the run nor the one after it!";
+// What ends MSG_ID_CHANGED: the way on, in the direction asked for.
+const char MSG_KEEP_EDITED_HINT[] =
+    " kinundo --keep-edited puts back the others and keeps it.";
+const char MSG_KEEP_EDITED_HINT_REDO[] =
+    " kinundo --redo --keep-edited puts back the others and keeps it.";
 
 const char REDO_SWITCH[] = "--redo";
+const char KEEP_EDITED_SWITCH[] = "--keep-edited";
 
 // kinundo's words wherever a step has no memory: each is part of checking
 // the IDs against the undo file.
@@ -63,17 +82,19 @@ bool absent(const char* name) {
 const char KINUNDO_USAGE_TEXT[] =
     "KINUNDO - undo the last run of kinmark or kinclear in a VELDRA "
     "database.\n"
-    "Usage: kinundo [--redo]\n"
+    "Usage: kinundo [--redo] [--keep-edited]\n"
     "       Restores the IDs that the last run of kinmark or kinclear in the\n"
     "       current directory changed, as KINUNDO.DAT lists them.  Running it\n"
     "       again changes nothing more.\n"
-    "       --redo    = Write that run's IDs again instead.\n"
-    "       --help    = Show this text.\n"
-    "       --version = Show the version.\n"
+    "       --redo        = Write that run's IDs again instead.\n"
+    "       --keep-edited = Keep each ID edited since the run; restore the "
+    "others.\n"
+    "       --help        = Show this text.\n"
+    "       --version     = Show the version.\n"
     "Manual: man kinundo, or man\\kinundo.txt in the Windows zip.";
 
-bool check_undo(FILE* file, long long length, const UndoFile& undo, bool redo,
-                std::vector<UndoEntry>* to_write, FILE* err) {
+bool check_undo(FILE* file, long long length, const UndoFile& undo,
+                const UndoRequest& request, UndoPlan* plan, FILE* err) {
   if (length < 0 ||
       static_cast<unsigned long long>(length) < undo.indiv_length) {
     fprintf(err, MSG_SHORTER, INDIV_NAME, UNDO_FILE_NAME, length,
@@ -115,30 +136,104 @@ bool check_undo(FILE* file, long long length, const UndoFile& undo, bool redo,
       return false;
     }
     const unsigned char* field = record + ID_OFFSET;
-    if (field_state(field, e) == FIELD_OTHER) {
+    const bool edited = field_state(field, e) == FIELD_OTHER;
+    if (edited && !request.keep_edited) {
       fprintf(err, MSG_ID_CHANGED, INDIV_NAME, UNDO_FILE_NAME, unsigned{e.rin});
+      fputs(request.redo ? MSG_KEEP_EDITED_HINT_REDO : MSG_KEEP_EDITED_HINT,
+            err);
       return false;
     }
-    const unsigned char* target = redo ? e.new_id : e.old_id;
+    const unsigned char* target = request.redo ? e.new_id : e.old_id;
     if (memcmp(field, target, ID_LENGTH) == 0) continue;
-    UndoEntry write = e;
-    memcpy(write.old_id, field, ID_LENGTH);
-    memcpy(write.new_id, target, ID_LENGTH);
-    to_write->push_back(write);
+    UndoEntry change = e;
+    memcpy(change.old_id, field, ID_LENGTH);
+    memcpy(change.new_id, target, ID_LENGTH);
+    (edited ? plan->kept : plan->to_write).push_back(change);
   }
   return true;
 }
 
 namespace {
 
-int run_kinundo(int argc, const char* const* argv) {
-  const bool redo = argc == 2 && strcmp(argv[1], REDO_SWITCH) == 0;
-  if (!redo) {
-    int answered =
-        answer_bare_command_line(argc, argv, "kinundo", KINUNDO_USAGE_TEXT);
-    if (answered >= 0) return answered;
+// The switches of a run into *request, each at most once and in any order.
+// False for anything else, which the usage text answers.
+bool parse_switches(int argc, const char* const* argv, UndoRequest* request) {
+  for (int i = 1; i < argc; ++i) {
+    bool* given = strcmp(argv[i], REDO_SWITCH) == 0 ? &request->redo
+                  : strcmp(argv[i], KEEP_EDITED_SWITCH) == 0
+                      ? &request->keep_edited
+                      : nullptr;
+    if (given == nullptr || *given) return false;
+    *given = true;
   }
-  const char* direction = redo ? "redo" : "undo";
+  return true;
+}
+
+// The ID that a kept field holds, as its line shows it: the text up to the
+// zero byte, as the genealogy application shows it, or "(empty)". Where
+// that text reads as the ID before the run or as the run's, the bytes
+// after it are what was edited, and the field is shown to its last
+// non-zero byte.
+std::string kept_id_text(const UndoEntry& kept, const UndoEntry& listed) {
+  auto text = [](const unsigned char* field) {
+    size_t n = 0;
+    while (n < ID_LENGTH && field[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(field), n);
+  };
+  std::string shown = text(kept.old_id);
+  if (shown == text(listed.old_id) || shown == text(listed.new_id)) {
+    size_t n = ID_LENGTH;
+    while (n > 0 && kept.old_id[n - 1] == 0) --n;
+    shown.assign(reinterpret_cast<const char*>(kept.old_id), n);
+  }
+  return shown.empty() ? "(empty)" : printable_text(shown);
+}
+
+// kept_id_text of each of plan.kept, made before any write so that no
+// allocation can fail once the IDs are written.
+std::vector<std::string> kept_id_texts(const UndoFile& undo,
+                                       const UndoPlan& plan) {
+  std::vector<std::string> texts;
+  texts.reserve(plan.kept.size());
+  size_t listed = 0;
+  for (const UndoEntry& kept : plan.kept) {
+    // Both lists are in ascending RIN order.
+    while (undo.entries[listed].rin != kept.rin) ++listed;
+    texts.push_back(kept_id_text(kept, undo.entries[listed]));
+  }
+  return texts;
+}
+
+// The lines of a run that did its work: each ID kept, then the outcome.
+void print_outcome(const UndoRequest& request, const UndoPlan& plan,
+                   const std::vector<std::string>& kept_texts,
+                   const std::string& run) {
+  for (size_t i = 0; i < plan.kept.size(); ++i) {
+    printf("kept RIN %u: %s, edited since the run\n",
+           unsigned{plan.kept[i].rin}, kept_texts[i].c_str());
+  }
+  const unsigned n = static_cast<unsigned>(plan.to_write.size());
+  const unsigned m = static_cast<unsigned>(plan.kept.size());
+  if (m > 0 && n == 0) {
+    printf(
+        request.redo ? MSG_ALREADY_REDONE_KEEPING : MSG_ALREADY_UNDONE_KEEPING,
+        run.c_str(), m);
+  } else if (m > 0) {
+    printf(request.redo ? MSG_REDID_KEEPING : MSG_UNDID_KEEPING, run.c_str(), n,
+           m);
+  } else if (n == 0) {
+    printf(request.redo ? MSG_ALREADY_REDONE : MSG_ALREADY_UNDONE, run.c_str());
+  } else {
+    printf(request.redo ? MSG_REDID : MSG_UNDID, run.c_str(), n);
+  }
+}
+
+int run_kinundo(int argc, const char* const* argv) {
+  UndoRequest request;
+  if (!parse_switches(argc, argv, &request)) {
+    return answer_bare_command_line(argc, argv, "kinundo", KINUNDO_USAGE_TEXT);
+  }
+  const char* direction = request.redo ? "redo" : "undo";
 
   // Without an undo file, and without the record of a run under way that
   // may put one back, there is nothing to do, whatever state INDIV2.DAT is
@@ -176,10 +271,12 @@ int run_kinundo(int argc, const char* const* argv) {
     fprintf(stderr, MSG_READ, measured.error, INDIV_NAME);
     return 1;
   }
-  std::vector<UndoEntry> to_write;
+  UndoPlan plan;
+  std::vector<std::string> kept_texts;
   std::string run;
   try {
-    if (!check_undo(file.get(), length, undo, redo, &to_write)) return 1;
+    if (!check_undo(file.get(), length, undo, request, &plan)) return 1;
+    kept_texts = kept_id_texts(undo, plan);
     run = run_command_line(undo);
   } catch (const std::bad_alloc&) {
     print_no_memory_to_check(INDIV_NAME, stderr);
@@ -191,7 +288,7 @@ int run_kinundo(int argc, const char* const* argv) {
   // them unsynced.
   if (!hold_signals_for_store(stderr)) return 1;
   IdWriteReport report;
-  SystemResult written = write_id_changes(file.get(), to_write, &report);
+  SystemResult written = write_id_changes(file.get(), plan.to_write, &report);
   // Each message is written before the hold ends, which may end the
   // process.
   if (written.failed()) {
@@ -199,18 +296,13 @@ int run_kinundo(int argc, const char* const* argv) {
     release_stop_signals();
     return 1;
   }
-  if (!to_write.empty() && written_file_replaced(file.get())) {
+  if (!plan.to_write.empty() && written_file_replaced(file.get())) {
     print_replaced_while_written(stderr);
     release_stop_signals();
     return 1;
   }
   release_stop_signals();
-  const unsigned n = static_cast<unsigned>(to_write.size());
-  if (n == 0) {
-    printf(redo ? MSG_ALREADY_REDONE : MSG_ALREADY_UNDONE, run.c_str());
-  } else {
-    printf(redo ? MSG_REDID : MSG_UNDID, run.c_str(), n);
-  }
+  print_outcome(request, plan, kept_texts, run);
   return 0;
 }
 

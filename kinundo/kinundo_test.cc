@@ -66,6 +66,9 @@ TEST(CheckUndoTest, ListsTheFieldsStillToWriteOrNamesTheFault) {
     const char* message;
     std::vector<unsigned> to_undo;  // the fields to write for kinundo
     std::vector<unsigned> to_redo;  // and for kinundo --redo
+    // IDs edited since the run: kept with --keep-edited, which writes the
+    // fields above; refused without, naming the first.
+    std::vector<unsigned> edited = {};
   };
   std::string interrupted = after_run();
   set_field(&interrupted, 3, "OLD3");  // an undo that stopped after RIN 3
@@ -80,6 +83,9 @@ TEST(CheckUndoTest, ListsTheFieldsStillToWriteOrNamesTheFault) {
   edited_record[3 * INDIV_RECORD_SIZE + 10] = 'D';  // RIN 3 skip-marked since
   std::string edited_id = after_run();
   set_field(&edited_id, 5, "MINE");
+  std::string edited_ids = interrupted;
+  set_field(&edited_ids, 2, "");  // emptied by hand
+  set_field(&edited_ids, 5, "MINE");
   std::string unlisted = after_run();
   set_field(&unlisted, 4, "MINE");  // RIN 4 is not the undo file's business
   unlisted[4 * INDIV_RECORD_SIZE] = '!';
@@ -103,14 +109,14 @@ TEST(CheckUndoTest, ListsTheFieldsStillToWriteOrNamesTheFault) {
        "differs outside its ID field!",
        {},
        {}},
-      {"a listed ID edited",
-       edited_id,
-       false,
-       "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: the ID "
-       "of "
-       "RIN 5 is neither the one before the run nor the one after it!",
+      {"a listed ID edited", edited_id, true, "", {2, 3}, {}, {5}},
+      {"two edited, one restored already",
+       edited_ids,
+       true,
+       "",
        {},
-       {}},
+       {3},
+       {2, 5}},
       {"shorter",
        after_run().substr(0, 5 * INDIV_RECORD_SIZE),
        false,
@@ -119,33 +125,55 @@ TEST(CheckUndoTest, ListsTheFieldsStillToWriteOrNamesTheFault) {
        {},
        {}},
   };
+  // Each entry's target, and what it holds now.
+  auto rins_of = [](const std::vector<UndoEntry>& entries, bool redo,
+                    const std::string& indiv) {
+    std::vector<unsigned> rins;
+    for (const UndoEntry& e : entries) {
+      rins.push_back(e.rin);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.new_id)),
+                (redo ? "NEW" : "OLD") + std::to_string(e.rin));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.old_id), ID_LENGTH),
+                indiv.substr(id_field_position(e.rin), ID_LENGTH));
+    }
+    return rins;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (bool redo : {false, true}) {
-      SCOPED_TRACE(redo ? "redo" : "undo");
-      InScratchDir dir;
-      write_bytes("INDIV2.DAT", c.indiv);
-      FILE* file = fopen("INDIV2.DAT", "rb");
-      ASSERT_NE(file, nullptr);
-      std::vector<UndoEntry> to_write;
-      kintest::OutputCapture err;
-      bool ok = check_undo(file, static_cast<long long>(c.indiv.size()),
-                           run_undo(), redo, &to_write, err.stream());
-      fclose(file);
-      EXPECT_EQ(err.text(), c.message);
-      EXPECT_EQ(ok, c.ok);
-      std::vector<unsigned> rins;
-      for (const UndoEntry& e : to_write) {
-        rins.push_back(e.rin);
-        // What is written is the target; what it replaces, the field now.
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.new_id)),
-                  (redo ? "NEW" : "OLD") + std::to_string(e.rin));
-        EXPECT_EQ(
-            std::string(reinterpret_cast<const char*>(e.old_id), ID_LENGTH),
-            c.indiv.substr(id_field_position(e.rin), ID_LENGTH));
-      }
-      if (c.ok) {
-        EXPECT_EQ(rins, redo ? c.to_redo : c.to_undo);
+    for (bool keep_edited : {false, true}) {
+      for (bool redo : {false, true}) {
+        SCOPED_TRACE(std::string(redo ? "redo" : "undo") +
+                     (keep_edited ? " --keep-edited" : ""));
+        InScratchDir dir;
+        write_bytes("INDIV2.DAT", c.indiv);
+        FILE* file = fopen("INDIV2.DAT", "rb");
+        ASSERT_NE(file, nullptr);
+        UndoRequest request;
+        request.redo = redo;
+        request.keep_edited = keep_edited;
+        UndoPlan plan;
+        kintest::OutputCapture err;
+        bool ok = check_undo(file, static_cast<long long>(c.indiv.size()),
+                             run_undo(), request, &plan, err.stream());
+        fclose(file);
+        const bool refused = !keep_edited && !c.edited.empty();
+        std::string message = c.message;
+        if (refused) {
+          message =
+              "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: "
+              "the ID of RIN " +
+              std::to_string(c.edited[0]) +
+              " is neither the one before the run nor the one after it! " +
+              (redo ? "kinundo --redo --keep-edited"
+                    : "kinundo --keep-edited") +
+              " puts back the others and keeps it.";
+        }
+        EXPECT_EQ(err.text(), message);
+        EXPECT_EQ(ok, c.ok && !refused);
+        if (!ok) continue;
+        EXPECT_EQ(rins_of(plan.to_write, redo, c.indiv),
+                  redo ? c.to_redo : c.to_undo);
+        EXPECT_EQ(rins_of(plan.kept, redo, c.indiv), c.edited);
       }
     }
   }

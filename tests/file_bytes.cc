@@ -123,4 +123,18 @@ bool same_outside_ids(const std::string& before, const std::string& after,
   return true;
 }
 
+std::string with_first_changes(std::string before, const std::string& after,
+                               unsigned fields) {
+  for (unsigned rin = 1; fields > 0; ++rin) {
+    const size_t at = static_cast<size_t>(kin::id_field_position(rin));
+    if (at + kin::ID_LENGTH > before.size()) break;
+    if (before.compare(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH) == 0) {
+      continue;
+    }
+    before.replace(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH);
+    --fields;
+  }
+  return before;
+}
+
 }  // namespace kintest

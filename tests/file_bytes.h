@@ -31,6 +31,12 @@ std::string id_of(const std::string& indiv_bytes, unsigned rin);
 bool same_outside_ids(const std::string& before, const std::string& after,
                       unsigned count);
 
+// `before` with its first `fields` ID fields that differ from `after`
+// taken from `after`, in RIN order: an INDIV2.DAT as a run that was
+// stopped after that many whole writes leaves it.
+std::string with_first_changes(std::string before, const std::string& after,
+                               unsigned fields);
+
 }  // namespace kintest
 
 #endif  // TESTS_FILE_BYTES_H_

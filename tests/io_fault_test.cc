@@ -29,6 +29,7 @@ using kintest::run_with_fault;
 using kintest::RunResult;
 using kintest::ScratchDir;
 using kintest::strace_unusable;
+using kintest::with_first_changes;
 
 // A family spread over many blocks of the stream buffer, so that a read can
 // fail in the middle of the records of either file, and in which every
@@ -47,23 +48,6 @@ Database big_family() {
     db.people[k].id = id;
   }
   return db;
-}
-
-// `before` with the first `fields` of the ID fields in which it differs
-// from `after` taken from `after`: each tool writes only the fields that
-// change, in RIN order, one write each.
-std::string with_first_changes(std::string before, const std::string& after,
-                               unsigned fields) {
-  for (unsigned rin = 1; fields > 0; ++rin) {
-    long at = kin::id_field_position(rin);
-    if (static_cast<size_t>(at) >= before.size()) break;
-    if (before.compare(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH) == 0) {
-      continue;
-    }
-    before.replace(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH);
-    --fields;
-  }
-  return before;
 }
 
 class IoFaultTest : public kintest::StracedTest {};

@@ -51,18 +51,7 @@ using kintest::MISSING;
 
 // INDIV2.DAT, KINUNDO.DAT and KINUNDO.OLD.
 using Files = kintest::UndoFiles;
-
-void write_files(const ScratchDir& dir, const std::string& marr,
-                 const Files& files) {
-  kintest::write_file(dir.file("INDIV2.DAT"), files.indiv);
-  kintest::write_file(dir.file("MARR2.DAT"), marr);
-  if (files.undo != MISSING) {
-    kintest::write_file(dir.file("KINUNDO.DAT"), files.undo);
-  }
-  if (files.earlier != MISSING) {
-    kintest::write_file(dir.file("KINUNDO.OLD"), files.earlier);
-  }
-}
+using kintest::write_undo_files;
 
 // A run as an undo file records it: INDIV2.DAT before it and after it.
 struct Record {
@@ -119,7 +108,7 @@ Files run_from(const char* tool, const std::vector<std::string>& args,
                const std::string& marr, const Files& before,
                const std::vector<std::string>& injects = {}) {
   ScratchDir dir;
-  write_files(dir, marr, before);
+  write_undo_files(dir, marr, before);
   RunResult r = injects.empty() ? run_in(dir, tool, args)
                                 : kintest::run_with_faults(
                                       kintest::find_strace(), tool, injects,
@@ -136,7 +125,7 @@ Sweep writer(const char* what, const char* tool, bool earlier, bool links) {
   std::vector<std::string> always;
   if (!links) always.push_back("link:error=EPERM");
   ScratchDir dir;
-  write_files(dir, marr, start);
+  write_undo_files(dir, marr, start);
   RunResult r = kintest::run_with_faults(kintest::find_strace(), tool, always,
                                          dir.path(), {}, kintest::RunSetup());
   EXPECT_EQ(r.status, 0) << what << ": " << r.err;
@@ -435,7 +424,7 @@ class SweepTest : public kintest::StracedTest {
   std::string check(const Sweep& s, const std::vector<std::string>& injects,
                     bool killed, bool single) const {
     ScratchDir dir;
-    write_files(dir, s.marr, s.before);
+    write_undo_files(dir, s.marr, s.before);
     kintest::RunSetup setup;
     setup.time_limit_seconds = 60;
     RunResult r = kintest::run_with_faults(strace(), s.tool, injects,
@@ -521,7 +510,7 @@ class SweepTest : public kintest::StracedTest {
   std::vector<Target> trace(const Sweep& s,
                             const std::vector<std::string>& injects) const {
     ScratchDir dir;
-    write_files(dir, s.marr, s.before);
+    write_undo_files(dir, s.marr, s.before);
     return numbered(
         kintest::traced_calls(strace(), s.tool, dir.path(), s.args, injects));
   }

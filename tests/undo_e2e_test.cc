@@ -30,6 +30,7 @@ namespace {
 using kintest::Database;
 using kintest::RunResult;
 using kintest::ScratchDir;
+using kintest::with_first_changes;
 
 // The sample family, everyone with an ID typed by hand: most of them plain
 // ones, one empty, one that fills the field, one with bytes after its end.
@@ -73,6 +74,32 @@ std::string nothing_to_redo(const std::string& command) {
   return "Nothing to redo: the IDs are already those of " + command + ".\n";
 }
 
+// The message of plain kinundo (`redo_words`: of kinundo --redo) for the
+// ID of RIN `rin`, edited since the run.
+std::string edited_refusal(unsigned rin, bool redo_words) {
+  return "\"INDIV2.DAT\" has changed since \"KINUNDO.DAT\" was written: the "
+         "ID of RIN " +
+         std::to_string(rin) +
+         " is neither the one before the run nor the one after it! " +
+         (redo_words ? "kinundo --redo --keep-edited"
+                     : "kinundo --keep-edited") +
+         " puts back the others and keeps it.";
+}
+
+// The ten bytes of RIN `rin`'s ID field in an INDIV2.DAT.
+std::string id_field(const std::string& indiv, unsigned rin) {
+  return indiv.substr(static_cast<size_t>(kin::id_field_position(rin)),
+                      kin::ID_LENGTH);
+}
+
+// `indiv` with RIN `rin`'s ID field holding `id`, padded with zero bytes.
+std::string with_id_field(std::string indiv, unsigned rin, std::string id) {
+  id.resize(kin::ID_LENGTH, '\0');
+  indiv.replace(static_cast<size_t>(kin::id_field_position(rin)),
+                kin::ID_LENGTH, id);
+  return indiv;
+}
+
 // The ID fields in which two INDIV2.DATs differ.
 unsigned changed_fields(const std::string& a, const std::string& b) {
   unsigned n = 0;
@@ -81,21 +108,6 @@ unsigned changed_fields(const std::string& a, const std::string& b) {
     if (at + kin::ID_LENGTH > a.size()) return n;
     if (a.compare(at, kin::ID_LENGTH, b, at, kin::ID_LENGTH) != 0) ++n;
   }
-}
-
-// `before` with its first `fields` changed ID fields taken from `after`.
-std::string with_first_changes(std::string before, const std::string& after,
-                               unsigned fields) {
-  for (unsigned rin = 1; fields > 0; ++rin) {
-    size_t at = static_cast<size_t>(kin::id_field_position(rin));
-    if (at + kin::ID_LENGTH > before.size()) break;
-    if (before.compare(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH) == 0) {
-      continue;
-    }
-    before.replace(at, kin::ID_LENGTH, after, at, kin::ID_LENGTH);
-    --fields;
-  }
-  return before;
 }
 
 struct ToolRun {
@@ -164,6 +176,145 @@ TEST(UndoTest, UndoGivesBackTheOriginalAndRedoTheResult) {
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{
                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+  }
+}
+
+// The hand-typed family numbered by kinmark in `dir`: INDIV2.DAT before
+// and after the run, the run's undo file, and the ID fields it changed.
+struct NumberedFamily {
+  std::string original;
+  std::string result;
+  std::string undo;
+  unsigned changed;
+};
+NumberedFamily number_hand_typed(const ScratchDir& dir) {
+  const Database db = hand_typed();
+  dir.write_database(db);
+  RunResult r = run(kintest::kinmark_binary(), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string original = kintest::indiv_file(db);
+  return {original, dir.indiv(), kintest::read_file(dir.file("KINUNDO.DAT")),
+          changed_fields(original, dir.indiv())};
+}
+
+// IDs typed since the run, in the genealogy application say, stay under
+// --keep-edited, each named on its line, and every other field the run
+// wrote goes back, a torn one included. Running it again writes nothing and
+// names the same ones, so that a second run in a row still says which IDs
+// are the user's; --redo --keep-edited is the same the other way. Plain
+// kinundo refuses and says how to go on.
+TEST(UndoTest, KeepEditedPutsBackTheOthersAndKeepsTheEdits) {
+  ScratchDir dir;
+  const auto [original, result, undo, n] = number_hand_typed(dir);
+  // The run's ID of RIN 8, up to its zero byte.
+  const std::string run_id_8 = id_field(result, 8).c_str();
+  ASSERT_LE(run_id_8.size(), kin::ID_LENGTH - 2);
+  const struct {
+    unsigned rin;
+    std::string field;  // typed since the run
+    std::string shown;  // as its line names it
+  } edits[] = {
+      {2, "MINE", "MINE"},
+      // What a terminal would act on is written out.
+      {3, "\x1b[2J\\", "\\x1b[2J\\\\"},
+      // RIN 6 held "ABCDEFGHIJ" before the run.
+      {6, "", "(empty)"},
+      // The run's ID up to the zero byte, and more after it: shown whole,
+      // so that the line tells it from the run's.
+      {8, run_id_8 + std::string("\0x", 2), run_id_8 + "\\x00x"},
+  };
+  std::string edited = result, undone = original, redone = result;
+  std::string kept_lines;
+  for (const auto& e : edits) {
+    ASSERT_NE(id_field(original, e.rin), id_field(result, e.rin)) << e.rin;
+    edited = with_id_field(edited, e.rin, e.field);
+    undone = with_id_field(undone, e.rin, e.field);
+    redone = with_id_field(redone, e.rin, e.field);
+    kept_lines += "kept RIN " + std::to_string(e.rin) + ": " + e.shown +
+                  ", edited since the run\n";
+  }
+  // A write cut off inside RIN 4's field: the run's first byte, then the
+  // rest of the ID from before. It is the run's, and goes back.
+  ASSERT_NE(id_field(original, 4)[1], id_field(result, 4)[1]);
+  edited = with_id_field(
+      edited, 4,
+      id_field(result, 4).substr(0, 1) + id_field(original, 4).substr(1));
+  kintest::write_file(dir.file("INDIV2.DAT"), edited);
+  const unsigned written = n - 4;  // the torn field among them
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+    const std::string* indiv;  // after the run
+  } steps[] = {
+      {{}, 1, "", edited_refusal(2, false), &edited},
+      {{"--redo"}, 1, "", edited_refusal(2, true), &edited},
+      {{"--keep-edited"},
+       0,
+       kept_lines + "Undid kinmark: restored the IDs of " +
+           std::to_string(written) + " individuals, kept 4 edited since.\n",
+       "",
+       &undone},
+      {{"--keep-edited"},
+       0,
+       kept_lines +
+           "Nothing to undo: the IDs are already as they were before kinmark, "
+           "but for 4 edited since.\n",
+       "",
+       &undone},
+      {{}, 1, "", edited_refusal(2, false), &undone},
+      {{"--redo", "--keep-edited"},
+       0,
+       kept_lines + "Redid kinmark: wrote the IDs of " +
+           std::to_string(written) +
+           " individuals again, kept 4 edited since.\n",
+       "",
+       &redone},
+      {{"--keep-edited", "--redo"},
+       0,
+       kept_lines +
+           "Nothing to redo: the IDs are already those of kinmark, but for 4 "
+           "edited since.\n",
+       "",
+       &redone},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(::testing::PrintToString(step.args));
+    RunResult r = kinundo(dir, step.args);
+    EXPECT_EQ(r.status, step.status);
+    EXPECT_EQ(r.out, step.out);
+    EXPECT_EQ(r.err, step.err);
+    EXPECT_EQ(kintest::indiv_difference(*step.indiv, dir.indiv()), "");
+    EXPECT_EQ(
+        kintest::marr_difference(kintest::marr_file(hand_typed()), dir.marr()),
+        "");
+    EXPECT_EQ(kintest::bytes_difference(
+                  undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+              "");
+  }
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{
+                               "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
+
+  // With no ID edited, it is kinundo, word for word.
+  ScratchDir plain;
+  number_hand_typed(plain);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--keep-edited"},
+        std::vector<std::string>{"--keep-edited"},
+        std::vector<std::string>{"--redo", "--keep-edited"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const bool undoing = plain.indiv() == result;
+    const bool redoing = args.size() == 2;
+    RunResult r = kinundo(plain, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, redoing   ? redid("kinmark", n)
+                     : undoing ? undid("kinmark", n)
+                               : nothing_to_undo("kinmark"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(
+        kintest::indiv_difference(redoing ? result : original, plain.indiv()),
+        "");
   }
 }
 
@@ -274,7 +425,26 @@ TEST(UndoTest, UsageVersionAndNothingToUndo) {
        1,
        "",
        "Nothing to redo: there is no KINUNDO.DAT."},
+      {"no undo file, keeping the edited",
+       {"--keep-edited"},
+       false,
+       1,
+       "",
+       "Nothing to undo: there is no KINUNDO.DAT."},
+      {"no undo file to redo, keeping the edited",
+       {"--keep-edited", "--redo"},
+       false,
+       1,
+       "",
+       "Nothing to redo: there is no KINUNDO.DAT."},
       {"--redo with more", {"--redo", "--redo"}, true, 1, "", USAGE},
+      {"--keep-edited twice",
+       {"--redo", "--keep-edited", "--keep-edited"},
+       true,
+       1,
+       "",
+       USAGE},
+      {"--help with a switch", {"--keep-edited", "--help"}, true, 1, "", USAGE},
       {"--help", {"--help"}, true, 0, USAGE + "\n", ""},
       {"--version", {"--version"}, true, 0, "kinundo 1.1.0\n", ""},
       {"a switch of kinmark", {"-x"}, true, 1, "", USAGE},
@@ -350,10 +520,7 @@ TEST(UndoTest, RefusesADamagedOrOutdatedUndoFileAndWritesNothing) {
        damaged + "it is not an undo file of these tools!"},
       {"a listed record edited", edited, undo,
        changed + "RIN 1 differs outside its ID field!"},
-      {"a listed ID typed since", typed, undo,
-       changed +
-           "the ID of RIN 1 is neither the one before the run nor the one "
-           "after it!"},
+      {"a listed ID typed since", typed, undo, edited_refusal(1, false)},
       {"a record fewer",
        result.substr(0, result.size() - kin::INDIV_RECORD_SIZE), undo,
        changed + "it holds " + std::to_string(result.size() - 92) +
@@ -777,6 +944,60 @@ TEST_F(UndoFaultTest, FailedSyncOfKinundoKeepsTheUndoFile) {
     RunResult u = kinundo(dir);
     EXPECT_EQ(u.status, 0);
     EXPECT_EQ(kintest::indiv_difference(original, dir.indiv()), "");
+  }
+}
+
+// --keep-edited writes as kinundo does: a failed write puts back what it
+// wrote and names no kept ID, since the run did not do its work; one that
+// cannot be put back, or a kill, is finished by running the same command
+// again. The edited ID is never written.
+TEST_F(UndoFaultTest, KeepEditedThatFailsIsPutBackOrFinishedByRunningAgain) {
+  ScratchDir ref;
+  const auto [original, result, undo, n] = number_hand_typed(ref);
+  // RIN 1, the first field kinundo would write, is typed since the run.
+  ASSERT_NE(id_field(original, 1), id_field(result, 1));
+  const std::string edited = with_id_field(result, 1, "MINE");
+  const std::string undone = with_id_field(original, 1, "MINE");
+  const struct {
+    const char* inject;
+    int status;
+    std::string err;
+    unsigned written;  // fields that hold their ID from before the run
+  } cases[] = {
+      {"pwrite64:error=ENOSPC:when=3", 1,
+       "Error #28 trying to write \"INDIV2.DAT\"! INDIV2.DAT is as it was.", 0},
+      {"pwrite64:error=EIO:when=3+", 1,
+       "Error #5 trying to write \"INDIV2.DAT\"! Run kinundo to put back the "
+       "IDs written so far.",
+       2},
+      {"pwrite64:signal=SIGKILL:when=3", -1, "", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inject);
+    ScratchDir dir;
+    dir.write_database(hand_typed());
+    kintest::write_file(dir.file("INDIV2.DAT"), edited);
+    kintest::write_file(dir.file("KINUNDO.DAT"), undo);
+    RunResult r =
+        traced(kintest::kinundo_binary(), c.inject, dir, {"--keep-edited"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(kintest::indiv_difference(
+                  with_first_changes(edited, undone, c.written), dir.indiv()),
+              "");
+    EXPECT_EQ(kintest::bytes_difference(
+                  undo, kintest::read_file(dir.file("KINUNDO.DAT"))),
+              "");
+
+    RunResult again = kinundo(dir, {"--keep-edited"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out,
+              "kept RIN 1: MINE, edited since the run\nUndid kinmark: "
+              "restored the IDs of " +
+                  std::to_string(n - 1 - c.written) +
+                  " individuals, kept 1 edited since.\n");
+    EXPECT_EQ(kintest::indiv_difference(undone, dir.indiv()), "");
   }
 }
 

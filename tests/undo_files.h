@@ -26,6 +26,18 @@ inline UndoFiles undo_files_of(const ScratchDir& dir) {
                    read_file(dir.file("KINUNDO.OLD"))};
 }
 
+// Writes the files as `files` holds them, with MARR2.DAT `marr`; a name
+// MISSING there is left out.
+inline void write_undo_files(const ScratchDir& dir, const std::string& marr,
+                             const UndoFiles& files) {
+  write_file(dir.file("INDIV2.DAT"), files.indiv);
+  write_file(dir.file("MARR2.DAT"), marr);
+  if (files.undo != MISSING) write_file(dir.file("KINUNDO.DAT"), files.undo);
+  if (files.earlier != MISSING) {
+    write_file(dir.file("KINUNDO.OLD"), files.earlier);
+  }
+}
+
 }  // namespace kintest
 
 #endif  // TESTS_UNDO_FILES_H_
