@@ -2,8 +2,8 @@
 // on the databases that bench_make_db wrote; and kinlist, when given.
 //
 //   bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH
-//                --spawn PATH [--kinlist PATH] [--check PATH] [--line DB]
-//                [--shared DB] [--ladder DB] [--broken DB] SCALING_DB...
+//                --spawn PATH [--kinlist PATH] [--line DB] [--shared DB]
+//                [--ladder DB] [--broken DB] SCALING_DB...
 //
 // Before every timed run the database is restored from its pristine copy in
 // DB/INDIV2.DAT and DB/MARR2.DAT into DB/work/, so that every run starts
@@ -23,11 +23,13 @@
 // memory on each of them; and the time per individual from the first
 // SCALING_DB to the last.
 //
-// The database check (bench_check, given as --check) reads every database
-// as kinmark left it and prints every finding; its target is its time
-// within that of kinlist --relation on the same files, and a peak under
-// 16 MB. On the database whose every link is broken (--broken), which
-// kinmark refuses, only the floor and the check run.
+// The database check, kinlist --check (and with --csv), reads every
+// database as kinmark left it and prints every finding; its target is its
+// time within that of kinlist --relation on the same files, and a peak
+// under 16 MB. On the database whose every link is broken (--broken), which
+// kinmark refuses, only the floor and the check run, and the check must
+// end with exit status 1 there, as it does on every database that kinmark
+// refuses.
 //
 // kinlist lists the file that kinmark left, beside the KINUNDO.DAT that
 // kinmark wrote with it, so that the terms follow that run, in each of its
@@ -67,8 +69,8 @@ namespace {
 
 const char USAGE[] =
     "usage: bench_driver --runs N --kinmark PATH --kinclear PATH --floor PATH "
-    "--spawn PATH [--kinlist PATH] [--check PATH] [--line DB] [--shared DB] "
-    "[--ladder DB] [--broken DB] SCALING_DB...\n";
+    "--spawn PATH [--kinlist PATH] [--line DB] [--shared DB] [--ladder DB] "
+    "[--broken DB] SCALING_DB...\n";
 
 // Times the floor.
 const double KINMARK_TARGET = 1.3;   // on the largest family
@@ -98,6 +100,7 @@ struct Program {
   // Standard error holds what the program prints beside its output (the
   // lines of --names beside CSV), not a message; else it must stay empty.
   bool writes_stderr = false;
+  int status = 0;  // the exit status of every run
 };
 
 struct Measure {
@@ -172,7 +175,7 @@ bool run_once(const Program& program, const std::string& dir,
   int status = -1;
   if (sscanf(result.c_str(), "%lld %lld %lld %ld %d", &wall_ns, &user_us,
              &sys_us, peak_kb, &status) != 5 ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != program.status ||
       (!err.empty() && !program.writes_stderr)) {
     fprintf(stderr, "bench_driver: %s in %s failed (status %d): %s\n",
             program.name.c_str(), dir.c_str(), status, err.c_str());
@@ -227,8 +230,8 @@ enum {
   KINCLEAR_NUMBERED = 5,
   // Only with --kinlist: the views of kKinlistViews, in its order.
   KINLIST_FIRST = 6,
-  // The check comes last, after kinlist when it is given; on the broken
-  // database it follows the floor alone.
+  // On the broken database the check's two forms follow the floor alone.
+  BROKEN_CHECK = 1,
 };
 
 // kinlist's views; a --preview takes kinmark's switches of the database
@@ -260,6 +263,9 @@ const struct {
      {"--relation", "--explain", "--order=id", "--preview"},
      true,
      false},
+    // The check, its lines and its CSV.
+    {"kinlist --check", {"--check"}, false, false},
+    {"kinlist --check --csv", {"--check", "--csv"}, false, false},
     {"kinlist --names", {"--names", "FAMILY.GED"}, false, true},
     {"kinlist --names --explain --order=id",
      {"--names", "FAMILY.GED", "--explain", "--order=id"},
@@ -291,7 +297,8 @@ const size_t KINLIST_VIEWS = sizeof kKinlistViews / sizeof kKinlistViews[0];
 const int KINLIST_EXPLAIN = KINLIST_FIRST + 1;
 const int KINLIST_RELATION = KINLIST_FIRST + 4;
 const int KINLIST_TREE = KINLIST_FIRST + 6;
-const size_t KINLIST_NAMES_FIRST = KINLIST_FIRST + 11;
+const int KINLIST_CHECK = KINLIST_FIRST + 11;
+const size_t KINLIST_NAMES_FIRST = KINLIST_FIRST + 13;
 
 bool measure_database(const std::vector<Program>& programs, int runs,
                       Database* db) {
@@ -525,38 +532,44 @@ void print_targets(const std::vector<Program>& programs,
   }
 }
 
+// A database on which the check ran, and where its two forms stand among
+// the programs measured there.
+struct Checked {
+  const Database* db;
+  int check;  // kinlist --check; kinlist --check --csv follows it
+};
+
 // The check on every database: its time beside kinlist --relation on the
-// same files where both ran, and its peak memory. The check is the last
-// program of each database.
-void print_check_targets(const std::vector<const Database*>& databases,
-                         bool with_kinlist) {
+// same files where both ran, and its peak memory, in both forms.
+void print_check_targets(const std::vector<Checked>& checked) {
   printf(
       "\n== the check: median time, within kinlist --relation on the same "
       "files, peak memory under %.0f MB\n",
       CHECK_MEMORY_TARGET_MB);
-  printf("%-28s %10s %12s %8s %8s\n", "database", "check ms", "relation ms", "",
-         "peak MB");
-  for (const Database* db : databases) {
-    const Measure& check = db->measures.back();
+  printf("%-28s %10s %10s %12s %8s %8s %8s\n", "database", "check ms", "csv ms",
+         "relation ms", "", "peak MB", "");
+  for (const Checked& c : checked) {
+    const Database& db = *c.db;
+    const Measure& check = db.measures[c.check];
+    const Measure& csv = db.measures[c.check + 1];
     double ms = median(check.wall_ms);
-    double mb = check.peak_kb / 1024.0;
-    bool has_relation =
-        with_kinlist && db->measures.size() > KINLIST_RELATION + 1;
+    double mb = std::max(check.peak_kb, csv.peak_kb) / 1024.0;
     char relation[16] = "-";
     const char* time_verdict = "";
-    if (has_relation) {
-      double r = median(db->measures[KINLIST_RELATION].wall_ms);
+    if (c.check == KINLIST_CHECK) {
+      double r = median(db.measures[KINLIST_RELATION].wall_ms);
       snprintf(relation, sizeof relation, "%.2f", r);
       time_verdict = verdict(ms <= r);
     }
-    printf("%-28s %10.2f %12s %-8s %8.2f %s\n", db->name.c_str(), ms, relation,
-           time_verdict, mb, verdict(mb < CHECK_MEMORY_TARGET_MB));
+    printf("%-28s %10.2f %10.2f %12s %-8s %8.2f %s\n", db.name.c_str(), ms,
+           median(csv.wall_ms), relation, time_verdict, mb,
+           verdict(mb < CHECK_MEMORY_TARGET_MB));
   }
 }
 
 int driver_main(int argc, char** argv) {
   int runs = 0;
-  std::string kinmark, kinclear, floor, kinlist, check, broken_dir;
+  std::string kinmark, kinclear, floor, kinlist, broken_dir;
   std::vector<std::string> scaling_dirs, other_dirs;
   std::string line_dir, shared_dir, ladder_dir;
   for (int i = 1; i < argc; ++i) {
@@ -576,8 +589,6 @@ int driver_main(int argc, char** argv) {
       kinmark = argv[++i];
     } else if (i + 1 < argc && a == "--kinlist") {
       kinlist = argv[++i];
-    } else if (i + 1 < argc && a == "--check") {
-      check = argv[++i];
     } else if (i + 1 < argc && a == "--broken") {
       broken_dir = argv[++i];
     } else if (i + 1 < argc && a == "--kinclear") {
@@ -596,7 +607,7 @@ int driver_main(int argc, char** argv) {
     return 1;
   }
 
-  if (!broken_dir.empty() && check.empty()) {
+  if (!broken_dir.empty() && kinlist.empty()) {
     fputs(USAGE, stderr);
     return 1;
   }
@@ -659,15 +670,16 @@ int driver_main(int argc, char** argv) {
         }
         programs.push_back(view);
       }
-      if (!check.empty()) programs.push_back({"check", {check}});
       if (!measure_database(programs, runs, &db)) return 1;
       print_database(programs, db, runs);
       fflush(stdout);
     }
   }
   if (!broken_dir.empty()) {
-    std::vector<Program> programs = {{"floor (pwrite)", {floor}},
-                                     {"check", {check}}};
+    std::vector<Program> programs = {
+        {"floor (pwrite)", {floor}},
+        {"kinlist --check", {kinlist, "--check"}, false, 1},
+        {"kinlist --check --csv", {kinlist, "--check", "--csv"}, false, 1}};
     if (!measure_database(programs, runs, &broken)) return 1;
     print_database(programs, broken, runs);
     fflush(stdout);
@@ -692,12 +704,12 @@ int driver_main(int argc, char** argv) {
     for (const Database& db : other) others.push_back(&db);
     print_names_targets(names, scaling, others);
   }
-  if (!check.empty()) {
-    std::vector<const Database*> checked;
-    for (const Database& db : scaling) checked.push_back(&db);
-    for (const Database& db : other) checked.push_back(&db);
-    if (!broken_dir.empty()) checked.push_back(&broken);
-    print_check_targets(checked, !kinlist.empty());
+  if (!kinlist.empty()) {
+    std::vector<Checked> checked;
+    for (const Database& db : scaling) checked.push_back({&db, KINLIST_CHECK});
+    for (const Database& db : other) checked.push_back({&db, KINLIST_CHECK});
+    if (!broken_dir.empty()) checked.push_back({&broken, BROKEN_CHECK});
+    print_check_targets(checked);
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark: builds Release, writes the databases, and times kinmark (a
 # first run and a re-run that changes nothing), kinclear, kinlist (each of
-# its views on the numbered file), the database check and the I/O floor
-# side by side on each of them: generated families of three sizes, a line
+# its views on the numbered file, the database check among them) and the
+# I/O floor side by side on each of them: generated families of three sizes, a line
 # of descent 65,535 deep, the shared-chain database of 65,535 individuals
 # and marriages, and a pedigree-collapse ladder of 65,535 individuals; and
 # the check on a database of 65,535 individuals whose every link is broken.
@@ -18,7 +18,7 @@ seed=${SEED:-1}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKIN_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" \
   --target kinmark kinclear kinlist bench_make_db bench_floor bench_driver bench_spawn \
-  bench_check >/dev/null
+  >/dev/null
 bin=$(cd "$build_dir" && pwd)
 data="$bin/bench-data"
 
@@ -53,7 +53,7 @@ mkdir -p "$broken"
 
 "$bin/bench/bench_driver" --runs "$runs" \
   --kinmark "$bin/kinmark/kinmark" --kinclear "$bin/kinclear/kinclear" \
-  --kinlist "$bin/kinlist/kinlist" --check "$bin/bench/bench_check" \
+  --kinlist "$bin/kinlist/kinlist" \
   --floor "$bin/bench/bench_floor" --spawn "$bin/bench/bench_spawn" \
   --line "$line" --shared "$shared" --ladder "$ladder" --broken "$broken" \
   "${scaling[@]}"

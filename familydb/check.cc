@@ -15,6 +15,7 @@
 
 #include "familydb/count_field.h"
 #include "familydb/messages.h"
+#include "familydb/undo_file.h"
 
 namespace kin {
 namespace {
@@ -47,24 +48,13 @@ struct ChainReach {
   unsigned ordered = 0;
 };
 
+// Leaves first: puts every record not on a loop into `order` once every
+// record whose link leads to it is there, and returns how many went in.
+// Records of loops never do. `cursor` must hold zeros; it is left with the
+// records' remaining links in, which is 0 for all but those of loops.
 template <typename Next>
-bool find_reach(unsigned records, Next next, ChainReach* reach) {
-  const unsigned entries = records + 1u;
-  std::unique_ptr<uint16_t[]> cursor;  // links into a record, then the next
-                                       // free position below it
-  if (!allocate(&reach->first, entries) || !allocate(&reach->size, entries) ||
-      !allocate(&reach->loop, entries) || !allocate(&reach->order, entries) ||
-      !allocate(&cursor, entries)) {
-    return false;
-  }
-  uint16_t* first = reach->first.get();
-  uint16_t* size = reach->size.get();
-  uint16_t* loop = reach->loop.get();
-  uint16_t* order = reach->order.get();
-  const unsigned char* state = reach->loops.state.get();
-
-  // Leaves first: a record is taken once every record whose link leads to
-  // it has been. Records of loops are never taken.
+unsigned order_from_leaves(unsigned records, Next next, uint16_t* cursor,
+                           uint16_t* order) {
   for (unsigned r = 1; r <= records; ++r) {
     unsigned n = next(r);
     if (n != 0) ++cursor[n];
@@ -77,14 +67,20 @@ bool find_reach(unsigned records, Next next, ChainReach* reach) {
     unsigned n = next(order[i]);
     if (n != 0 && --cursor[n] == 0) order[taken++] = static_cast<uint16_t>(n);
   }
-  reach->ordered = taken;
+  return taken;
+}
 
-  for (unsigned r = 1; r <= records; ++r) size[r] = 1;
-  for (unsigned i = 0; i < taken; ++i) {
-    unsigned n = next(order[i]);
-    if (n != 0) size[n] = static_cast<uint16_t>(size[n] + size[order[i]]);
-  }
-  // Positions: each tree in turn, each record before the records below it.
+// Positions: each tree in turn, each record before the records below it.
+// The roots are the records of loops and the records whose chain ends
+// there; `cursor` is the next free position below each record.
+template <typename Next>
+void place_trees(unsigned records, Next next, ChainReach* reach,
+                 uint16_t* cursor) {
+  uint16_t* first = reach->first.get();
+  uint16_t* size = reach->size.get();
+  uint16_t* loop = reach->loop.get();
+  const uint16_t* order = reach->order.get();
+  const unsigned char* state = reach->loops.state.get();
   unsigned position = 0;
   auto place_root = [&](unsigned r) {
     first[r] = static_cast<uint16_t>(position);
@@ -101,7 +97,7 @@ bool find_reach(unsigned records, Next next, ChainReach* reach) {
       on_loop = next(on_loop);
     } while (on_loop != r);
   }
-  for (unsigned i = taken; i-- > 0;) {
+  for (unsigned i = reach->ordered; i-- > 0;) {
     unsigned r = order[i];
     unsigned n = next(r);
     if (n == 0) {
@@ -112,6 +108,28 @@ bool find_reach(unsigned records, Next next, ChainReach* reach) {
     cursor[n] = static_cast<uint16_t>(cursor[n] + size[r]);
     cursor[r] = static_cast<uint16_t>(first[r] + 1);
   }
+}
+
+template <typename Next>
+bool find_reach(unsigned records, Next next, ChainReach* reach) {
+  const unsigned entries = records + 1u;
+  std::unique_ptr<uint16_t[]> cursor;  // links into a record, then the next
+                                       // free position below it
+  if (!allocate(&reach->first, entries) || !allocate(&reach->size, entries) ||
+      !allocate(&reach->loop, entries) || !allocate(&reach->order, entries) ||
+      !allocate(&cursor, entries)) {
+    return false;
+  }
+  reach->ordered =
+      order_from_leaves(records, next, cursor.get(), reach->order.get());
+  uint16_t* size = reach->size.get();
+  const uint16_t* order = reach->order.get();
+  for (unsigned r = 1; r <= records; ++r) size[r] = 1;
+  for (unsigned i = 0; i < reach->ordered; ++i) {
+    unsigned n = next(order[i]);
+    if (n != 0) size[n] = static_cast<uint16_t>(size[n] + size[order[i]]);
+  }
+  place_trees(records, next, reach, cursor.get());
   return true;
 }
 
@@ -170,6 +188,30 @@ MarriageSide side_of(const FamilyTables& t, unsigned rin) {
   return marriage_side(t, static_cast<uint16_t>(rin));
 }
 
+// The chain of `rin`, whose first marriage is theirs, walked as far as it
+// holds marriages of theirs, of which they have `partner_of`.
+void walk_own_chain(const FamilyTables& t, unsigned rin, unsigned partner_of,
+                    OwnChains* own) {
+  const MarriageSide side = side_of(t, rin);
+  unsigned m = t.individuals[rin].first_marriage;
+  for (unsigned visited = 1;; ++visited) {
+    unsigned next = next_in_marriages(t, side, m);
+    if (next == 0) return;
+    const MarriageEntry& e = t.marriages[next];
+    if (!is_partner(e, rin)) {
+      own->astray_from[rin] = static_cast<uint16_t>(m);
+      return;
+    }
+    // All of their marriages were seen: the chain comes round again.
+    if (visited >= partner_of) return;
+    bool other = side == HUSBAND_SIDE ? e.husband != rin : e.wife != rin;
+    if (other && own->other_side[rin] == 0) {
+      own->other_side[rin] = static_cast<uint16_t>(next);
+    }
+    m = next;
+  }
+}
+
 // Each walk stops at the first marriage that is not the individual's, and
 // visits no more marriages than the individual is a partner of (a chain
 // that holds more comes round again): so the walks of all individuals
@@ -189,27 +231,8 @@ bool walk_own_chains(const FamilyTables& t, OwnChains* own) {
   }
   for (unsigned p = 1; p <= people; ++p) {
     unsigned m = t.individuals[p].first_marriage;
-    if (!in_table(m, t.marriage_count) || !is_partner(t.marriages[m], p)) {
-      continue;
-    }
-    const MarriageSide side = side_of(t, p);
-    unsigned visited = 1;
-    for (;;) {
-      unsigned next = next_in_marriages(t, side, m);
-      if (next == 0) break;
-      const MarriageEntry& e = t.marriages[next];
-      if (!is_partner(e, p)) {
-        own->astray_from[p] = static_cast<uint16_t>(m);
-        break;
-      }
-      // All of their marriages were seen: the chain comes round again.
-      if (visited >= partner_of[p]) break;
-      bool other = side == HUSBAND_SIDE ? e.husband != p : e.wife != p;
-      if (other && own->other_side[p] == 0) {
-        own->other_side[p] = static_cast<uint16_t>(next);
-      }
-      m = next;
-      ++visited;
+    if (in_table(m, t.marriage_count) && is_partner(t.marriages[m], p)) {
+      walk_own_chain(t, p, partner_of[p], own);
     }
   }
   return true;
@@ -222,103 +245,124 @@ unsigned parent_on(const FamilyTables& t, unsigned rin, unsigned which) {
   return parent <= t.individual_count ? parent : 0;
 }
 
-// Individuals who are their own ancestors: the groups of individuals each of
-// whom is an ancestor of every other (Tarjan's strongly connected
-// components, without recursion, as a line of ancestors may be 65,535
-// deep), and for each group one loop through its lowest RIN, as short as
-// the group allows. *loop gets the parent that carries each loop on, and
-// *starts the lowest RIN of each.
+// The search for individuals who are their own ancestors: the groups of
+// individuals each of whom is an ancestor of every other (Tarjan's strongly
+// connected components, without recursion, as a line of ancestors may be
+// 65,535 deep), and for each group one loop through its lowest RIN, as
+// short as the group allows. Every table is by RIN.
+struct AncestorSearch {
+  const FamilyTables* t = nullptr;
+  uint16_t* loop = nullptr;         // the parent that carries a loop on
+  unsigned char* starts = nullptr;  // the lowest RIN of each loop
+  std::unique_ptr<uint16_t[]> index, low, stack, frame, group, queue, came_from;
+  std::unique_ptr<unsigned char[]> on_stack, frame_parent;
+  unsigned counter = 0, stacked = 0, frames = 0;
+};
+
+// The loop through `lowest` within the group whose members' group is `id`:
+// the parents are searched breadth first, and the search stops at the first
+// parent who is `lowest`.
+void trace_loop(AncestorSearch* s, unsigned lowest, unsigned id) {
+  unsigned head = 0, tail = 0, last = 0;
+  s->queue[tail++] = static_cast<uint16_t>(lowest);
+  s->group[lowest] = 0;
+  while (head < tail && last == 0) {
+    unsigned r = s->queue[head++];
+    for (unsigned which = 0; which < 2; ++which) {
+      unsigned parent = parent_on(*s->t, r, which);
+      if (parent == lowest) {
+        last = r;
+        break;
+      }
+      if (parent != 0 && s->group[parent] == id) {
+        s->group[parent] = 0;
+        s->came_from[parent] = static_cast<uint16_t>(r);
+        s->queue[tail++] = static_cast<uint16_t>(parent);
+      }
+    }
+  }
+  if (last == 0) return;  // a group is a loop: never so
+  s->loop[last] = static_cast<uint16_t>(lowest);
+  for (unsigned r = last; r != lowest; r = s->came_from[r]) {
+    s->loop[s->came_from[r]] = static_cast<uint16_t>(r);
+  }
+  s->starts[lowest] = 1;
+}
+
+void visit_ancestor(AncestorSearch* s, unsigned r) {
+  ++s->counter;
+  s->index[r] = s->low[r] = static_cast<uint16_t>(s->counter);
+  s->stack[s->stacked++] = static_cast<uint16_t>(r);
+  s->on_stack[r] = 1;
+  s->frame[s->frames] = static_cast<uint16_t>(r);
+  s->frame_parent[s->frames] = 0;
+  ++s->frames;
+}
+
+// The group whose first member met is `r`, taken off the stack; a loop is
+// traced through it where it is one (more than one member, or one who is
+// their own parent).
+void close_group(AncestorSearch* s, unsigned r) {
+  unsigned lowest = r, members = 0, member = 0;
+  do {
+    member = s->stack[--s->stacked];
+    s->on_stack[member] = 0;
+    s->group[member] = static_cast<uint16_t>(r);
+    lowest = std::min(lowest, member);
+    ++members;
+  } while (member != r);
+  const FamilyTables& t = *s->t;
+  if (members > 1 || parent_on(t, r, 0) == r || parent_on(t, r, 1) == r) {
+    trace_loop(s, lowest, r);
+  }
+}
+
+// Every ancestor of `start` not met before, each group closed once all of
+// the ancestors of its members are.
+void search_ancestors(AncestorSearch* s, unsigned start) {
+  visit_ancestor(s, start);
+  while (s->frames > 0) {
+    const unsigned r = s->frame[s->frames - 1];
+    unsigned char& which = s->frame_parent[s->frames - 1];
+    if (which < 2) {
+      unsigned parent = parent_on(*s->t, r, which++);
+      if (parent == 0) continue;
+      if (s->index[parent] == 0) {
+        visit_ancestor(s, parent);
+      } else if (s->on_stack[parent]) {
+        s->low[r] = std::min(s->low[r], s->index[parent]);
+      }
+      continue;
+    }
+    --s->frames;
+    if (s->frames > 0) {
+      uint16_t& above = s->low[s->frame[s->frames - 1]];
+      above = std::min(above, s->low[r]);
+    }
+    if (s->low[r] == s->index[r]) close_group(s, r);
+  }
+}
+
+// *loop_out gets the parent that carries each loop of ancestors on, and
+// *starts_out the lowest RIN of each.
 bool find_ancestor_loops(const FamilyTables& t,
                          std::unique_ptr<uint16_t[]>* loop_out,
                          std::unique_ptr<unsigned char[]>* starts_out) {
-  const unsigned people = t.individual_count;
-  const unsigned entries = people + 1u;
-  std::unique_ptr<uint16_t[]> index, low, stack, frame, group, queue, came_from;
-  std::unique_ptr<unsigned char[]> on_stack, frame_parent;
+  const unsigned entries = t.individual_count + 1u;
+  AncestorSearch s;
   if (!allocate(loop_out, entries) || !allocate(starts_out, entries) ||
-      !allocate(&index, entries) || !allocate(&low, entries) ||
-      !allocate(&stack, entries) || !allocate(&frame, entries) ||
-      !allocate(&group, entries) || !allocate(&queue, entries) ||
-      !allocate(&came_from, entries) || !allocate(&on_stack, entries) ||
-      !allocate(&frame_parent, entries)) {
+      !allocate(&s.index, entries) || !allocate(&s.low, entries) ||
+      !allocate(&s.stack, entries) || !allocate(&s.frame, entries) ||
+      !allocate(&s.group, entries) || !allocate(&s.queue, entries) ||
+      !allocate(&s.came_from, entries) || !allocate(&s.on_stack, entries) ||
+      !allocate(&s.frame_parent, entries)) {
     return false;
   }
-  uint16_t* loop = loop_out->get();
-  unsigned char* starts = starts_out->get();
-
-  // The loop through `lowest` within the group whose members' group is
-  // `id`: the parents are searched breadth first, and the search stops at
-  // the first parent who is `lowest`.
-  auto trace_loop = [&](unsigned lowest, unsigned id) {
-    unsigned head = 0, tail = 0, last = 0;
-    queue[tail++] = static_cast<uint16_t>(lowest);
-    group[lowest] = 0;
-    while (head < tail && last == 0) {
-      unsigned r = queue[head++];
-      for (unsigned which = 0; which < 2; ++which) {
-        unsigned parent = parent_on(t, r, which);
-        if (parent == lowest) {
-          last = r;
-          break;
-        }
-        if (parent != 0 && group[parent] == id) {
-          group[parent] = 0;
-          came_from[parent] = static_cast<uint16_t>(r);
-          queue[tail++] = static_cast<uint16_t>(parent);
-        }
-      }
-    }
-    if (last == 0) return;  // a group is a loop: never so
-    loop[last] = static_cast<uint16_t>(lowest);
-    for (unsigned r = last; r != lowest; r = came_from[r]) {
-      loop[came_from[r]] = static_cast<uint16_t>(r);
-    }
-    starts[lowest] = 1;
-  };
-
-  unsigned counter = 0, stacked = 0, frames = 0;
-  auto visit = [&](unsigned r) {
-    ++counter;
-    index[r] = low[r] = static_cast<uint16_t>(counter);
-    stack[stacked++] = static_cast<uint16_t>(r);
-    on_stack[r] = 1;
-    frame[frames] = static_cast<uint16_t>(r);
-    frame_parent[frames] = 0;
-    ++frames;
-  };
-  for (unsigned start = 1; start <= people; ++start) {
-    if (index[start] != 0) continue;
-    visit(start);
-    while (frames > 0) {
-      const unsigned r = frame[frames - 1];
-      if (frame_parent[frames - 1] < 2) {
-        unsigned parent = parent_on(t, r, frame_parent[frames - 1]++);
-        if (parent == 0) continue;
-        if (index[parent] == 0) {
-          visit(parent);
-        } else if (on_stack[parent]) {
-          low[r] = std::min(low[r], index[parent]);
-        }
-        continue;
-      }
-      --frames;
-      if (frames > 0) {
-        uint16_t& above = low[frame[frames - 1]];
-        above = std::min(above, low[r]);
-      }
-      if (low[r] != index[r]) continue;
-      unsigned lowest = r, members = 0, member = 0;
-      do {
-        member = stack[--stacked];
-        on_stack[member] = 0;
-        group[member] = static_cast<uint16_t>(r);
-        lowest = std::min(lowest, member);
-        ++members;
-      } while (member != r);
-      if (members > 1 || parent_on(t, r, 0) == r || parent_on(t, r, 1) == r) {
-        trace_loop(lowest, r);
-      }
-    }
+  s.t = &t;
+  s.loop = loop_out->get();
+  s.starts = starts_out->get();
+  for (unsigned start = 1; start <= t.individual_count; ++start) {
+    if (s.index[start] == 0) search_ancestors(&s, start);
   }
   return true;
 }
@@ -524,32 +568,38 @@ bool sort_endless_children(const FamilyTables& t, Work* w) {
       &w->endless_children);
 }
 
+// Hands `add` the endless and the astray chains of marriages on `side`:
+// first each individual whose chain never ends, then each whose chain goes
+// astray, in RIN order.
+template <typename Add>
+void add_marriage_links(const FamilyTables& t, const Work& w, MarriageSide side,
+                        Add add) {
+  const ChainLoops& loops = w.sides[side].loops;
+  const unsigned char endless =
+      side == HUSBAND_SIDE ? HUSBAND_ENDLESS : WIFE_ENDLESS;
+  const unsigned char astray =
+      side == HUSBAND_SIDE ? HUSBAND_ASTRAY : WIFE_ASTRAY;
+  auto on_side = [&t, side](unsigned p) {
+    unsigned m = t.individuals[p].first_marriage;
+    return in_table(m, t.marriage_count) && side_of(t, p) == side;
+  };
+  for (unsigned p = 1; p <= t.individual_count; ++p) {
+    if (!on_side(p)) continue;
+    unsigned entry = loop_entry(loops, t.individuals[p].first_marriage);
+    if (entry != 0) add(loop_back(loops, entry), p, endless);
+  }
+  for (unsigned p = 1; p <= t.individual_count; ++p) {
+    unsigned from = w.own.astray_from[p];
+    if (from != 0 && on_side(p)) add(from, p, astray);
+  }
+}
+
 bool sort_marriage_links(const FamilyTables& t, Work* w) {
   return sort_by_record(
       t.marriage_count,
       [&](auto add) {
         for (MarriageSide side : {HUSBAND_SIDE, WIFE_SIDE}) {
-          const ChainLoops& loops = w->sides[side].loops;
-          unsigned char endless =
-              side == HUSBAND_SIDE ? HUSBAND_ENDLESS : WIFE_ENDLESS;
-          unsigned char astray =
-              side == HUSBAND_SIDE ? HUSBAND_ASTRAY : WIFE_ASTRAY;
-          for (unsigned p = 1; p <= t.individual_count; ++p) {
-            unsigned m = t.individuals[p].first_marriage;
-            if (!in_table(m, t.marriage_count) || side_of(t, p) != side) {
-              continue;
-            }
-            unsigned entry = loop_entry(loops, m);
-            if (entry != 0) add(loop_back(loops, entry), p, endless);
-          }
-          for (unsigned p = 1; p <= t.individual_count; ++p) {
-            unsigned m = t.individuals[p].first_marriage;
-            if (!in_table(m, t.marriage_count) || side_of(t, p) != side) {
-              continue;
-            }
-            unsigned from = w->own.astray_from[p];
-            if (from != 0) add(from, p, astray);
-          }
+          add_marriage_links(t, *w, side, add);
         }
       },
       &w->marriage_links);
@@ -635,6 +685,17 @@ void emit_header(DatabaseFile file, const CheckedFile& checked,
     if (kinclear != r.count) {
       emit(file, 0, FIELD_COUNT, FAULT_KINCLEAR_COUNT, r.count, 0, kinclear);
     }
+  }
+}
+
+// What a stopped run left of the undo files, as the recovery judged it.
+void emit_undo_files(const CheckedDatabase& database, Emitter& emit) {
+  if (database.undo.earlier != EARLIER_NONE) {
+    emit(FILE_UNDO_EARLIER, 0, FIELD_COUNT, FAULT_RUN_STOPPED,
+         database.undo_judgement.recovery);
+  }
+  if (database.undo.temporary) {
+    emit(FILE_UNDO_TEMP, 0, FIELD_COUNT, FAULT_UNDO_FILE_UNFINISHED, 0);
   }
 }
 
@@ -771,16 +832,52 @@ void emit_marriage(const FamilyTables& t, const Work& w, unsigned m,
   }
 }
 
-// The words of a finding are appended to one string, since a database
-// with a fault in every link has hundreds of thousands of lines to print.
-void append_number(std::string* s, uint64_t n) {
+// The words of a finding go either into a string, a column's text, or
+// straight into the buffer of the lines that print_finding writes: a
+// database with a fault in every link has hundreds of thousands of lines
+// to print, and their cost is then the copying of their words. The words
+// are written once, for both, through put().
+void put(std::string* s, const char* text, size_t length) {
+  s->append(text, length);
+}
+
+void write_pending(FindingLines* lines) {
+  fwrite(lines->buffer, 1, lines->used, lines->out);
+  lines->used = 0;
+}
+
+void put(FindingLines* lines, const char* text, size_t length) {
+  if (length > sizeof lines->buffer - lines->used) {
+    write_pending(lines);
+    if (length > sizeof lines->buffer) {
+      fwrite(text, 1, length, lines->out);
+      return;
+    }
+  }
+  memcpy(lines->buffer + lines->used, text, length);
+  lines->used += length;
+}
+
+// Words whose length is known where they are written.
+template <typename Out, size_t N>
+void put(Out* out, const char (&text)[N]) {
+  put(out, text, N - 1);
+}
+
+template <typename Out>
+void put_text(Out* out, const char* text) {
+  put(out, text, strlen(text));
+}
+
+template <typename Out>
+void append_number(Out* s, uint64_t n) {
   char digits[20];
-  unsigned k = 0;
+  char* start = digits + sizeof digits;
   do {
-    digits[k++] = static_cast<char>('0' + n % 10);
+    *--start = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  while (k > 0) s->push_back(digits[--k]);
+  put(s, start, static_cast<size_t>(digits + sizeof digits - start));
 }
 
 bool other_is_marriage(Fault fault) {
@@ -810,135 +907,232 @@ const char* kind_words(FindingKind kind) {
 }
 
 const char* file_name(DatabaseFile file) {
-  return file == FILE_INDIV ? INDIV_NAME : MARR_NAME;
+  switch (file) {
+    case FILE_INDIV:
+      return INDIV_NAME;
+    case FILE_MARR:
+      return MARR_NAME;
+    case FILE_UNDO_EARLIER:
+      return UNDO_EARLIER_NAME;
+    case FILE_UNDO_TEMP:
+      return UNDO_TEMP_NAME;
+  }
+  return "";
 }
 
-void append_record(std::string* s, const Finding& f) {
+bool is_undo_file(DatabaseFile file) {
+  return file == FILE_UNDO_EARLIER || file == FILE_UNDO_TEMP;
+}
+
+template <typename Out>
+void append_record(Out* s, const Finding& f) {
   if (f.record == 0) {
-    s->append("header");
+    put(s, "header");
     return;
   }
-  s->append(f.file == FILE_INDIV ? "RIN " : "MRIN ");
+  if (f.file == FILE_INDIV) {
+    put(s, "RIN ");
+  } else {
+    put(s, "MRIN ");
+  }
   append_number(s, f.record);
 }
 
 // Nothing for a count that cannot be read.
-void append_value(std::string* s, const Finding& f, const FindingContext& c) {
+template <typename Out>
+void append_value(Out* s, const Finding& f, const FindingContext& c) {
   if (f.field == FIELD_ID) {
     const unsigned char* id = c.database->tables.individuals[f.record].id;
-    s->append(printable_id_text(id, id_length(id)));
+    const std::string text =
+        printable_text(std::string(id, id + id_length(id)));
+    put(s, text.data(), text.size());
   } else if (f.fault != FAULT_HEADER_NOT_WHOLE) {
     append_number(s, f.value);
   }
 }
 
-void append_other(std::string* s, const Finding& f) {
+template <typename Out>
+void append_other(Out* s, const Finding& f) {
   if (f.other == 0) return;
-  s->append(other_is_marriage(f.fault) ? "MRIN " : "RIN ");
+  if (other_is_marriage(f.fault)) {
+    put(s, "MRIN ");
+  } else {
+    put(s, "RIN ");
+  }
   append_number(s, f.other);
 }
 
 // The loop of an individual who is their own ancestor, from their RIN up
 // through each parent and back.
-void append_ancestor_loop(std::string* s, const Finding& f,
-                          const FindingContext& c) {
-  s->append("RIN ");
+template <typename Out>
+void append_ancestor_loop(Out* s, const Finding& f, const FindingContext& c) {
+  put(s, "RIN ");
   append_number(s, f.record);
   const unsigned limit = c.database->tables.individual_count + 1u;
   unsigned r = f.record;
   for (unsigned steps = 0; steps < limit; ++steps) {
     r = c.ancestor_loop[r];
-    s->append(", a child of RIN ");
+    put(s, ", a child of RIN ");
     append_number(s, r);
     if (r == f.record || r == 0) break;
   }
 }
 
-void append_fault(std::string* s, const Finding& f, const FindingContext& c) {
+// What KINUNDO.OLD says of the run that was under way, and what the next
+// run of a tool that completes a stopped run does with it: the judgement
+// of the recovery, in f.value.
+template <typename Out>
+void append_run_stopped(Out* s, const Finding& f, const FindingContext& c) {
+  const UndoOnDisk& disk = c.database->undo;
+  // KINUNDO.DAT records the run only where it is not the earlier file too.
+  const bool recorded =
+      disk.current == UNDO_READ && disk.earlier != EARLIER_SAME;
+  if (recorded) {
+    put(s, "the run that KINUNDO.DAT records, ");
+    const std::string run = run_command_line(disk.undo);
+    put(s, run.data(), run.size());
+    put(s, ",");
+  } else {
+    put(s, "a run");
+  }
+  const char* const next = " the next run of kinmark, kinclear or kinundo ";
+  switch (static_cast<Recovery>(f.value)) {
+    case RECOVERY_NONE:
+      return;
+    case RECOVERY_FORGET:
+      put_text(s, recorded ? " wrote all of its IDs but was stopped before "
+                             "it ended;"
+                           : " was stopped before its undo file took its "
+                             "place, and wrote no ID;");
+      put_text(s, next);
+      put(s, "removes KINUNDO.OLD");
+      return;
+    case RECOVERY_PUT_BACK:
+      put(s, " was stopped before it wrote an ID;");
+      put_text(s, next);
+      if (disk.earlier == EARLIER_FILE) {
+        put(s,
+            "puts KINUNDO.OLD back as KINUNDO.DAT, the undo file of the "
+            "run before");
+      } else if (disk.current == UNDO_READ) {
+        put(s,
+            "removes KINUNDO.DAT and KINUNDO.OLD, as there was no undo "
+            "file before that run");
+      } else {
+        put(s,
+            "removes KINUNDO.OLD, as there was no undo file before that "
+            "run");
+      }
+      return;
+    case RECOVERY_INTERRUPTED:
+      put(s,
+          " was stopped part of the way through its IDs; kinmark and "
+          "kinclear stop until kinundo takes the run back or kinundo --redo "
+          "finishes it");
+      return;
+  }
+}
+
+template <typename Out>
+void append_fault(Out* s, const Finding& f, const FindingContext& c) {
   const bool husband = f.field == FIELD_HUSBAND;
   switch (f.fault) {
     case FAULT_HEADER_NOT_WHOLE:
-      s->append("the header is not whole: the file holds only ");
+      put(s, "the header is not whole: the file holds only ");
       append_number(s, f.number);
-      s->append(" bytes");
+      put(s, " bytes");
       return;
     case FAULT_RECORDS_MISSING:
-      s->append("the file ends after ");
+      put(s, "the file ends after ");
       append_number(s, f.number);
-      s->append(" whole records");
+      put(s, " whole records");
       return;
     case FAULT_LINK_BEYOND: {
       const bool individuals = links_to_individual(f.field);
-      s->append("beyond the ");
+      put(s, "beyond the ");
       append_number(s, f.number);
-      s->append(individuals ? " individuals of " : " marriages of ");
-      s->append(individuals ? INDIV_NAME : MARR_NAME);
+      if (individuals) {
+        put(s, " individuals of ");
+        put(s, INDIV_NAME);
+      } else {
+        put(s, " marriages of ");
+        put(s, MARR_NAME);
+      }
       return;
     }
     case FAULT_CHILDREN_ENDLESS:
-      s->append("leads back into a chain of children that never ends");
+      put(s, "leads back into a chain of children that never ends");
       return;
     case FAULT_MARRIAGES_ENDLESS:
-      s->append("leads back into a chain of marriages that never ends");
+      put(s, "leads back into a chain of marriages that never ends");
       return;
     case FAULT_SIBLING_OUTSIDE_CHILDREN:
-      s->append("this individual is in no marriage's children");
+      put(s, "this individual is in no marriage's children");
       return;
     case FAULT_NOT_SPOUSE_OF_FIRST:
-      s->append("this individual is neither husband nor wife of that marriage");
+      put(s, "this individual is neither husband nor wife of that marriage");
       return;
     case FAULT_BOTH_SIDES:
-      s->append("husband in one marriage of this chain and wife in another");
+      put(s, "husband in one marriage of this chain and wife in another");
       return;
     case FAULT_NOT_AMONG_CHILDREN:
-      s->append("the children of that marriage do not include this individual");
+      put(s, "the children of that marriage do not include this individual");
       return;
     case FAULT_CHILD_OF_OTHER:
-      s->append(
+      put(s,
           "this individual is among the children of a marriage it does not "
           "name");
       return;
     case FAULT_CHILD_OF_SEVERAL:
-      s->append(
-          "this individual is among the children of more than one marriage");
+      put(s, "this individual is among the children of more than one marriage");
       return;
     case FAULT_OWN_ANCESTOR:
-      s->append("this individual is their own ancestor: ");
+      put(s, "this individual is their own ancestor: ");
       append_ancestor_loop(s, f, c);
       return;
     case FAULT_NOT_IN_SPOUSE_CHAIN:
-      s->append(husband
-                    ? "this marriage is not in the husband's chain of marriages"
-                    : "this marriage is not in the wife's chain of marriages");
+      put_text(s,
+               husband
+                   ? "this marriage is not in the husband's chain of marriages"
+                   : "this marriage is not in the wife's chain of marriages");
       return;
     case FAULT_SPOUSE_AMONG_CHILDREN:
-      s->append(husband ? "the husband is among the children of this marriage"
-                        : "the wife is among the children of this marriage");
+      put_text(s, husband ? "the husband is among the children of this marriage"
+                          : "the wife is among the children of this marriage");
       return;
     case FAULT_HUSBAND_IS_WIFE:
-      s->append("the wife is the husband too");
+      put(s, "the wife is the husband too");
       return;
     case FAULT_EMPTY_MARRIAGE:
-      s->append("the marriage has no husband, no wife and no children");
+      put(s, "the marriage has no husband, no wife and no children");
       return;
     case FAULT_SAME_COUPLE:
-      s->append("the same husband and wife as another marriage");
+      put(s, "the same husband and wife as another marriage");
       return;
     case FAULT_CHAIN_LEADS_ASTRAY:
-      s->append(
+      put(s,
           "leads an individual's chain of marriages to one of which they are "
           "neither husband nor wife");
       return;
     case FAULT_BYTES_AFTER_RECORDS:
       append_number(s, f.number);
-      s->append(" bytes follow the counted records");
+      put(s, " bytes follow the counted records");
       return;
     case FAULT_KINCLEAR_COUNT:
-      s->append("kinclear reads this count as ");
+      put(s, "kinclear reads this count as ");
       append_number(s, f.number);
       return;
     case FAULT_SHARED_ID:
-      s->append("another individual holds the same ID");
+      put(s, "another individual holds the same ID");
+      return;
+    case FAULT_RUN_STOPPED:
+      append_run_stopped(s, f, c);
+      return;
+    case FAULT_UNDO_FILE_UNFINISHED:
+      put(s,
+          "a run was stopped while it wrote its undo file, before it wrote "
+          "an ID; the next run of kinmark or kinclear that changes an ID "
+          "writes its own in its place");
       return;
   }
 }
@@ -946,18 +1140,26 @@ void append_fault(std::string* s, const Finding& f, const FindingContext& c) {
 }  // namespace
 
 bool load_checked_database(CheckedDatabase* database, FILE* err) {
-  FileIdentity identity;
+  FileIdentity& indiv = database->tables.indiv_file;
   if (!read_database_file(INDIV_NAME, false, &database->tables,
-                          &database->indiv.reading, &identity, err)) {
+                          &database->indiv.reading, &indiv, err)) {
     return false;
   }
-  database->indiv.length = identity.length;
+  database->indiv.length = indiv.length;
+  FileIdentity identity;
   if (!read_database_file(MARR_NAME, false, &database->tables,
                           &database->marr.reading, &identity, err)) {
     return false;
   }
   database->marr.length = identity.length;
   return true;
+}
+
+bool load_checked_undo_files(FILE* indiv, CheckedDatabase* database,
+                             FILE* err) {
+  return judge_undo_files_on_disk(indiv, READER_WORDS, print_no_memory, false,
+                                  &database->undo, &database->undo_judgement,
+                                  err);
 }
 
 FindingKind fault_kind(Fault fault) {
@@ -988,72 +1190,59 @@ bool check_database(const CheckedDatabase& database, const FindingSink& sink,
   for (unsigned m = 1; m <= t.marriage_count; ++m) {
     emit_marriage(t, work, m, emit);
   }
+  emit_undo_files(database, emit);
   return true;
 }
 
 FindingFields finding_fields(const Finding& f, const FindingContext& c) {
   FindingFields fields;
   fields.file = file_name(f.file);
-  append_record(&fields.record, f);
-  fields.field = record_field_name(f.field);
-  append_value(&fields.value, f, c);
+  if (!is_undo_file(f.file)) {
+    append_record(&fields.record, f);
+    fields.field = record_field_name(f.field);
+    append_value(&fields.value, f, c);
+  }
   fields.kind = kind_words(fault_kind(f.fault));
   append_fault(&fields.fault, f, c);
   append_other(&fields.other_record, f);
   return fields;
 }
 
-void print_finding(FILE* out, const Finding& finding,
+void print_finding(FindingLines* lines, const Finding& finding,
                    const FindingContext& context) {
-  std::string line;
-  line.reserve(160);
-  line.append(file_name(finding.file));
-  line.push_back(' ');
-  append_record(&line, finding);
-  line.push_back(' ');
-  line.append(record_field_name(finding.field));
-  const size_t before_value = line.size() + 1;
-  line.push_back(' ');
-  append_value(&line, finding, context);
-  if (line.size() == before_value) line.pop_back();
-  line.append(": ");
-  append_fault(&line, finding, context);
-  if (finding.other != 0) {
-    line.append(" (");
-    append_other(&line, finding);
-    line.push_back(')');
+  put_text(lines, file_name(finding.file));
+  if (!is_undo_file(finding.file)) {
+    put(lines, " ");
+    append_record(lines, finding);
+    put(lines, " ");
+    put_text(lines, record_field_name(finding.field));
+    // No value, and no blank before it, for a count that cannot be read.
+    if (finding.fault != FAULT_HEADER_NOT_WHOLE) {
+      put(lines, " ");
+      append_value(lines, finding, context);
+    }
   }
-  line.append(" [");
-  line.append(kind_words(fault_kind(finding.fault)));
-  line.append("]\n");
-  fwrite(line.data(), 1, line.size(), out);
+  put(lines, ": ");
+  append_fault(lines, finding, context);
+  if (finding.other != 0) {
+    put(lines, " (");
+    append_other(lines, finding);
+    put(lines, ")");
+  }
+  put(lines, " [");
+  put_text(lines, kind_words(fault_kind(finding.fault)));
+  put(lines, "]\n");
 }
 
-void print_check_summary(FILE* out, const CheckSummary& summary) {
+void print_check_summary(FindingLines* lines, const CheckSummary& summary) {
+  write_pending(lines);
+  FILE* out = lines->out;
   if (summary.faults == 0) {
     fputs("database consistent\n", out);
   } else {
     fprintf(out, "faults: %lu, of which %lu stop kinmark\n", summary.faults,
             summary.stopping);
   }
-}
-
-std::string printable_id_text(const unsigned char* id, size_t length) {
-  std::string text;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = id[i];
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (c >= 0x20 && c < 0x7f) {
-      text += static_cast<char>(c);
-    } else {
-      static const char HEX[] = "0123456789abcdef";
-      text += "\\x";
-      text += HEX[c >> 4];
-      text += HEX[c & 0xf];
-    }
-  }
-  return text;
 }
 
 }  // namespace kin

@@ -21,6 +21,7 @@
 
 #include "familydb/familydb.h"
 #include "familydb/links.h"
+#include "familydb/undo_journal.h"
 
 namespace kin {
 
@@ -31,11 +32,16 @@ struct CheckedFile {
 };
 
 // Both files, read as far as they hold whole records: the counts of the
-// tables are the records that arrived, at most the headers' counts.
+// tables are the records that arrived, at most the headers' counts; and
+// the identity of INDIV2.DAT as it was read, as loading keeps it. Beside
+// them, the undo files that a stopped run may have left and how the
+// recovery judges them: none unless load_checked_undo_files looked.
 struct CheckedDatabase {
   FamilyTables tables;
   CheckedFile indiv;
   CheckedFile marr;
+  UndoOnDisk undo;
+  UndoJudgement undo_judgement;
 };
 
 // Reads INDIV2.DAT and MARR2.DAT from the current directory for the check.
@@ -45,13 +51,29 @@ struct CheckedDatabase {
 // there is no memory for its table.
 bool load_checked_database(CheckedDatabase* database, FILE* err = stderr);
 
+// Looks at the undo files and judges them from INDIV2.DAT open as `indiv`
+// as the recovery of a stopped run does (judge_undo_files_on_disk), for the
+// check to report. Fails after the message where the recovery itself would
+// stop: an undo file's name that holds no regular file, a file that cannot
+// be read, or a KINUNDO.DAT that the judgement needs and that is damaged.
+// REQUIRES: as judge_undo_files_on_disk; the caller holds a lock on `indiv`.
+bool load_checked_undo_files(FILE* indiv, CheckedDatabase* database,
+                             FILE* err = stderr);
+
 enum FindingKind : unsigned char {
   STOPS_KINMARK,   // kinmark refuses the database
   SURPRISING_IDS,  // kinmark runs, but the IDs it gives will surprise
   WORTH_KNOWING,   // no fault
 };
 
-enum DatabaseFile : unsigned char { FILE_INDIV, FILE_MARR };
+// The file a finding is about: one of the database's, or an undo file that
+// a stopped run left, which has no records and no fields.
+enum DatabaseFile : unsigned char {
+  FILE_INDIV,
+  FILE_MARR,
+  FILE_UNDO_EARLIER,  // KINUNDO.OLD
+  FILE_UNDO_TEMP,     // KINUNDO.TMP
+};
 
 // What is wrong, and so the finding's kind and words. Each says which field
 // it is found in and what `other` names; `number` is 0 unless said.
@@ -90,16 +112,20 @@ enum Fault : unsigned char {
                                    // RIN whose chain it leads to a marriage
                                    // of which they are neither partner
 
-  // Worth knowing. (KINUNDO.OLD and KINUNDO.TMP left by an interrupted run
-  // belong here too, after both files; the undo file's recovery, which says
-  // what the next writing run does with them, is to report them.)
+  // Worth knowing.
   FAULT_BYTES_AFTER_RECORDS,  // count; number: the bytes after the records
   FAULT_KINCLEAR_COUNT,       // count; number: kinclear's count
   FAULT_SHARED_ID,            // id; other: another RIN with the same ID
+  // After both files, the undo files that a stopped run left.
+  FAULT_RUN_STOPPED,           // KINUNDO.OLD; value: the Recovery that the
+                               // next writing run or kinundo makes
+  FAULT_UNDO_FILE_UNFINISHED,  // KINUNDO.TMP
 };
 
 FindingKind fault_kind(Fault fault);
 
+// For an undo file, the record is 0 and the field FIELD_COUNT, and neither
+// is shown.
 struct Finding {
   DatabaseFile file;
   RecordField field;
@@ -131,15 +157,16 @@ struct CheckSummary {
 
 // Checks the database and hands every finding to `sink`: INDIV2.DAT, then
 // MARR2.DAT; in each, the header and then the records in order; in a
-// record, the fields in order. Time and memory are linear in the tables,
-// however many faults there are. Fails, after writing the memory message on
-// `err`, only when memory runs out.
+// record, the fields in order; then KINUNDO.OLD and KINUNDO.TMP. Time and
+// memory are linear in the tables, however many faults there are. Fails, after
+// writing the memory message on `err`, only when memory runs out.
 bool check_database(const CheckedDatabase& database, const FindingSink& sink,
                     CheckSummary* summary, FILE* err = stderr);
 
 // The parts of a finding as plain values, as a table's columns take them:
 // "INDIV2.DAT"; "RIN 7", "MRIN 3" or "header"; the field's name; its value
-// ("" for a count that cannot be read); "stops kinmark", "surprising IDs"
+// ("" for a count that cannot be read; record, field and value are "" for
+// an undo file); "stops kinmark", "surprising IDs"
 // or "worth knowing"; what is wrong; and "RIN 5", "MRIN 2" or "".
 struct FindingFields {
   std::string file;
@@ -153,18 +180,24 @@ struct FindingFields {
 FindingFields finding_fields(const Finding& finding,
                              const FindingContext& context);
 
+// The lines of findings on their way to `out`. A database with a fault in
+// every link has hundreds of thousands of lines to print, so their words
+// are written straight into one buffer and go out many lines at a time.
+struct FindingLines {
+  FILE* out = nullptr;
+  size_t used = 0;  // bytes of the buffer not yet written
+  char buffer[16 * 1024];
+};
+
 // One line: "INDIV2.DAT RIN 7 parents_marriage 3: <what is wrong>
-// (MRIN 2) [surprising IDs]".
-void print_finding(FILE* out, const Finding& finding,
+// (MRIN 2) [surprising IDs]", or for an undo file "KINUNDO.OLD: <what it
+// says> [worth knowing]".
+void print_finding(FindingLines* lines, const Finding& finding,
                    const FindingContext& context);
 
-// "faults: N, of which M stop kinmark", or "database consistent" when
-// there is none; a line either way.
-void print_check_summary(FILE* out, const CheckSummary& summary);
-
-// An ID as printable text: bytes outside printable ASCII, and the backslash
-// that introduces an escape, are written as \xNN or \\.
-std::string printable_id_text(const unsigned char* id, size_t length);
+// The lines not yet written, then "faults: N, of which M stop kinmark", or
+// "database consistent" when there is none; a line either way.
+void print_check_summary(FindingLines* lines, const CheckSummary& summary);
 
 }  // namespace kin
 

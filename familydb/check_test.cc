@@ -18,27 +18,10 @@
 namespace kin {
 namespace {
 
+using kintest::couple_with_children;
 using kintest::Database;
 using kintest::Marriage;
 using kintest::Person;
-
-// A couple, RIN 1 and 2, in MRIN 1, with two children, RIN 3 and 4; and
-// `more` single individuals after them, RIN 5 on, with no links.
-Database family(unsigned more = 0) {
-  Database db;
-  db.people.resize(4 + more);
-  db.people[0].first_marriage = 1;
-  db.people[1].first_marriage = 1;
-  db.people[2].parents_marriage = 1;
-  db.people[2].next_sibling = 4;
-  db.people[3].parents_marriage = 1;
-  Marriage m;
-  m.husband = 1;
-  m.wife = 2;
-  m.first_child = 3;
-  db.marriages.push_back(m);
-  return db;
-}
 
 Marriage couple(uint16_t husband, uint16_t wife, uint16_t first_child = 0) {
   Marriage m;
@@ -67,13 +50,15 @@ std::string check_output(bool* loaded = nullptr) {
   if (loaded != nullptr) *loaded = ok;
   if (!ok) return "load failed: " + err.text();
   CheckSummary summary;
-  FindingSink print = [&out](const Finding& f, const FindingContext& c) {
-    print_finding(out.stream(), f, c);
+  FindingLines lines;
+  lines.out = out.stream();
+  FindingSink print = [&lines](const Finding& f, const FindingContext& c) {
+    print_finding(&lines, f, c);
   };
   if (!check_database(database, print, &summary, err.stream())) {
     return "check failed: " + err.text();
   }
-  print_check_summary(out.stream(), summary);
+  print_check_summary(&lines, summary);
   return out.text() + err.text();
 }
 
@@ -92,14 +77,14 @@ struct Case {
 // A database with `change` made to the family.
 template <typename Change>
 Files changed(Change change, unsigned more = 0) {
-  Database db = family(more);
+  Database db = couple_with_children(more);
   change(&db);
   return files_of(db);
 }
 
 TEST(CheckDatabase, EachFault) {
   const Case cases[] = {
-      {"the family as it should be", files_of(family()),
+      {"the family as it should be", files_of(couple_with_children()),
        "database consistent\n"},
       {"no one at all", files_of(Database()), "database consistent\n"},
 
@@ -111,8 +96,8 @@ TEST(CheckDatabase, EachFault) {
        "faults: 1, of which 1 stop kinmark\n"},
       {"a MARR2.DAT shorter than its header: every link to a marriage is "
        "beyond it",
-       {kintest::indiv_file(family()),
-        kintest::marr_file(family()).substr(0, 20)},
+       {kintest::indiv_file(couple_with_children()),
+        kintest::marr_file(couple_with_children()).substr(0, 20)},
        "INDIV2.DAT RIN 1 first_marriage 1: beyond the 0 marriages of "
        "MARR2.DAT [stops kinmark]\n"
        "INDIV2.DAT RIN 2 first_marriage 1: beyond the 0 marriages of "
@@ -128,9 +113,9 @@ TEST(CheckDatabase, EachFault) {
        "20 bytes [stops kinmark]\n"
        "faults: 6, of which 5 stop kinmark\n"},
       {"INDIV2.DAT ends in its last record, so that RIN 4 is not there",
-       {kintest::indiv_file(family()).substr(
-            0, static_cast<size_t>(id_field_end(4))),
-        kintest::marr_file(family())},
+       {kintest::indiv_file(couple_with_children())
+            .substr(0, static_cast<size_t>(id_field_end(4))),
+        kintest::marr_file(couple_with_children())},
        "INDIV2.DAT header count 4: the file ends after 3 whole records "
        "[stops kinmark]\n"
        "INDIV2.DAT RIN 3 next_sibling 4: beyond the 3 individuals of "
@@ -282,7 +267,8 @@ TEST(CheckDatabase, EachFault) {
 
       // Worth knowing.
       {"bytes after the last record",
-       {kintest::indiv_file(family()) + "junk!", kintest::marr_file(family())},
+       {kintest::indiv_file(couple_with_children()) + "junk!",
+        kintest::marr_file(couple_with_children())},
        "INDIV2.DAT header count 4: 5 bytes follow the counted records [worth "
        "knowing]\n"
        "database consistent\n"},
@@ -396,7 +382,7 @@ TEST(CheckDatabase, FindingFields) {
 // kinmark gives it.
 TEST(CheckDatabase, MissingFile) {
   InScratchDir dir;
-  write_bytes(INDIV_NAME, kintest::indiv_file(family()));
+  write_bytes(INDIV_NAME, kintest::indiv_file(couple_with_children()));
   bool loaded = true;
   std::string output = check_output(&loaded);
   EXPECT_FALSE(loaded);
@@ -434,77 +420,6 @@ std::vector<FindingFields> stopping_findings(CheckSummary* summary) {
   return stopping;
 }
 
-// Breaks a few links of a consistent family at random: a link set to any
-// record of its table or beyond it, or a chain led back to its start.
-void break_links(kintest::SplitMix64* rng, Database* db) {
-  const unsigned people = static_cast<unsigned>(db->people.size());
-  const unsigned marriages = static_cast<unsigned>(db->marriages.size());
-  auto any = [rng](unsigned count) -> uint16_t {
-    // One in four beyond the table.
-    return static_cast<uint16_t>(rng->chance(25) ? count + 1 + rng->below(3)
-                                                 : rng->below(count + 1));
-  };
-  for (unsigned n = 1 + rng->below(4); n > 0; --n) {
-    Person& p = db->people[rng->below(people)];
-    Marriage& m = db->marriages[rng->below(marriages)];
-    switch (rng->below(9)) {
-      case 0:
-        p.next_sibling = any(people);
-        break;
-      case 1:
-        p.first_marriage = any(marriages);
-        break;
-      case 2:
-        p.parents_marriage = any(marriages);
-        break;
-      case 3:
-        m.husband = any(people);
-        break;
-      case 4:
-        m.wife = any(people);
-        break;
-      case 5:
-        m.first_child = any(people);
-        break;
-      case 6:
-        (rng->chance(50) ? m.husband_next : m.wife_next) = any(marriages);
-        break;
-      case 7: {
-        // The last marriage of an individual's chain leads back to their
-        // first, as far as the chain is whole.
-        unsigned first = p.first_marriage, last = first;
-        if (first == 0 || first > marriages) break;
-        bool husband = db->marriages[first - 1].husband ==
-                       static_cast<uint16_t>(&p - db->people.data() + 1);
-        auto next = [&](unsigned k) -> uint16_t& {
-          Marriage& at = db->marriages[k - 1];
-          return husband ? at.husband_next : at.wife_next;
-        };
-        for (unsigned k = 0; k < marriages; ++k) {
-          unsigned following = next(last);
-          if (following == 0 || following > marriages) break;
-          last = following;
-        }
-        next(last) = static_cast<uint16_t>(first);
-        break;
-      }
-      default: {
-        // The last child of a marriage leads back to its first, as far
-        // as its chain is whole.
-        unsigned first = m.first_child, last = first;
-        if (first == 0 || first > people) break;
-        for (unsigned k = 0; k < people; ++k) {
-          unsigned next = db->people[last - 1].next_sibling;
-          if (next == 0 || next > people) break;
-          last = next;
-        }
-        db->people[last - 1].next_sibling = static_cast<uint16_t>(first);
-        break;
-      }
-    }
-  }
-}
-
 // On generated families with links broken at random, and on some with files
 // cut short: the check finds a fault that stops kinmark exactly when
 // kinmark's loading or link check refuses the database, and then the
@@ -519,7 +434,7 @@ TEST(CheckDatabase, StopsExactlyWhereKinmarkRefuses) {
     shape.max_marriages = shape.max_individuals / 2;
     shape.generations = 3 + rng.below(6);
     Database db = kintest::generate_family(shape, round + 1);
-    if (round % 5 != 4) break_links(&rng, &db);
+    if (round % 5 != 4) kintest::break_links(&rng, &db);
     Files files = files_of(db);
     if (round % 7 == 3) {
       // Within the header, or within the records.

@@ -334,5 +334,22 @@ TEST(UndoFileTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(read_bytes(UNDO_FILE_NAME), "the older file");
 }
 
+// What the tools echo of an ID or a switch shows on one line and cannot
+// steer a terminal.
+TEST(PrintableText, EscapesAllButPrintableAscii) {
+  const struct {
+    std::string id;
+    const char* printed;
+  } cases[] = {
+      {"1.2A", "1.2A"},
+      {"", ""},
+      {"a\\b", "a\\\\b"},  // the escape's own backslash doubled
+      // Control bytes, DEL and bytes above ASCII, in lower-case hex.
+      {std::string("\0\x01\x1b[", 4), "\\x00\\x01\\x1b["},
+      {"\x7f\x80\xff ~", "\\x7f\\x80\\xff ~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable_text(c.id), c.printed);
+}
+
 }  // namespace
 }  // namespace kin

@@ -108,6 +108,7 @@ bool look_at_undo_files(UndoNameWords words, NoMemoryMessage no_memory,
     }
   }
   *disk = UndoOnDisk();
+  disk->temporary = kinds[2] != ENTRY_ABSENT;
   const bool earlier_there = kinds[1] != ENTRY_ABSENT;
   if (!read_current && !earlier_there) return true;
   try {

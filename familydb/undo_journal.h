@@ -45,6 +45,7 @@ struct UndoOnDisk {
   UndoReadResult current = UNDO_MISSING;  // KINUNDO.DAT
   UndoFile undo;                          // its contents, when UNDO_READ
   EarlierRecord earlier = EARLIER_NONE;   // KINUNDO.OLD
+  bool temporary = false;                 // KINUNDO.TMP stands
 };
 
 // Checks that KINUNDO.DAT, KINUNDO.OLD and KINUNDO.TMP are each a regular

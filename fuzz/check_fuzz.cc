@@ -86,13 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unsigned long findings = 0, stopping = 0;
   unsigned long long last = 0;
   bool named = false;
+  kin::FindingLines lines;
+  lines.out = null_out;
   bool checked = kin::check_database(
       database,
       [&](const kin::Finding& f, const kin::FindingContext& c) {
         if (position(f) < last) kinfuzz::fail("check", "out of record order");
         last = position(f);
         ++findings;
-        kin::print_finding(null_out, f, c);
+        kin::print_finding(&lines, f, c);
         if (kin::fault_kind(f.fault) == kin::STOPS_KINMARK) {
           ++stopping;
           named =
@@ -101,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       &summary, null_out);
   if (!checked) kinfuzz::fail("check", "the check failed");
-  kin::print_check_summary(null_out, summary);
+  kin::print_check_summary(&lines, summary);
   fflush(null_out);
 
   if (findings != summary.faults + summary.notes ||

@@ -6,6 +6,7 @@
 #include "frontend/command_line.h"
 #include "frontend/process.h"
 #include "kinlist/changes.h"
+#include "kinlist/check.h"
 #include "kinlist/listing.h"
 #include "kinlist/listing_run.h"
 #include "kinlist/options.h"
@@ -17,6 +18,32 @@ namespace kin {
 namespace {
 
 const char MSG_LISTING_UNWRITTEN[] = "Error #%d trying to write the listing!";
+
+// A line that the console did not take is as lost as one the stream did
+// not. What the stream still holds goes out first, so that the message
+// comes after the listing, as after a failure that the close finds.
+int report_unwritten(const SystemResult& written) {
+  int ignored = 0;
+  finish_standard_output(&ignored);
+  fprintf(stderr, MSG_LISTING_UNWRITTEN, written.error);
+  return 1;
+}
+
+// The faults of the database, and whether kinmark can run on it. The check
+// reads the files however damaged, and loads nothing that the listings
+// load.
+int run_check(const ListOptions& options) {
+  CheckSummary summary;
+  SystemResult written = system_ok();
+  if (!print_check(options, stdout, &summary, &written)) return 1;
+  if (written.failed()) return report_unwritten(written);
+  // The status says whether kinmark can run, so that a script may ask; the
+  // list must be whole either way, and only a run of status 0 has its
+  // output finished after it returns.
+  if (summary.stopping == 0) return 0;
+  finish_listing();
+  return 1;
+}
 
 // The view that the options choose: --preview over every other, then
 // --tree, then --changes, then the listing with its columns.
@@ -43,6 +70,7 @@ int run_kinlist(int argc, const char* const* argv) {
     print_version("kinlist");
     return 0;
   }
+  if (!options_go_together(options)) return 1;
   // CSV's line ends are CR LF on every platform, so the stream must not
   // translate them; a listing with other line ends would be no CSV.
   if (options.csv) {
@@ -52,18 +80,11 @@ int run_kinlist(int argc, const char* const* argv) {
       return 1;
     }
   }
+  if (options.check) return run_check(options);
   ListingRun listing;
   if (!load_listing_run(options, &listing)) return 1;
-  // A line that the console did not take is as lost as one the stream did
-  // not. What the stream still holds goes out first, so that the message
-  // comes after the listing, as after a failure that the close finds.
   const SystemResult written = print_view(options, listing);
-  if (written.failed()) {
-    int ignored = 0;
-    finish_standard_output(&ignored);
-    fprintf(stderr, MSG_LISTING_UNWRITTEN, written.error);
-    return 1;
-  }
+  if (written.failed()) return report_unwritten(written);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // kinlist's entry: the command line, then the one view that the options
-// choose, each loaded through load_listing_run.
+// choose: the listings, each loaded through load_listing_run, or --check,
+// which reads the files however damaged.
 
 #ifndef KINLIST_KINLIST_H_
 #define KINLIST_KINLIST_H_

@@ -62,6 +62,16 @@ bool needs_undo(const ListOptions& options) {
           options.relation || options.tree);
 }
 
+// Whether the tables were loaded from the INDIV2.DAT that `lock` holds the
+// lock on; else says that the file was replaced. The lock keeps writers of
+// these tools away only from the file it is on: one put in place of it by
+// a rename in between may be mid-write, and is refused.
+bool still_locked_file(FILE* lock, const FamilyTables& tables) {
+  if (same_loaded_file(lock, tables)) return true;
+  fprintf(stderr, MSG_REPLACED, INDIV_NAME);
+  return false;
+}
+
 // Reads the record of the last run: the undo file that completing the
 // recovery of a stopped run would leave as KINUNDO.DAT, judged as the
 // writing tools and kinundo judge it but in memory, since kinlist holds the
@@ -85,18 +95,12 @@ bool read_last_run_record(FILE* lock, ListingRun* listing) {
 }
 
 // Loads INDIV2.DAT, or both files as kinmark loads them, with its messages
-// and its link check, and the chain tables the numbering needs. The lock
-// keeps writers of these tools away only from the file it is on: one put
-// in place of it by a rename in between may be mid-write, and is refused.
+// and its link check, and the chain tables the numbering needs.
 bool load_files(FILE* lock, bool family, FamilyTables* tables,
                 ChainTables* chains) {
   const bool loaded = family ? load_family_tables(true, tables, nullptr)
                              : load_individual_table(true, tables);
-  if (!loaded) return false;
-  if (!same_loaded_file(lock, *tables)) {
-    fprintf(stderr, MSG_REPLACED, INDIV_NAME);
-    return false;
-  }
+  if (!loaded || !still_locked_file(lock, *tables)) return false;
   return !family ||
          (check_family_links(*tables) && build_chain_tables(*tables, chains));
 }
@@ -399,6 +403,15 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing) {
   }
   if (listing->family) compute_numbering(&listing->chains, listing);
   return true;
+}
+
+bool load_checked_files(CheckedDatabase* database) {
+  FILE* lock = nullptr;
+  if (!lock_individual_file(false, &lock)) return false;
+  ScopedFile held(lock);
+  return load_checked_database(database) &&
+         still_locked_file(held.get(), database->tables) &&
+         load_checked_undo_files(held.get(), database);
 }
 
 std::string recorded_command_line(const UndoFile& undo) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/check.h"
 #include "familydb/familydb.h"
 #include "familydb/undo_file.h"
 #include "kinlist/explain.h"
@@ -100,6 +101,13 @@ struct ListingRun {
 // numbering where the family is loaded. Returns false after the message,
 // with nothing listed.
 bool load_listing_run(const ListOptions& options, ListingRun* listing);
+
+// Loads both files for --check, under the same shared lock, as the check
+// reads them: however damaged, and to their end; and the undo files that a
+// stopped run left, judged as its recovery judges them. Returns false
+// after the message where a file cannot be read at all or was replaced
+// meanwhile, or where the recovery would stop.
+bool load_checked_files(CheckedDatabase* database);
 
 // The recorded run's command line, each argument escaped like an ID.
 std::string recorded_command_line(const UndoFile& undo);

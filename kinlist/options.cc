@@ -17,6 +17,8 @@ const char MSG_BAD_PREVIEW_SWITCH[] =
 // After that, where the refused switch is one of kinlist's own options.
 const char MSG_LIST_OPTIONS_FIRST[] =
     "\nkinlist's own options go before --preview.";
+const char MSG_CHECK_ALONE[] =
+    "--check goes together with --csv only; nothing was checked!";
 
 }  // namespace
 
@@ -37,6 +39,7 @@ const char KINLIST_USAGE_TEXT[] =
     "                      export, beside the RIN\n"
     "       --charset NAME = Read FILE in this character set, whatever it "
     "says\n"
+    "       --check      = List every fault of the database at once\n"
     "       --preview SWITCH... = List what kinmark with these switches "
     "would\n"
     "                      change, writing nothing; takes the rest of the "
@@ -87,6 +90,7 @@ Flag option_flag(const char* arg) {
       {"--changes", &ListOptions::changes},
       {"--relation", &ListOptions::relation},
       {"--tree", &ListOptions::tree},
+      {"--check", &ListOptions::check},
       {"--help", &ListOptions::help},
       {"--version", &ListOptions::version},
   };
@@ -120,8 +124,10 @@ bool parse_list_options(int argc, const char* const* argv,
       options->charset = argv[++i];
     } else if (std::strcmp(arg, "--order=id") == 0) {
       options->order_by_id = true;
+      options->order_given = true;
     } else if (std::strcmp(arg, "--order=rin") == 0) {
       options->order_by_id = false;
+      options->order_given = true;
     } else if (std::strcmp(arg, "--preview") == 0) {
       return take_preview_switches(i + 1, argc, argv, options) &&
              (options->names || !charset);
@@ -131,6 +137,18 @@ bool parse_list_options(int argc, const char* const* argv,
   }
   // A character set of no file would be a setting that does nothing.
   return options->names || !charset;
+}
+
+bool options_go_together(const ListOptions& o) {
+  if (!o.check) return true;
+  // The names beside the findings are not there yet: refused rather than
+  // left out unsaid.
+  if (!o.explain && !o.order_given && !o.changes && !o.relation && !o.tree &&
+      !o.preview && !o.names) {
+    return true;
+  }
+  fputs(MSG_CHECK_ALONE, stderr);
+  return false;
 }
 
 void print_refusal(const ListOptions& options) {

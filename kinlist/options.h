@@ -22,6 +22,9 @@ struct ListOptions {
   bool version = false;      // --version
   bool relation = false;     // --relation: a column with each kinship term
   bool tree = false;         // --tree: the numbered family as a tree
+  // --check: every fault of the database instead of the IDs.
+  bool check = false;
+  bool order_given = false;  // an --order= of either kind
   // --preview SWITCH...: what kinmark with these switches would write. Takes
   // the rest of the command line.
   bool preview = false;
@@ -45,6 +48,11 @@ struct ListOptions {
 // nothing.
 bool parse_list_options(int argc, const char* const* argv,
                         ListOptions* options);
+
+// False, after saying on standard error which options go together, where
+// `options` hold some that do not: --check lists the faults of the
+// database rather than IDs, and of the other options takes --csv alone.
+bool options_go_together(const ListOptions& options);
 
 // The answer to a command line that parse_list_options refused, on standard
 // error: kinlist's usage text; or, where a switch after --preview was the

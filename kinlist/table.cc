@@ -29,27 +29,46 @@ bool combining(uint32_t c) {
          (c >= 0xFE20 && c <= 0xFE2F);
 }
 
+// Whether a CSV field must be quoted: it holds a comma, a quote or a line
+// break. strcspn looks at many bytes at a time, where a search for any of
+// a set of characters searches the set for every byte, and --check writes
+// hundreds of thousands of rows; it stops at a zero byte, which a cell may
+// hold, so the search goes on after one.
+bool needs_quotes(const std::string& text) {
+  const char* at = text.c_str();
+  const char* end = at + text.size();
+  while (at < end) {
+    at += strcspn(at, ",\"\r\n");
+    if (at < end && *at != '\0') return true;
+    ++at;
+  }
+  return false;
+}
+
+// A CSV field as RFC 4180 has it, after `line`: quoted, with its quotes
+// doubled, where it must be.
+void append_csv_field(const std::string& text, std::string* line) {
+  if (!needs_quotes(text)) {
+    *line += text;
+    return;
+  }
+  *line += '"';
+  for (char c : text) {
+    if (c == '"') *line += '"';
+    *line += c;
+  }
+  *line += '"';
+}
+
 SystemResult write_csv(const TableLayout& layout, size_t count,
                        const RowSource& source, FILE* out) {
-  std::string line = layout.byte_order_mark ? "\xEF\xBB\xBF" : "";
-  for (size_t place = 0; place < layout.csv.size(); ++place) {
-    if (place > 0) line += ',';
-    line += layout.columns[layout.csv[place]].csv_name;
-  }
-  line += "\r\n";
-  SystemResult written = system_ok();
-  write_line(line, out, &written);
+  SystemResult written = write_csv_header(layout, out);
   TableRow row;
   for (size_t i = 0; i < count; ++i) {
     row.cells.assign(layout.columns.size(), std::string());
     source(i, &row);
-    line.clear();
-    for (size_t place = 0; place < layout.csv.size(); ++place) {
-      if (place > 0) line += ',';
-      line += csv_field(row.cells[layout.csv[place]]);
-    }
-    line += "\r\n";
-    write_line(line, out, &written);
+    const SystemResult line = write_csv_row(layout, row, out);
+    if (!written.failed()) written = line;
   }
   return written;
 }
@@ -161,14 +180,30 @@ size_t display_width(const std::string& text) {
   return width;
 }
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string field = "\"";
-  for (char c : text) {
-    if (c == '"') field += '"';
-    field += c;
+SystemResult write_csv_header(const TableLayout& layout, FILE* out) {
+  std::string line = layout.byte_order_mark ? "\xEF\xBB\xBF" : "";
+  for (size_t place = 0; place < layout.csv.size(); ++place) {
+    if (place > 0) line += ',';
+    line += layout.columns[layout.csv[place]].csv_name;
   }
-  return field + "\"";
+  line += "\r\n";
+  SystemResult written = system_ok();
+  write_line(line, out, &written);
+  return written;
+}
+
+SystemResult write_csv_row(const TableLayout& layout, const TableRow& row,
+                           FILE* out) {
+  std::string line;
+  line.reserve(256);
+  for (size_t place = 0; place < layout.csv.size(); ++place) {
+    if (place > 0) line += ',';
+    append_csv_field(row.cells[layout.csv[place]], &line);
+  }
+  line += "\r\n";
+  SystemResult written = system_ok();
+  write_line(line, out, &written);
+  return written;
 }
 
 }  // namespace kin

@@ -75,9 +75,14 @@ SystemResult write_table(const TableLayout& layout, TableForm form,
 // none for a combining mark, which stands over the character before it.
 size_t display_width(const std::string& text);
 
-// A CSV field as RFC 4180 has it: quoted, with its quotes doubled, where it
-// holds a comma, a quote or a line break.
-std::string csv_field(const std::string& text);
+// The CSV form row by row, for a view whose rows are written as they are
+// found and never kept: the header line, then each row's line, as
+// write_table writes them, a field quoted as RFC 4180 has it (with its
+// quotes doubled) where it holds a comma, a quote or a line break; each
+// returns the failure of its line.
+SystemResult write_csv_header(const TableLayout& layout, FILE* out);
+SystemResult write_csv_row(const TableLayout& layout, const TableRow& row,
+                           FILE* out);
 
 }  // namespace kin
 

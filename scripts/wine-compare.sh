@@ -17,12 +17,13 @@ wine=${WINE:-wine}
 examples=$(pwd)/examples
 
 rm -rf "$work"
-mkdir -p "$work"/data/{family-65535,line-65535,sample}
+mkdir -p "$work"/data/{family-65535,line-65535,broken-65535,sample}
 
 # The databases: a large family with old IDs and skip marks, the deepest line
-# the format allows, and the sample.
+# the format allows, one whose every link is broken, and the sample.
 "$linux/bench/bench_make_db" family 65535 1 "$work/data/family-65535" >/dev/null
 "$linux/bench/bench_make_db" line 65535 "$work/data/line-65535" >/dev/null
+"$linux/bench/bench_make_db" broken 65535 1 "$work/data/broken-65535" >/dev/null
 cp "$examples/INDIV2.DAT" "$examples/MARR2.DAT" "$work/data/sample"
 
 # Runs a sequence of tools in a fresh copy of database $1 on both platforms,
@@ -96,8 +97,9 @@ for db in family-65535 line-65535 sample; do
   [[ $db == line-* ]] && bases+=(-r65535)
   [[ $db == sample ]] && bases+=(-m1)
   # Each run, then kinundo and kinundo --redo: undone, then redone; the
-  # listing of the first, as text and as CSV.
-  compare "$db" kinmark kinlist "kinlist --csv" kinundo "kinundo --redo"
+  # check before the first, and its listing, as text and as CSV.
+  compare "$db" "kinlist --check" "kinlist --check --csv" kinmark kinlist \
+    "kinlist --csv" kinundo "kinundo --redo"
   for base in "${bases[@]}"; do
     for a in +a -a; do
       for d in +d -d; do
@@ -109,4 +111,7 @@ for db in family-65535 line-65535 sample; do
   done
   compare "$db" kinclear kinundo "kinundo --redo" "kinmark -r1" kinclear
 done
+# Hundreds of thousands of findings, as lines and as CSV, and kinmark's
+# refusal of the same database.
+compare broken-65535 "kinlist --check" "kinlist --check --csv" kinmark
 echo "Linux and Windows agree on all $compared runs"

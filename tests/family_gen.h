@@ -110,6 +110,13 @@ Database pedigree_ladder(unsigned people);
 // (more than 12 KiB): a listing in which one write can fail in the middle.
 Database long_listing_family();
 
+// Breaks from 1 to 4 links of a family at random, for the tests that hold
+// the database check to kinmark: a link set to any record of its table or
+// just beyond it (one in four), or the last marriage of an individual's
+// chain, or the last child of a marriage, led back to the first.
+// REQUIRES: `db` holds an individual and a marriage.
+void break_links(SplitMix64* rng, Database* db);
+
 }  // namespace kintest
 
 #endif  // TESTS_FAMILY_GEN_H_

@@ -179,6 +179,11 @@ TEST(OutOfMemory, EveryToolSaysSoAndWritesNothing) {
       {{kinlist(), {"--changes"}},
        {"Insufficient memory for INDIV2.DAT" + insufficient,
         "Insufficient memory for KINUNDO.DAT" + insufficient}},
+      // The check's tables are indexed like the file whose records they
+      // follow, and take its name.
+      {{kinlist(), {"--check"}},
+       {"Insufficient memory for INDIV2.DAT" + insufficient,
+        "Insufficient memory for MARR2.DAT" + insufficient}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(what(c.run));

@@ -88,13 +88,15 @@ std::string text_written(const std::string& raw) {
 
 // Whether `out` is kinlist's CSV, whose bytes are the same on every system:
 // asked for, and begun with its header line (after the byte-order mark
-// that may precede it). Its --help, asked for beside --csv, is text.
+// that may precede it), whose first column is the RIN, or the file for
+// --check. Its --help, asked for beside --csv, is text.
 bool is_csv_listing(const std::vector<std::string>& args,
                     const std::string& out) {
   if (std::find(args.begin(), args.end(), "--csv") == args.end()) return false;
   const std::string bom = "\xEF\xBB\xBF";
   size_t header = out.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
-  return out.compare(header, 4, "rin,") == 0;
+  return out.compare(header, 4, "rin,") == 0 ||
+         out.compare(header, 5, "file,") == 0;
 }
 
 HANDLE inheritable(const std::string& path, bool write) {

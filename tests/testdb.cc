@@ -28,6 +28,22 @@ std::string file_with_header(size_t records, size_t record_size,
 
 }  // namespace
 
+Database couple_with_children(unsigned more) {
+  Database db;
+  db.people.resize(4 + more);
+  db.people[0].first_marriage = 1;
+  db.people[1].first_marriage = 1;
+  db.people[2].parents_marriage = 1;
+  db.people[2].next_sibling = 4;
+  db.people[3].parents_marriage = 1;
+  Marriage m;
+  m.husband = 1;
+  m.wife = 2;
+  m.first_child = 3;
+  db.marriages.push_back(m);
+  return db;
+}
+
 std::string count_field(size_t records) {
   char text[16];
   snprintf(text, sizeof text, " %10zu", records);

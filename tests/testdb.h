@@ -44,6 +44,12 @@ struct Database {
   std::string marr_count_field;
 };
 
+// A couple, RIN 1 and 2, married in MRIN 1, with two children, RIN 3 and 4;
+// and `more` individuals after them with no links: the smallest family
+// that uses every link of an individual, for tests of the database check
+// to break one at a time.
+Database couple_with_children(unsigned more = 0);
+
 // The count field that the genealogy application writes for `records`
 // records: a blank and the number right-aligned in bytes 1 to 10.
 std::string count_field(size_t records);

@@ -1,0 +1,31 @@
+// --check: every fault of both files, as the database check finds them in
+// one pass, printed as they are found and never kept, so that a database
+// with a fault in every link lists them all in the memory of a sound one.
+// This view only prints; which faults there are, and which of them stop
+// kinmark, the check decides (familydb/check.h).
+
+#ifndef KINLIST_CHECK_H_
+#define KINLIST_CHECK_H_
+
+#include <cstdio>
+
+#include "familydb/check.h"
+#include "kinlist/options.h"
+#include "platform/system_result.h"
+
+namespace kin {
+
+// Checks the database in the current directory and lists what it finds on
+// `out`: a line per finding and then the summary line, or with options.csv
+// a CSV row per finding under the header line
+// file,record,field,value,kind,fault,other_record; *summary counts them,
+// and *written is the failure of the first CSV line that was not written
+// (the lines go through the stream, which keeps theirs). Returns false
+// after loading's message where a file cannot be read at all, or after the
+// memory message.
+bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary,
+                 SystemResult* written);
+
+}  // namespace kin
+
+#endif  // KINLIST_CHECK_H_
