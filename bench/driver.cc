@@ -26,10 +26,11 @@
 // The database check, kinlist --check (and with --csv), reads every
 // database as kinmark left it and prints every finding; its target is its
 // time within that of kinlist --relation on the same files, and a peak
-// under 16 MB. On the database whose every link is broken (--broken), which
-// kinmark refuses, only the floor and the check run, and the check must
-// end with exit status 1 there, as it does on every database that kinmark
-// refuses.
+// under 16 MB, or under 32 MB with --names. On the database whose every
+// link is broken (--broken), which kinmark refuses, only the floor and the
+// check run, with --names too where it has its FAMILY.GED, and the check
+// must end with exit status 1 there, as it does on every database that
+// kinmark refuses.
 //
 // kinlist lists the file that kinmark left, beside the KINUNDO.DAT that
 // kinmark wrote with it, so that the terms follow that run, in each of its
@@ -230,8 +231,10 @@ enum {
   KINCLEAR_NUMBERED = 5,
   // Only with --kinlist: the views of kKinlistViews, in its order.
   KINLIST_FIRST = 6,
-  // On the broken database the check's two forms follow the floor alone.
+  // On the broken database the check's two forms follow the floor alone,
+  // and then the same with --names.
   BROKEN_CHECK = 1,
+  BROKEN_NAMES_CHECK = 3,
 };
 
 // kinlist's views; a --preview takes kinmark's switches of the database
@@ -291,6 +294,14 @@ const struct {
      {"--names", "FAMILY.GED", "--relation", "--preview"},
      true,
      true},
+    {"kinlist --names --check",
+     {"--names", "FAMILY.GED", "--check"},
+     false,
+     true},
+    {"kinlist --names --check --csv",
+     {"--names", "FAMILY.GED", "--check", "--csv"},
+     false,
+     true},
 };
 const size_t KINLIST_VIEWS = sizeof kKinlistViews / sizeof kKinlistViews[0];
 // The views that the targets name.
@@ -299,6 +310,7 @@ const int KINLIST_RELATION = KINLIST_FIRST + 4;
 const int KINLIST_TREE = KINLIST_FIRST + 6;
 const int KINLIST_CHECK = KINLIST_FIRST + 11;
 const size_t KINLIST_NAMES_FIRST = KINLIST_FIRST + 13;
+const int KINLIST_NAMES_CHECK = KINLIST_FIRST + 20;
 
 bool measure_database(const std::vector<Program>& programs, int runs,
                       Database* db) {
@@ -533,21 +545,25 @@ void print_targets(const std::vector<Program>& programs,
 }
 
 // A database on which the check ran, and where its two forms stand among
-// the programs measured there.
+// the programs measured there, without and with --names.
 struct Checked {
   const Database* db;
   int check;  // kinlist --check; kinlist --check --csv follows it
+  int names;  // the same two with --names
 };
 
 // The check on every database: its time beside kinlist --relation on the
-// same files where both ran, and its peak memory, in both forms.
+// same files where both ran, and its peak memory, in both forms; and with
+// --names, where the database has its FAMILY.GED, the time and the peak of
+// the two forms with the names.
 void print_check_targets(const std::vector<Checked>& checked) {
   printf(
       "\n== the check: median time, within kinlist --relation on the same "
-      "files, peak memory under %.0f MB\n",
-      CHECK_MEMORY_TARGET_MB);
-  printf("%-28s %10s %10s %12s %8s %8s %8s\n", "database", "check ms", "csv ms",
-         "relation ms", "", "peak MB", "");
+      "files, peak memory under %.0f MB, with --names under %.0f MB\n",
+      CHECK_MEMORY_TARGET_MB, NAMES_MEMORY_TARGET_MB);
+  printf("%-28s %10s %10s %12s %8s %8s %8s %10s %10s %8s\n", "database",
+         "check ms", "csv ms", "relation ms", "", "peak MB", "", "names ms",
+         "csv ms", "peak MB");
   for (const Checked& c : checked) {
     const Database& db = *c.db;
     const Measure& check = db.measures[c.check];
@@ -561,9 +577,19 @@ void print_check_targets(const std::vector<Checked>& checked) {
       snprintf(relation, sizeof relation, "%.2f", r);
       time_verdict = verdict(ms <= r);
     }
-    printf("%-28s %10.2f %10.2f %12s %-8s %8.2f %s\n", db.name.c_str(), ms,
+    printf("%-28s %10.2f %10.2f %12s %-8s %8.2f %-8s", db.name.c_str(), ms,
            median(csv.wall_ms), relation, time_verdict, mb,
            verdict(mb < CHECK_MEMORY_TARGET_MB));
+    if (!db.gedcom) {
+      printf(" %10s\n", "-");
+      continue;
+    }
+    const Measure& named = db.measures[c.names];
+    const Measure& named_csv = db.measures[c.names + 1];
+    const double names_mb = std::max(named.peak_kb, named_csv.peak_kb) / 1024.0;
+    printf(" %10.2f %10.2f %8.2f %s\n", median(named.wall_ms),
+           median(named_csv.wall_ms), names_mb,
+           verdict(names_mb < NAMES_MEMORY_TARGET_MB));
   }
 }
 
@@ -680,6 +706,17 @@ int driver_main(int argc, char** argv) {
         {"floor (pwrite)", {floor}},
         {"kinlist --check", {kinlist, "--check"}, false, 1},
         {"kinlist --check --csv", {kinlist, "--check", "--csv"}, false, 1}};
+    if (broken.gedcom) {
+      programs.push_back({"kinlist --names --check",
+                          {kinlist, "--names", "FAMILY.GED", "--check"},
+                          false,
+                          1});
+      programs.push_back(
+          {"kinlist --names --check --csv",
+           {kinlist, "--names", "FAMILY.GED", "--check", "--csv"},
+           true,
+           1});
+    }
     if (!measure_database(programs, runs, &broken)) return 1;
     print_database(programs, broken, runs);
     fflush(stdout);
@@ -706,9 +743,14 @@ int driver_main(int argc, char** argv) {
   }
   if (!kinlist.empty()) {
     std::vector<Checked> checked;
-    for (const Database& db : scaling) checked.push_back({&db, KINLIST_CHECK});
-    for (const Database& db : other) checked.push_back({&db, KINLIST_CHECK});
-    if (!broken_dir.empty()) checked.push_back({&broken, BROKEN_CHECK});
+    for (const std::vector<Database>* set : {&scaling, &other}) {
+      for (const Database& db : *set) {
+        checked.push_back({&db, KINLIST_CHECK, KINLIST_NAMES_CHECK});
+      }
+    }
+    if (!broken_dir.empty()) {
+      checked.push_back({&broken, BROKEN_CHECK, BROKEN_NAMES_CHECK});
+    }
     print_check_targets(checked);
   }
   return 0;

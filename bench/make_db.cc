@@ -16,9 +16,12 @@
 // make the numbering start where it has most to do; the family, the line
 // and the ladder also FAMILY.GED, their GEDCOM export, for kinlist --names.
 // (The export of the shared chain would name every marriage in the chain of
-// every individual, the square of the file.) One line on standard output
-// describes the database.
+// every individual, the square of the file.) The broken database gets a
+// FAMILY.GED that says of each individual what its records say, as far as
+// they lie within the files, so that the check names everyone it can. One
+// line on standard output describes the database.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,10 +143,48 @@ bool write_database(const kintest::Database& db, const std::string& dir,
   return true;
 }
 
-// The export of `db` in UTF-8, every surname with an umlaut, so that the
-// names are decoded and aligned as a real family's are.
-void write_gedcom(const kintest::Database& db, const std::string& dir) {
-  kintest::GedcomExport spec = kintest::export_gedcom(db);
+// What the records of a broken database say of each individual, where
+// export_gedcom, which follows the chains, would never end: the parents'
+// marriage and every marriage that names them, as far as the links lie
+// within the files, and the sex of their side where they take one only.
+kintest::GedcomExport records_export(const kintest::Database& db) {
+  const size_t individuals = db.people.size();
+  const size_t marriages = db.marriages.size();
+  auto ref = [](const char* prefix, unsigned n, size_t count) {
+    return n == 0 || n > count ? std::string() : prefix + std::to_string(n);
+  };
+  kintest::GedcomExport spec;
+  spec.people.resize(individuals);
+  for (unsigned r = 1; r <= individuals; ++r) {
+    kintest::ExportPerson& p = spec.people[r - 1];
+    p.xref = ref("I", r, individuals);
+    p.rin = std::to_string(r);
+    p.famc = ref("F", db.people[r - 1].parents_marriage, marriages);
+  }
+  std::vector<unsigned char> sides(individuals + 1, 0);
+  for (unsigned m = 1; m <= marriages; ++m) {
+    const kintest::Marriage& e = db.marriages[m - 1];
+    spec.families.push_back({ref("F", m, marriages),
+                             ref("I", e.husband, individuals),
+                             ref("I", e.wife, individuals),
+                             {}});
+    const uint16_t partners[] = {e.husband, e.wife};
+    for (unsigned side = 0; side < 2; ++side) {
+      const uint16_t r = partners[side];
+      if (r == 0 || r > individuals) continue;
+      spec.people[r - 1].fams.push_back(ref("F", m, marriages));
+      sides[r] |= static_cast<unsigned char>(1u << side);
+    }
+  }
+  for (unsigned r = 1; r <= individuals; ++r) {
+    spec.people[r - 1].sex = sides[r] == 1 ? "M" : sides[r] == 2 ? "F" : "";
+  }
+  return spec;
+}
+
+// `spec` in UTF-8, every surname with an umlaut, so that the names are
+// decoded and aligned as a real family's are.
+void write_gedcom(kintest::GedcomExport spec, const std::string& dir) {
   for (kintest::ExportPerson& p : spec.people) {
     p.name = "Given" + p.rin +
              " /Schr\xC3\xB6"
@@ -167,7 +208,7 @@ int make_db_main(int argc, char** argv) {
         realistic_family(count_argument(argv[2]),
                          strtoull(argv[3], nullptr, 10), &base, &generations);
     if (!write_database(db, argv[4], "-r" + std::to_string(base))) return 1;
-    write_gedcom(db, argv[4]);
+    write_gedcom(kintest::export_gedcom(db), argv[4]);
     unsigned skip = 0, remarried = 0;
     for (const kintest::Person& p : db.people) skip += p.mark == 'D';
     for (const kintest::Marriage& m : db.marriages) {
@@ -201,7 +242,7 @@ int make_db_main(int argc, char** argv) {
     }
     kintest::Database db = shape.make(count_argument(argv[2]));
     if (!write_database(db, argv[3], "-r1")) return 1;
-    if (shape.gedcom) write_gedcom(db, argv[3]);
+    if (shape.gedcom) write_gedcom(kintest::export_gedcom(db), argv[3]);
     printf("%s: %zu individuals %s; %zu marriages; base RIN 1\n", argv[3],
            db.people.size(), shape.what, db.marriages.size());
     return 0;
@@ -210,6 +251,7 @@ int make_db_main(int argc, char** argv) {
     kintest::Database db =
         broken_links(count_argument(argv[2]), strtoull(argv[3], nullptr, 10));
     if (!write_database(db, argv[4], "-r1")) return 1;
+    write_gedcom(records_export(db), argv[4]);
     printf("%s: %zu individuals and %zu marriages, every link broken\n",
            argv[4], db.people.size(), db.marriages.size());
     return 0;

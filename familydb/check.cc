@@ -16,6 +16,7 @@
 #include "familydb/count_field.h"
 #include "familydb/messages.h"
 #include "familydb/undo_file.h"
+#include "platform/output_mode.h"
 
 namespace kin {
 namespace {
@@ -841,16 +842,23 @@ void put(std::string* s, const char* text, size_t length) {
   s->append(text, length);
 }
 
+void write_lines(FindingLines* lines, const char* text, size_t length) {
+  const SystemResult written = write_text(lines->out, text, length);
+  if (!lines->written.failed()) lines->written = written;
+}
+
 void write_pending(FindingLines* lines) {
-  fwrite(lines->buffer, 1, lines->used, lines->out);
+  if (lines->used > 0) write_lines(lines, lines->buffer, lines->used);
   lines->used = 0;
 }
 
+// A piece that does not fit goes out after what is there, never split, so
+// that no character of a name is cut in two between writes.
 void put(FindingLines* lines, const char* text, size_t length) {
   if (length > sizeof lines->buffer - lines->used) {
     write_pending(lines);
     if (length > sizeof lines->buffer) {
-      fwrite(text, 1, length, lines->out);
+      write_lines(lines, text, length);
       return;
     }
   }
@@ -1209,12 +1217,18 @@ FindingFields finding_fields(const Finding& f, const FindingContext& c) {
 }
 
 void print_finding(FindingLines* lines, const Finding& finding,
-                   const FindingContext& context) {
+                   const FindingContext& context, std::string_view name) {
   put_text(lines, file_name(finding.file));
   if (!is_undo_file(finding.file)) {
     put(lines, " ");
     append_record(lines, finding);
-    put(lines, " ");
+    if (!name.empty()) {
+      put(lines, "  ");
+      put(lines, name.data(), name.size());
+      put(lines, "  ");
+    } else {
+      put(lines, " ");
+    }
     put_text(lines, record_field_name(finding.field));
     // No value, and no blank before it, for a count that cannot be read.
     if (finding.fault != FAULT_HEADER_NOT_WHOLE) {

@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "familydb/familydb.h"
 #include "familydb/links.h"
 #include "familydb/undo_journal.h"
+#include "platform/system_result.h"
 
 namespace kin {
 
@@ -182,18 +184,26 @@ FindingFields finding_fields(const Finding& finding,
 
 // The lines of findings on their way to `out`. A database with a fault in
 // every link has hundreds of thousands of lines to print, so their words
-// are written straight into one buffer and go out many lines at a time.
+// are written straight into one buffer and go out many lines at a time, as
+// text that may hold names (write_text); a piece of a line is never split
+// between two writes.
 struct FindingLines {
   FILE* out = nullptr;
+  // The failure of the first write that did not take all of its bytes; the
+  // lines after it are still written.
+  SystemResult written = system_ok();
   size_t used = 0;  // bytes of the buffer not yet written
   char buffer[16 * 1024];
 };
 
 // One line: "INDIV2.DAT RIN 7 parents_marriage 3: <what is wrong>
 // (MRIN 2) [surprising IDs]", or for an undo file "KINUNDO.OLD: <what it
-// says> [worth knowing]".
+// says> [worth knowing]". A `name` that is not empty, UTF-8, stands after
+// the record with two blanks on each side, as a column of the listings
+// does: "INDIV2.DAT RIN 7  Anna Weber  parents_marriage 3: ...".
 void print_finding(FindingLines* lines, const Finding& finding,
-                   const FindingContext& context);
+                   const FindingContext& context,
+                   std::string_view name = std::string_view());
 
 // The lines not yet written, then "faults: N, of which M stop kinmark", or
 // "database consistent" when there is none; a line either way.

@@ -3,7 +3,10 @@
 // nothing, hand out its findings in record order and no more of them than
 // the records allow, and find a fault that stops kinmark exactly when
 // kinmark's loading or link check refuses the database, the fault that
-// kinmark's message names among them.
+// kinmark's message names among them. The names of the sample family's
+// export are matched to the tables as the check read them, as
+// kinlist --check --names does: however broken the links, without a
+// crash, and without a name where a link lies beyond its file.
 //
 // Input layout, the kinmark target's (the corpus serves both):
 //   byte 0     shaping, one bit each:
@@ -25,7 +28,11 @@
 #include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "fuzz/fuzz_harness.h"
+#include "gedcom/gedcom.h"
+#include "kinlist/names.h"
+#include "tests/gedcom_export.h"
 #include "tests/refusal.h"
+#include "tests/sample_family.h"
 
 namespace {
 
@@ -33,6 +40,7 @@ namespace {
 // each run.
 FILE* messages = nullptr;
 FILE* null_out = nullptr;
+kin::GedcomFile* family_ged = nullptr;
 
 std::string kinmark_refusal() {
   rewind(messages);
@@ -61,8 +69,39 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   messages = tmpfile();
   null_out = fopen("/dev/null", "w");
   if (messages == nullptr || null_out == nullptr) abort();
+  const std::string text =
+      kintest::gedcom_text(kintest::export_gedcom(kintest::sample_family()));
+  family_ged = new kin::GedcomFile;
+  if (!kin::read_gedcom("FAMILY.GED", "",
+                        reinterpret_cast<const unsigned char*>(text.data()),
+                        text.size(), family_ged, null_out)) {
+    abort();
+  }
   return 0;
 }
+
+namespace {
+
+// The names matched to the tables; where they are taken, a name is shown
+// only for an individual whose links all lie within their files.
+void match_family_ged(const kin::FamilyTables& t) {
+  kin::NameTable names;
+  if (!kin::match_names(*family_ged, "FAMILY.GED", t, &names, null_out)) {
+    return;
+  }
+  for (unsigned r = 1; r <= t.individual_count; ++r) {
+    const kin::IndividualEntry& e = t.individuals[r];
+    if (names.entries[r].state == kin::NAME_SHOWN &&
+        (e.next_sibling > t.individual_count ||
+         e.first_marriage > t.marriage_count ||
+         e.parents_marriage > t.marriage_count)) {
+      kinfuzz::fail("check", "a name beside a link beyond its file, RIN " +
+                                 std::to_string(r));
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kinfuzz::DatabaseInput input = kinfuzz::write_database_input(data, size);
@@ -125,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (refused && !named) {
     kinfuzz::fail("check", "not among the findings: " + refusal);
   }
+  match_family_ged(database.tables);
   kinfuzz::check_indiv("check", 1, true, input.indiv, 0);
   kinfuzz::check_marr("check", with_marr, input.marr);
   return 0;

@@ -19,10 +19,14 @@ namespace kin {
 // `out`: a line per finding and then the summary line, or with options.csv
 // a CSV row per finding under the header line
 // file,record,field,value,kind,fault,other_record; *summary counts them,
-// and *written is the failure of the first CSV line that was not written
-// (the lines go through the stream, which keeps theirs). Returns false
-// after loading's message where a file cannot be read at all, or after the
-// memory message.
+// and *written is the failure of the first write that did not take all of
+// its bytes. With options.names, the name of each finding's individual
+// beside its RIN (a last column "name" in CSV, which then begins with
+// UTF-8's byte-order mark), after the line that says where the names come
+// from, and a line that counts them at the end; both lines on standard
+// error with CSV. Returns false after loading's message where a file cannot
+// be read at all, or that of a names file that is refused, with nothing
+// listed; or after the memory message.
 bool print_check(const ListOptions& options, FILE* out, CheckSummary* summary,
                  SystemResult* written);
 

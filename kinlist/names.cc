@@ -52,6 +52,7 @@ enum Disagreement : uint8_t {
   HUSBAND_FEMALE,
   WIFE_MALE,
   NOT_THERE,
+  LINK_BEYOND,
 };
 
 // The number of a cross-reference: letters, then digits and nothing else.
@@ -92,8 +93,16 @@ bool number_records(const GedcomFile& file, NumberOf number_of,
   return true;
 }
 
-// The partners of each RIN in the marriages that name it, and the side it
-// takes there (1 husband, 2 wife, 3 both).
+// The sides of an individual in the marriages that name it.
+enum : uint8_t {
+  SIDE_HUSBAND = 1,
+  SIDE_WIFE = 2,
+  // One of them names a partner beyond INDIV2.DAT.
+  SIDE_PARTNER_BEYOND = 4,
+};
+
+// The partners of each RIN in the marriages that name it, and the sides it
+// takes there.
 struct DatabaseSpouses {
   std::vector<uint32_t> begin;  // by RIN, individual_count + 2
   std::vector<uint16_t> partners;
@@ -106,6 +115,9 @@ DatabaseSpouses database_spouses(const FamilyTables& tables) {
   d.begin.assign(count + 2u, 0);
   d.sides.assign(count + 1u, 0);
   auto in_range = [&](uint16_t rin) { return rin >= 1 && rin <= count; };
+  auto beyond = [&](uint16_t rin) -> uint8_t {
+    return rin > count ? SIDE_PARTNER_BEYOND : 0;
+  };
   for (unsigned m = 1; m <= tables.marriage_count; ++m) {
     const MarriageEntry& e = tables.marriages[m];
     if (in_range(e.husband)) ++d.begin[e.husband + 1u];
@@ -118,11 +130,11 @@ DatabaseSpouses database_spouses(const FamilyTables& tables) {
     const MarriageEntry& e = tables.marriages[m];
     if (in_range(e.husband)) {
       d.partners[next[e.husband]++] = e.wife;
-      d.sides[e.husband] |= 1;
+      d.sides[e.husband] |= SIDE_HUSBAND | beyond(e.wife);
     }
     if (in_range(e.wife)) {
       d.partners[next[e.wife]++] = e.husband;
-      d.sides[e.wife] |= 2;
+      d.sides[e.wife] |= SIDE_WIFE | beyond(e.husband);
     }
   }
   return d;
@@ -183,12 +195,35 @@ struct Matcher {
     const GedcomIndividual& ind = file.individuals[record];
     if (!same_parents(rin, ind)) return OTHER_PARENTS;
     if (!same_spouses(rin, record, here, there)) return OTHER_SPOUSES;
-    uint8_t side = spouses.sides[rin];
-    if (side == 1 && ind.sex == 'F') return HUSBAND_FEMALE;
-    if (side == 2 && ind.sex == 'M') return WIFE_MALE;
+    uint8_t side = spouses.sides[rin] & (SIDE_HUSBAND | SIDE_WIFE);
+    if (side == SIDE_HUSBAND && ind.sex == 'F') return HUSBAND_FEMALE;
+    if (side == SIDE_WIFE && ind.sex == 'M') return WIFE_MALE;
     return AGREES;
   }
 };
+
+// Whether a link that the matching reads of `rin` points beyond the end of
+// its file: one of its record, one of its parents in their marriage, or
+// a partner in a marriage that names it. Only the database check lists a
+// database with such links; the individual's record there says nothing
+// that a file could agree with.
+bool links_beyond(const FamilyTables& tables, const DatabaseSpouses& spouses,
+                  unsigned rin) {
+  const unsigned individuals = tables.individual_count;
+  const unsigned marriages = tables.marriage_count;
+  const IndividualEntry& e = tables.individuals[rin];
+  if (e.next_sibling > individuals || e.first_marriage > marriages ||
+      e.parents_marriage > marriages) {
+    return true;
+  }
+  if (e.parents_marriage != 0) {
+    const MarriageEntry& parents = tables.marriages[e.parents_marriage];
+    if (parents.husband > individuals || parents.wife > individuals) {
+      return true;
+    }
+  }
+  return (spouses.sides[rin] & SIDE_PARTNER_BEYOND) != 0;
+}
 
 void print_refusal(const std::string& label, Disagreement why, unsigned rin,
                    const GedcomFile& file, uint32_t record, FILE* err) {
@@ -216,6 +251,7 @@ void print_refusal(const std::string& label, Disagreement why, unsigned rin,
       return;
     case AGREES:
     case NOT_THERE:
+    case LINK_BEYOND:
       return;
   }
 }
@@ -292,9 +328,10 @@ bool match_names(const GedcomFile& file, const std::string& label,
   std::vector<uint32_t> here, there;
   for (unsigned rin = 1; rin <= tables.individual_count; ++rin) {
     uint32_t record = by_rin[rin];
-    Disagreement why = record == GEDCOM_NONE
-                           ? NOT_THERE
-                           : matcher.compare(rin, record, &here, &there);
+    const bool beyond = links_beyond(tables, spouses, rin);
+    Disagreement why = record == GEDCOM_NONE ? NOT_THERE
+                       : beyond              ? LINK_BEYOND
+                                : matcher.compare(rin, record, &here, &there);
     NameEntry& name = table.entries[rin];
     if (why == AGREES) {
       show(file, file.individuals[record], &name, &table.text);
@@ -302,9 +339,12 @@ bool match_names(const GedcomFile& file, const std::string& label,
       name.state = why == NOT_THERE ? NAME_ABSENT : NAME_WITHHELD;
     }
     const IndividualEntry& entry = tables.individuals[rin];
-    if (entry.parents_marriage == 0 && entry.first_marriage == 0 &&
-        spouses.sides[rin] == 0) {
-      continue;  // no link: no evidence either way
+    // No link, or one beyond its file: no evidence either way, so that a
+    // database damaged throughout keeps the names it can still show
+    // rather than refusing the file.
+    if (beyond || (entry.parents_marriage == 0 && entry.first_marriage == 0 &&
+                   spouses.sides[rin] == 0)) {
+      continue;
     }
     ++linked;
     if (why == AGREES) {

@@ -19,7 +19,10 @@
 // in the marriages that name the individual as husband or wife, an
 // unknown partner counting as none. The sex agrees unless its SEX line and
 // its side in those marriages are both known and differ. A link in the file
-// to no record of its kind agrees with nothing.
+// to no record of its kind agrees with nothing; so does an individual of
+// the database with a link beyond the end of its file, in its record, its
+// parents' marriage or a marriage that names it, as only the database
+// check reads such a database.
 
 #ifndef KINLIST_NAMES_H_
 #define KINLIST_NAMES_H_
@@ -72,6 +75,8 @@ bool load_names(const std::string& path, const std::string& charset,
 // `tables`. Refuses, with a message on `err` naming the first RIN that
 // disagrees, a file in which fewer than half of the individuals of the
 // database that have any link agree: such a file describes another family.
+// An individual with a link beyond the end of its file counts neither way,
+// so that the check of a database broken throughout still has its names.
 bool match_names(const GedcomFile& file, const std::string& label,
                  const FamilyTables& tables, NameTable* names,
                  FILE* err = stderr);

@@ -347,6 +347,64 @@ TEST(MatchNames, TheRefusal) {
   }
 }
 
+// A link beyond the end of its file, which only the database check reads:
+// the individual whose record, parents' marriage or own marriage holds one
+// agrees with nothing, and is no evidence against the file either, so that
+// a database broken throughout is not taken for another family's; among
+// the others, fewer than half that agree still refuse it. The file is the
+// export of the family before its links were broken.
+TEST(MatchNames, LinksBeyondTheirFile) {
+  using kintest::sample_family;
+  struct Case {
+    const char* what;
+    Database family;
+    std::function<void(Database*)> broken;
+    std::function<void(GedcomExport*)> change;
+    std::string states;  // empty where the file is refused
+  } cases[] = {
+      {"August's parents' marriage beyond MARR2.DAT", sample_family(),
+       [](Database* db) { db->people[30 - 1].parents_marriage = 90; },
+       [](GedcomExport*) {}, all_but({30}, '?')},
+      {"Johanna's next sibling and Margarethe's first marriage beyond",
+       sample_family(),
+       [](Database* db) {
+         db->people[13 - 1].next_sibling = 99;
+         db->people[10 - 1].first_marriage = 99;
+       },
+       [](GedcomExport*) {}, all_but({10, 13}, '?')},
+      {"Karl's wife beyond INDIV2.DAT", sample_family(),
+       [](Database* db) { db->marriages[8 - 1].wife = 99; },
+       // August's mother is beyond too; Luise, whom no marriage names
+       // now, has other spouses here than there.
+       [](GedcomExport*) {}, all_but({28, 29, 30}, '?')},
+      {"every link beyond", sample_family(),
+       [](Database* db) { *db = kintest::links_beyond_every_file(*db); },
+       [](GedcomExport*) {}, std::string(34, '?')},
+      {"every link beyond, and a file of another family", sample_family(),
+       [](Database* db) { *db = kintest::links_beyond_every_file(*db); },
+       [](GedcomExport* s) {
+         *s = kintest::export_gedcom(kintest::worked_example());
+       },
+       std::string(13, '?') + std::string(21, '-')},
+      // RIN 3 has no wife here, and RIN 4 a husband beyond the file.
+      {"two of the three others agree", two_couples(),
+       [](Database* db) { db->marriages[2 - 1].husband = 99; },
+       [](GedcomExport*) {}, "SS??S"},
+      {"one of the three others agrees", two_couples(),
+       [](Database* db) { db->marriages[2 - 1].husband = 99; },
+       [](GedcomExport* s) { person(s, 1).sex = "F"; }, ""},
+  };
+  for (const Case& c : cases) {
+    GedcomExport spec = kintest::export_gedcom(c.family);
+    c.change(&spec);
+    Database db = c.family;
+    c.broken(&db);
+    Match m = match(spec, db);
+    EXPECT_EQ(m.ok, !c.states.empty()) << c.what << ": " << m.err;
+    EXPECT_EQ(m.states, c.states) << c.what;
+  }
+}
+
 TEST(LoadNames, TheExampleFileDescribesTheSampleFamily) {
   const std::string path = std::string(EXAMPLES_DIR) + "/FAMILY.GED";
   FamilyTables tables = kintest::make_tables(kintest::sample_family());

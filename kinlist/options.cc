@@ -18,7 +18,8 @@ const char MSG_BAD_PREVIEW_SWITCH[] =
 const char MSG_LIST_OPTIONS_FIRST[] =
     "\nkinlist's own options go before --preview.";
 const char MSG_CHECK_ALONE[] =
-    "--check goes together with --csv only; nothing was checked!";
+    "--check goes together with --csv and --names only; nothing was "
+    "checked!";
 
 }  // namespace
 
@@ -39,7 +40,8 @@ const char KINLIST_USAGE_TEXT[] =
     "                      export, beside the RIN\n"
     "       --charset NAME = Read FILE in this character set, whatever it "
     "says\n"
-    "       --check      = List every fault of the database at once\n"
+    "       --check      = List every fault of the database at once; goes\n"
+    "                      with --csv and --names only\n"
     "       --preview SWITCH... = List what kinmark with these switches "
     "would\n"
     "                      change, writing nothing; takes the rest of the "
@@ -141,10 +143,8 @@ bool parse_list_options(int argc, const char* const* argv,
 
 bool options_go_together(const ListOptions& o) {
   if (!o.check) return true;
-  // The names beside the findings are not there yet: refused rather than
-  // left out unsaid.
   if (!o.explain && !o.order_given && !o.changes && !o.relation && !o.tree &&
-      !o.preview && !o.names) {
+      !o.preview) {
     return true;
   }
   fputs(MSG_CHECK_ALONE, stderr);

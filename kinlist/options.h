@@ -51,7 +51,8 @@ bool parse_list_options(int argc, const char* const* argv,
 
 // False, after saying on standard error which options go together, where
 // `options` hold some that do not: --check lists the faults of the
-// database rather than IDs, and of the other options takes --csv alone.
+// database rather than IDs, and of the other options takes --csv and
+// --names (with --charset) alone.
 bool options_go_together(const ListOptions& options);
 
 // The answer to a command line that parse_list_options refused, on standard

@@ -389,6 +389,118 @@ TEST(KinlistCheck, CsvRows) {
             "the file holds only 3 bytes,\r\n");
 }
 
+// The sample with a fault of each sort made in it, beside its export: a
+// parents' marriage beyond the file (RIN 12), none where the file names
+// one (RIN 27), a chain of children that leads back (RIN 14, which cuts
+// RINs 15 to 22 off it), an ID held twice (RINs 23 and 24), an individual
+// the file lacks with a next sibling (RIN 35), an empty marriage, and a
+// byte after the records.
+Files sample_with_faults() {
+  Database db = sample_family();
+  db.people[12 - 1].parents_marriage = 90;
+  db.people[27 - 1].parents_marriage = 0;
+  db.people[14 - 1].next_sibling = 13;
+  db.people[23 - 1].id = "X1";
+  db.people[24 - 1].id = "X1";
+  Person stranger;
+  stranger.next_sibling = 2;
+  db.people.push_back(stranger);
+  db.marriages.push_back({});
+  return {indiv_file(db) + "\x1a", marr_file(db)};
+}
+
+void write_with_family_ged(const ScratchDir& dir, const Files& files) {
+  write_file(dir.file("INDIV2.DAT"), files.indiv);
+  write_file(dir.file("MARR2.DAT"), files.marr);
+  write_file(dir.file("FAMILY.GED"),
+             read_file(std::string(EXAMPLES_DIR) + "/FAMILY.GED"));
+}
+
+// Each line of `text` without its last field, after its last comma.
+std::string without_last_column(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    out += line.substr(0, line.rfind(',')) + "\r\n";
+    at = end + 2;
+  }
+  return out;
+}
+
+// With --names, each finding about an individual's record has the name of
+// FAMILY.GED beside its RIN: the name where the file agrees with the
+// database, "?" where it does not (a parents' marriage that the file does
+// not name, and one beyond MARR2.DAT, which agrees with nothing), nothing
+// where the file lacks the individual; a marriage and a header have none.
+// The names count each individual once. A chain that never ends, which
+// stops kinmark, keeps the names that the links still agree on. In CSV the
+// names are a last column, after a byte-order mark, and their lines go to
+// standard error; every other column is as without them.
+TEST(KinlistCheck, NamesBesideTheFindings) {
+  ScratchDir dir;
+  write_with_family_ged(dir, sample_with_faults());
+  const std::string source =
+      "names from FAMILY.GED: 34 individuals, matched by their RIN lines\n";
+  const std::string counted =
+      "names: 11 shown, 2 withheld where FAMILY.GED and the database "
+      "disagree, 1 not in FAMILY.GED\n";
+  const struct {
+    std::vector<std::string> args;
+    const char* file;
+    std::string err;
+  } cases[] = {
+      {{"--check", "--names", "FAMILY.GED"}, "sample-faults_names.txt", ""},
+      // The header's set, named.
+      {{"--names", "FAMILY.GED", "--charset", "ansel", "--check"},
+       "sample-faults_names.txt",
+       ""},
+      {{"--csv", "--check", "--names", "FAMILY.GED"},
+       "sample-faults_csv_names.txt",
+       source + counted},
+  };
+  for (const auto& c : cases) {
+    const std::string file = std::string("kinlist-check/") + c.file;
+    SCOPED_TRACE(file);
+    RunResult r = kinlist(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, expected_output(file, r.out));
+  }
+  const RunResult lines = kinlist(dir, {"--check", "--names", "FAMILY.GED"});
+  EXPECT_EQ(lines.out.substr(0, source.size()), source);
+  EXPECT_EQ(lines.out.substr(lines.out.size() - counted.size()), counted);
+
+  const RunResult named =
+      kinlist(dir, {"--check", "--csv", "--names", "FAMILY.GED"});
+  const RunResult plain = kinlist(dir, {"--check", "--csv"});
+  ASSERT_EQ(named.out.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(without_last_column(named.out.substr(3)), plain.out);
+}
+
+// A database whose every link points beyond the end of its file: the
+// check lists every fault with "?" beside each RIN that FAMILY.GED has,
+// and neither refuses the file nor fails; the status is that of the
+// check.
+TEST(KinlistCheck, NamesOfADatabaseBrokenThroughout) {
+  ScratchDir dir;
+  write_with_family_ged(dir,
+                        files_of(links_beyond_every_file(sample_family())));
+  RunResult r = kinlist(dir, {"--check", "--names", "FAMILY.GED"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected_output("kinlist-check/beyond-every-file_names.txt",
+                                   r.out));
+  RunResult csv = kinlist(dir, {"--check", "--names", "FAMILY.GED", "--csv"});
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.err,
+            "names from FAMILY.GED: 34 individuals, matched by their RIN "
+            "lines\n"
+            "names: 0 shown, 34 withheld where FAMILY.GED and the database "
+            "disagree, 0 not in FAMILY.GED\n");
+}
+
 // A database that kinmark accepts, yet whose every chain shares one tail:
 // hundreds of findings that make IDs surprise, and none that stops kinmark.
 // Its lines fill the check's buffer many times over.
@@ -452,13 +564,14 @@ TEST(KinlistCheck, FilesThatCannotBeRead) {
   }
 }
 
-// --check lists faults, not IDs: of the other options only --csv goes with
-// it, and any other gets a message before a file is opened. --help and
-// --version answer as always; after --preview, --check is one of kinlist's
-// options given where kinmark's switches go.
+// --check lists faults, not IDs: of the other options only --csv and
+// --names go with it, and any other gets a message before a file is
+// opened. --help and --version answer as always; after --preview, --check
+// is one of kinlist's options given where kinmark's switches go.
 TEST(KinlistCheck, OptionsThatGoTogether) {
   const std::string alone =
-      "--check goes together with --csv only; nothing was checked!";
+      "--check goes together with --csv and --names only; nothing was "
+      "checked!";
   const std::string usage = usage_text("kinlist");
   const struct {
     std::vector<std::string> args;
@@ -474,8 +587,13 @@ TEST(KinlistCheck, OptionsThatGoTogether) {
       {{"--tree", "--check"}, 1, "", alone},
       {{"--check", "--preview"}, 1, "", alone},
       {{"--check", "--preview", "-a"}, 1, "", alone},
-      // The names are not shown beside the findings: refused, not left out.
-      {{"--names", "FAMILY.GED", "--check"}, 1, "", alone},
+      {{"--names", "FAMILY.GED", "--check", "--tree"}, 1, "", alone},
+      {{"--check", "--csv", "--names", "FAMILY.GED", "--explain"},
+       1,
+       "",
+       alone},
+      // A character set of no file, as in every view.
+      {{"--check", "--charset", "ANSEL"}, 1, "", usage},
       {{"--check", "--help"}, 0, usage + "\n", ""},
       {{"--check", "--tree", "--version"}, 0, "kinlist 1.1.0\n", ""},
       {{"--check", "-x"}, 1, "", usage},

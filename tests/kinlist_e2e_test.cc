@@ -1479,7 +1479,8 @@ TEST(KinlistNames, ARefusedFileListsNothing) {
        "PC, CP850, UTF-8, UNICODE)"},
   };
   const std::vector<std::vector<std::string>> views = {
-      {}, {"--csv", "--relation"}, {"--tree"}, {"--changes"}, {"--preview"}};
+      {},          {"--csv", "--relation"}, {"--tree"},   {"--changes"},
+      {"--check"}, {"--check", "--csv"},    {"--preview"}};
   for (const Case& c : cases) {
     for (const std::vector<std::string>& view : views) {
       std::vector<std::string> args = c.names;

@@ -44,6 +44,20 @@ Database couple_with_children(unsigned more) {
   return db;
 }
 
+Database links_beyond_every_file(Database db) {
+  for (size_t i = 0; i < db.people.size(); ++i) {
+    const uint16_t beyond = static_cast<uint16_t>(60001 + i);
+    db.people[i].next_sibling = beyond;
+    db.people[i].first_marriage = beyond;
+    db.people[i].parents_marriage = beyond;
+  }
+  for (size_t i = 0; i < db.marriages.size(); ++i) {
+    const uint16_t beyond = static_cast<uint16_t>(60001 + i);
+    db.marriages[i] = {beyond, beyond, beyond, beyond, beyond};
+  }
+  return db;
+}
+
 std::string count_field(size_t records) {
   char text[16];
   snprintf(text, sizeof text, " %10zu", records);

@@ -50,6 +50,11 @@ struct Database {
 // to break one at a time.
 Database couple_with_children(unsigned more = 0);
 
+// `db` with every link of every record beyond the end of the file it
+// points into: 60,000 and the record's number, so that each finding of the
+// check shows whose link it is.
+Database links_beyond_every_file(Database db);
+
 // The count field that the genealogy application writes for `records`
 // records: a blank and the number right-aligned in bytes 1 to 10.
 std::string count_field(size_t records);
