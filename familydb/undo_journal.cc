@@ -76,8 +76,9 @@ SystemResult complete_recovery(const UndoOnDisk& disk,
     case RECOVERY_NONE:
       return system_ok();
     case RECOVERY_FORGET:
-    case RECOVERY_INTERRUPTED:
       return remove_file(UNDO_EARLIER_NAME);
+    case RECOVERY_INTERRUPTED:
+      return system_ok();  // KINUNDO.OLD stays until kinundo's work is done
     case RECOVERY_PUT_BACK:
       if (disk.earlier == EARLIER_FILE) {
         return replace_file(UNDO_EARLIER_NAME, UNDO_FILE_NAME);
@@ -186,7 +187,9 @@ bool judge_undo_files_on_disk(FILE* indiv, UndoNameWords words,
 }
 
 bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
-                             NoMemoryMessage no_memory, FILE* err) {
+                             NoMemoryMessage no_memory, bool* interrupted,
+                             FILE* err) {
+  if (interrupted != nullptr) *interrupted = false;
   UndoOnDisk disk;
   UndoJudgement judged;
   const UndoNameWords words =
@@ -196,7 +199,9 @@ bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
     return false;
   }
   if (judged.recovery == RECOVERY_NONE) return true;
-  if (judged.recovery == RECOVERY_INTERRUPTED && tool == RECOVERY_BY_WRITER) {
+  if (judged.recovery == RECOVERY_INTERRUPTED) {
+    if (interrupted != nullptr) *interrupted = true;
+    if (tool == RECOVERY_BY_KINUNDO) return true;
     fprintf(err,
             "A run of %s was interrupted: run kinundo to put back what it "
             "wrote, or kinundo --redo to finish it!",

@@ -123,23 +123,28 @@ bool judge_undo_files_on_disk(FILE* indiv, UndoNameWords words,
                               UndoOnDisk* disk, UndoJudgement* judged,
                               FILE* err = stderr);
 
-// Who completes a recovery: a writing tool stops when the run was
-// interrupted, and leaves KINUNDO.OLD so that every writing run stops
-// until kinundo takes the run back or finishes it; kinundo goes on with
-// its own work on KINUNDO.DAT.
+// Who completes a recovery. When the run was interrupted, KINUNDO.OLD
+// stays, so that every writing run stops until kinundo has taken the run
+// back or finished it: a writing tool stops there, and kinundo goes on
+// with its own work on KINUNDO.DAT and forgets KINUNDO.OLD only once that
+// work is on disk, so that a kinundo that refuses or fails leaves the
+// stop in place.
 enum RecoveringTool : unsigned char { RECOVERY_BY_WRITER, RECOVERY_BY_KINUNDO };
 
 // Completes the recovery of a run that was stopped while KINUNDO.OLD stood,
 // as judge_undo_files judges it from INDIV2.DAT open as `indiv`, and syncs
-// the directory; prints nothing on standard output. False after the
-// message when a name holds something else than a regular file, an undo
-// file cannot be read, the recovery cannot be done (nothing is changed
+// the directory; prints nothing on standard output. `*interrupted`, where
+// given, tells whether the run was interrupted, KINUNDO.OLD left standing
+// (what kinundo must forget once its work is done). False after
+// the message when a name holds something else than a regular file, an
+// undo file cannot be read, the recovery cannot be done (nothing is changed
 // then but what the message says), or, for a writer, when the run was
 // interrupted. A failed allocation is told in `no_memory`'s words.
 // REQUIRES: the caller holds the exclusive lock; `indiv` is at its start
 // with nothing in its buffer, and is left so.
 bool recover_interrupted_run(FILE* indiv, RecoveringTool tool,
-                             NoMemoryMessage no_memory, FILE* err = stderr);
+                             NoMemoryMessage no_memory,
+                             bool* interrupted = nullptr, FILE* err = stderr);
 
 // How a writing run keeps the earlier undo file while it puts its own in
 // place.
@@ -193,8 +198,10 @@ void print_put_back_ending(UndoPutBack back, const EarlierUndoFile& earlier,
 // field it wrote.
 void print_as_it_was(FILE* err);
 
-// Removes KINUNDO.OLD once the run's IDs are written. One left behind is
-// removed by the next run's recovery, which finds the run finished.
+// Removes KINUNDO.OLD once the run's IDs are written, or once kinundo has
+// written those of an interrupted run. One left behind is removed by the
+// next run's recovery, which finds the run finished (or, after kinundo,
+// put back).
 void forget_earlier_undo_file();
 
 // Removes a prepared temporary file that is not to be committed.

@@ -147,35 +147,38 @@ TEST(RecoverInterruptedRunTest, CompletesWhatAStoppedRunLeft) {
     std::string current, old;  // KINUNDO.DAT and KINUNDO.OLD; none: absent
     RecoveringTool tool;
     bool ok;
+    bool interrupted;  // KINUNDO.OLD left for kinundo to forget
     std::string err;
     std::string current_after, old_after;
   } cases[] = {
-      {"nothing under way", half, own, none, RECOVERY_BY_WRITER, true, "", own,
-       none},
+      {"nothing under way", half, own, none, RECOVERY_BY_WRITER, true, false,
+       "", own, none},
       {"before the first ID", before, own, earlier, RECOVERY_BY_WRITER, true,
-       "", earlier, none},
+       false, "", earlier, none},
       {"before the first ID, none before", before, own, "", RECOVERY_BY_WRITER,
-       true, "", none, none},
+       true, false, "", none, none},
       {"between the renames", before, none, earlier, RECOVERY_BY_KINUNDO, true,
-       "", earlier, none},
+       false, "", earlier, none},
       {"before the new file took the name", half, earlier, earlier,
-       RECOVERY_BY_WRITER, true, "", earlier, none},
-      {"finished", after, own, earlier, RECOVERY_BY_WRITER, true, "", own,
-       none},
+       RECOVERY_BY_WRITER, true, false, "", earlier, none},
+      {"finished", after, own, earlier, RECOVERY_BY_WRITER, true, false, "",
+       own, none},
       {"half-way, for a writer", half, own, earlier, RECOVERY_BY_WRITER, false,
+       true,
        "A run of kinmark was interrupted: run kinundo to put back what it "
        "wrote, or kinundo --redo to finish it!",
        own, earlier},
       {"half-way, none before, for a writer", half, own, "", RECOVERY_BY_WRITER,
-       false,
+       false, true,
        "A run of kinmark was interrupted: run kinundo to put back what it "
        "wrote, or kinundo --redo to finish it!",
        own, ""},
+      // kinundo forgets KINUNDO.OLD only once its own work is done.
       {"half-way, for kinundo", half, own, earlier, RECOVERY_BY_KINUNDO, true,
-       "", own, none},
+       true, "", own, earlier},
       // The run's own file cannot be judged.
       {"half-way, KINUNDO.DAT damaged", half, own.substr(1), earlier,
-       RECOVERY_BY_KINUNDO, false,
+       RECOVERY_BY_KINUNDO, false, false,
        "\"KINUNDO.DAT\" is damaged: it is not an undo file of these tools!",
        own.substr(1), earlier},
   };
@@ -188,9 +191,11 @@ TEST(RecoverInterruptedRunTest, CompletesWhatAStoppedRunLeft) {
     FILE* indiv = fopen("INDIV2.DAT", "rb");
     ASSERT_NE(indiv, nullptr);
     kintest::OutputCapture err;
+    bool interrupted = false;
     EXPECT_EQ(recover_interrupted_run(indiv, c.tool, print_undo_no_memory,
-                                      err.stream()),
+                                      &interrupted, err.stream()),
               c.ok);
+    EXPECT_EQ(interrupted, c.interrupted);
     // Left at its start, for a header read through the stream.
     EXPECT_EQ(ftell(indiv), 0);
     fclose(indiv);

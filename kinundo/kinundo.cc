@@ -252,9 +252,12 @@ int run_kinundo(int argc, const char* const* argv) {
   ScopedFile file(open_database(INDIV_NAME, how));
   if (!file) return 1;
   // A run that was stopped is completed first: then KINUNDO.DAT records the
-  // run whose IDs the file holds, or part of them.
+  // run whose IDs the file holds, or part of them. Where it was stopped
+  // part of the way, KINUNDO.OLD keeps kinmark and kinclear from burying
+  // its half-written fields until this run's IDs are on disk.
+  bool interrupted = false;
   if (!recover_interrupted_run(file.get(), RECOVERY_BY_KINUNDO,
-                               print_undo_no_memory)) {
+                               print_undo_no_memory, &interrupted)) {
     return 1;
   }
   UndoFile undo;
@@ -301,6 +304,9 @@ int run_kinundo(int argc, const char* const* argv) {
     release_stop_signals();
     return 1;
   }
+  // A removal that fails, or a stop before it, leaves a KINUNDO.OLD that
+  // the next recovery judges from the fields now written.
+  if (interrupted) forget_earlier_undo_file();
   release_stop_signals();
   print_outcome(request, plan, kept_texts, run);
   return 0;

@@ -362,6 +362,70 @@ TEST_F(JournalTest, AStoppedRunIsCompletedByTheNextOne) {
   }
 }
 
+// A kinundo that refuses, or fails, after a run stopped half-way leaves
+// KINUNDO.OLD standing: until kinundo has taken the run back, every
+// kinmark stops, since it would take the half-written fields for the IDs
+// from before.
+TEST_F(JournalTest, AKinundoThatFailsLeavesTheStopInPlace) {
+  const std::string interrupted =
+      "A run of kinmark was interrupted: run kinundo to put back what it "
+      "wrote, or kinundo --redo to finish it!";
+  const Start& s = numbered_start();
+  const Result done = fault_free(kinmark(), s);
+  ScratchDir dir;
+  write_start(dir, s);
+  EXPECT_EQ(faulted(kinmark(), {"pwrite64:signal=SIGKILL:when=3"}, dir).status,
+            -1);
+  // A field that the run lists and did not reach, typed over by hand.
+  std::string indiv = dir.indiv();
+  unsigned edited = 0;
+  for (unsigned rin = 1; edited == 0; ++rin) {
+    const size_t at = static_cast<size_t>(kin::id_field_position(rin));
+    ASSERT_LE(at + kin::ID_LENGTH, indiv.size());
+    if (done.files.indiv.compare(at, kin::ID_LENGTH, indiv, at,
+                                 kin::ID_LENGTH) != 0) {
+      indiv.replace(at, kin::ID_LENGTH, std::string("HAND\0\0\0\0\0\0", 10));
+      edited = rin;
+    }
+  }
+  kintest::write_file(dir.file("INDIV2.DAT"), indiv);
+  const Files stopped = kintest::undo_files_of(dir);
+  ASSERT_NE(stopped.earlier, MISSING);
+
+  const std::string write_fault = "pwrite64:error=EIO:when=1";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> injects;
+  } refused[] = {
+      {"refused for the hand edit", {}, {}},
+      {"its first write failing", {"--keep-edited"}, {write_fault}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    RunResult u = c.injects.empty()
+                      ? run(kinundo(), dir, c.args)
+                      : faulted(kinundo(), c.injects, dir, c.args);
+    EXPECT_EQ(u.status, 1) << u.err;
+    EXPECT_FILES(dir, stopped);
+    RunResult m = run(kinmark(), dir);
+    EXPECT_EQ(m.status, 1);
+    EXPECT_EQ(m.err, interrupted);
+    EXPECT_FILES(dir, stopped);
+  }
+
+  // kinundo keeping the hand edit takes the run back; then KINUNDO.OLD is
+  // gone and kinmark runs.
+  RunResult u = run(kinundo(), dir, {"--keep-edited"});
+  EXPECT_EQ(u.status, 0) << u.err;
+  EXPECT_EQ(u.out, "kept RIN " + std::to_string(edited) +
+                       ": HAND, edited since the run\n"
+                       "Undid kinmark: restored the IDs of 2 individuals, "
+                       "kept 1 edited since.\n");
+  EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.OLD")), MISSING);
+  EXPECT_EQ(run(kinmark(), dir).status, 0);
+}
+
 // Another program saves a new INDIV2.DAT over the name while a tool writes
 // the IDs (editors and some applications save by rename): the fields went
 // into the file that is gone, so the run fails and its undo file goes.
