@@ -308,6 +308,10 @@ RunResult run_as(const std::string& binary,
   // made.
   std::string out_path = dir + ".stdout", err_path = dir + ".stderr";
   if (!setup.stdout_path.empty()) out_path = setup.stdout_path;
+  // Made before the fork: the sweeps run tools from several threads, and a
+  // child that allocates can wait for ever on a lock that another thread
+  // held at the fork (the sanitizers' allocator keeps no fork handler).
+  std::vector<char*> argv = argv_of(binary, args);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -349,7 +353,6 @@ RunResult run_as(const std::string& binary,
           static_cast<rlim_t>(setup.address_space_limit);
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
-    std::vector<char*> argv = argv_of(binary, args);
     fexecve(exe, argv.data(), environ);
     _exit(127);
   }
@@ -408,6 +411,7 @@ HeldRun::HeldRun(const std::string& binary,
     filler_ = filler_ - sizeof page + static_cast<size_t>(n);
   }
   fcntl(ends[1], F_SETFL, 0);
+  std::vector<char*> argv = argv_of(binary, args);  // before, as in run_as
   pid_ = fork();
   if (pid_ == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -420,7 +424,6 @@ HeldRun::HeldRun(const std::string& binary,
     close(err);
     close(ends[0]);
     close(ends[1]);
-    std::vector<char*> argv = argv_of(binary, args);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
