@@ -153,10 +153,10 @@ kintest::GedcomExport records_export(const kintest::Database& db) {
   auto ref = [](const char* prefix, unsigned n, size_t count) {
     return n == 0 || n > count ? std::string() : prefix + std::to_string(n);
   };
-  kintest::GedcomExport spec;
-  spec.people.resize(individuals);
+  kintest::GedcomExport exported;
+  exported.people.resize(individuals);
   for (unsigned r = 1; r <= individuals; ++r) {
-    kintest::ExportPerson& p = spec.people[r - 1];
+    kintest::ExportPerson& p = exported.people[r - 1];
     p.xref = ref("I", r, individuals);
     p.rin = std::to_string(r);
     p.famc = ref("F", db.people[r - 1].parents_marriage, marriages);
@@ -164,33 +164,34 @@ kintest::GedcomExport records_export(const kintest::Database& db) {
   std::vector<unsigned char> sides(individuals + 1, 0);
   for (unsigned m = 1; m <= marriages; ++m) {
     const kintest::Marriage& e = db.marriages[m - 1];
-    spec.families.push_back({ref("F", m, marriages),
-                             ref("I", e.husband, individuals),
-                             ref("I", e.wife, individuals),
-                             {}});
+    exported.families.push_back({ref("F", m, marriages),
+                                 ref("I", e.husband, individuals),
+                                 ref("I", e.wife, individuals),
+                                 {}});
     const uint16_t partners[] = {e.husband, e.wife};
     for (unsigned side = 0; side < 2; ++side) {
       const uint16_t r = partners[side];
       if (r == 0 || r > individuals) continue;
-      spec.people[r - 1].fams.push_back(ref("F", m, marriages));
+      exported.people[r - 1].fams.push_back(ref("F", m, marriages));
       sides[r] |= static_cast<unsigned char>(1u << side);
     }
   }
   for (unsigned r = 1; r <= individuals; ++r) {
-    spec.people[r - 1].sex = sides[r] == 1 ? "M" : sides[r] == 2 ? "F" : "";
+    exported.people[r - 1].sex = sides[r] == 1 ? "M" : sides[r] == 2 ? "F" : "";
   }
-  return spec;
+  return exported;
 }
 
-// `spec` in UTF-8, every surname with an umlaut, so that the names are
-// decoded and aligned as a real family's are.
-void write_gedcom(kintest::GedcomExport spec, const std::string& dir) {
-  for (kintest::ExportPerson& p : spec.people) {
+// Writes the family's export as FAMILY.GED in `dir`, in UTF-8 and with an
+// umlaut in every surname, so that kinlist decodes and aligns the names as
+// it must for a real family's.
+void write_gedcom(kintest::GedcomExport exported, const std::string& dir) {
+  for (kintest::ExportPerson& p : exported.people) {
     p.name = "Given" + p.rin +
              " /Schr\xC3\xB6"
              "der/";
   }
-  std::string text = kintest::gedcom_text(spec);
+  std::string text = kintest::gedcom_text(exported);
   const std::string ascii = "1 CHAR ASCII";
   text.replace(text.find(ascii), ascii.size(), "1 CHAR UTF-8");
   kintest::write_file(dir + "/FAMILY.GED", text);

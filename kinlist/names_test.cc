@@ -30,11 +30,11 @@ struct Match {
   std::string states;
 };
 
-Match match(const GedcomExport& spec, const Database& db) {
+Match match(const GedcomExport& exported, const Database& db) {
   Match m;
   kintest::OutputCapture err;
   GedcomFile file;
-  std::string text = kintest::gedcom_text(spec);
+  std::string text = kintest::gedcom_text(exported);
   EXPECT_TRUE(read_gedcom("FAMILY.GED", "",
                           reinterpret_cast<const unsigned char*>(text.data()),
                           text.size(), &file, err.stream()))
@@ -49,11 +49,11 @@ Match match(const GedcomExport& spec, const Database& db) {
   return m;
 }
 
-ExportPerson& person(GedcomExport* spec, unsigned rin) {
-  return spec->people[rin - 1];
+ExportPerson& person(GedcomExport* exported, unsigned rin) {
+  return exported->people[rin - 1];
 }
-ExportFamily& family(GedcomExport* spec, unsigned mrin) {
-  return spec->families[mrin - 1];
+ExportFamily& family(GedcomExport* exported, unsigned mrin) {
+  return exported->families[mrin - 1];
 }
 
 const std::string ALL_34(34, 'S');
@@ -119,9 +119,9 @@ TEST(MatchNames, WhichRecordIsWhichRin) {
        MATCHED_BY_RIN_LINES},
   };
   for (const Case& c : cases) {
-    GedcomExport spec = kintest::export_gedcom(kintest::sample_family());
-    c.change(&spec);
-    Match m = match(spec, kintest::sample_family());
+    GedcomExport exported = kintest::export_gedcom(kintest::sample_family());
+    c.change(&exported);
+    Match m = match(exported, kintest::sample_family());
     ASSERT_TRUE(m.ok) << c.what << ": " << m.err;
     EXPECT_EQ(m.names.matched_by, c.matched_by) << c.what;
     EXPECT_EQ(m.states, ALL_34) << c.what;
@@ -194,9 +194,9 @@ TEST(MatchNames, NeverAWrongName) {
        all_but({28}, '?')},
   };
   for (const Case& c : cases) {
-    GedcomExport spec = kintest::export_gedcom(kintest::sample_family());
-    c.change(&spec);
-    Match m = match(spec, kintest::sample_family());
+    GedcomExport exported = kintest::export_gedcom(kintest::sample_family());
+    c.change(&exported);
+    Match m = match(exported, kintest::sample_family());
     ASSERT_TRUE(m.ok) << c.what << ": " << m.err;
     EXPECT_EQ(m.states, c.states) << c.what;
   }
@@ -204,20 +204,20 @@ TEST(MatchNames, NeverAWrongName) {
 
 TEST(MatchNames, AChangeInTheDatabaseWithholdsTheSame) {
   Database db = kintest::sample_family();
-  GedcomExport spec = kintest::export_gedcom(db);
+  GedcomExport exported = kintest::export_gedcom(db);
   db.people[30 - 1].parents_marriage = 7;  // August, Wilhelm's son here
-  EXPECT_EQ(match(spec, db).states, all_but({30}, '?'));
+  EXPECT_EQ(match(exported, db).states, all_but({30}, '?'));
   db = kintest::sample_family();
   db.marriages[9 - 1].husband = 26;  // Christina married to Wilhelm here
-  EXPECT_EQ(match(spec, db).states, all_but({12, 26, 31, 32}, '?'));
+  EXPECT_EQ(match(exported, db).states, all_but({12, 26, 31, 32}, '?'));
 }
 
 TEST(MatchNames, TheColumnsTheSexAndTheLines) {
-  GedcomExport spec = kintest::export_gedcom(kintest::sample_family());
-  person(&spec, 13).sex = "F";  // unmarried: the database does not know it
-  person(&spec, 10).famc = "F1";
-  spec.people.erase(spec.people.begin() + 33);
-  Match m = match(spec, kintest::sample_family());
+  GedcomExport exported = kintest::export_gedcom(kintest::sample_family());
+  person(&exported, 13).sex = "F";  // unmarried: the database does not know it
+  person(&exported, 10).famc = "F1";
+  exported.people.erase(exported.people.begin() + 33);
+  Match m = match(exported, kintest::sample_family());
   ASSERT_TRUE(m.ok) << m.err;
   EXPECT_EQ(name_column(m.names, 1), "Given1 Family");
   EXPECT_EQ(name_column(m.names, 10), "?");
@@ -239,8 +239,8 @@ TEST(MatchNames, TheColumnsTheSexAndTheLines) {
             "names: 32 shown, 1 withheld where FAMILY.GED and the database "
             "disagree, 1 not in FAMILY.GED\n");
 
-  for (ExportPerson& p : spec.people) p.rin.clear();
-  m = match(spec, kintest::sample_family());
+  for (ExportPerson& p : exported.people) p.rin.clear();
+  m = match(exported, kintest::sample_family());
   ASSERT_TRUE(m.ok) << m.err;
   kintest::OutputCapture by_xrefs;
   print_names_source(m.names, by_xrefs.stream());
@@ -339,9 +339,9 @@ TEST(MatchNames, TheRefusal) {
        [](GedcomExport* s) { s->people.clear(); }, ""},
   };
   for (const Case& c : cases) {
-    GedcomExport spec = kintest::export_gedcom(c.db);
-    c.change(&spec);
-    Match m = match(spec, c.db);
+    GedcomExport exported = kintest::export_gedcom(c.db);
+    c.change(&exported);
+    Match m = match(exported, c.db);
     EXPECT_EQ(m.ok, c.message.empty()) << c.what;
     EXPECT_EQ(m.err, c.message) << c.what;
   }
@@ -395,11 +395,11 @@ TEST(MatchNames, LinksBeyondTheirFile) {
        [](GedcomExport* s) { person(s, 1).sex = "F"; }, ""},
   };
   for (const Case& c : cases) {
-    GedcomExport spec = kintest::export_gedcom(c.family);
-    c.change(&spec);
+    GedcomExport exported = kintest::export_gedcom(c.family);
+    c.change(&exported);
     Database db = c.family;
     c.broken(&db);
-    Match m = match(spec, db);
+    Match m = match(exported, db);
     EXPECT_EQ(m.ok, !c.states.empty()) << c.what << ": " << m.err;
     EXPECT_EQ(m.states, c.states) << c.what;
   }

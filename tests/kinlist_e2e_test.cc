@@ -177,9 +177,9 @@ Database cousin_marriage() {
 // Its export as FAMILY.GED in `dir`, where RIN 9 has SEX F, which no
 // marriage of the database shows.
 void write_cousins_ged(const ScratchDir& dir) {
-  GedcomExport spec = export_gedcom(cousin_marriage());
-  spec.people[9 - 1].sex = "F";
-  write_file(dir.file("FAMILY.GED"), gedcom_text(spec));
+  GedcomExport exported = export_gedcom(cousin_marriage());
+  exported.people[9 - 1].sex = "F";
+  write_file(dir.file("FAMILY.GED"), gedcom_text(exported));
 }
 
 void run_ok(const char* binary, const std::vector<std::string>& args,
@@ -1514,11 +1514,11 @@ TEST(KinlistNames, ARefusedFileListsNothing) {
 TEST(KinlistNames, TheCharsetOverridesTheHeader) {
   ScratchDir dir;
   sample_after({{}})(dir);
-  GedcomExport spec = export_gedcom(sample_family());
-  spec.people[0].name =
+  GedcomExport exported = export_gedcom(sample_family());
+  exported.people[0].name =
       "Johann /Schr\x94"
       "der/";
-  std::string text = gedcom_text(spec);
+  std::string text = gedcom_text(exported);
   text.replace(text.find("1 CHAR ASCII"), 12, "1 CHAR ANSI");
   write_file(dir.file("FAMILY.GED"), text);
   struct Case {
