@@ -220,12 +220,14 @@ bool store_collected_changes(FILE* file, UndoFile* undo,
   if (written.failed()) {
     print_id_write_failure(written, report, messages.field_failed, err);
     // With the fields put back, the earlier undo file describes the file
-    // again; without, the new one is what kinundo needs.
+    // again; without, the new one is what kinundo needs, and KINUNDO.OLD
+    // stays, as after a kill: it stops every writing run, which would take
+    // the half-written fields for the IDs from before, until kinundo has
+    // taken this one back.
     if (report.put_back) {
       UndoPutBack back = put_back_earlier_undo_file(earlier);
       print_put_back_ending(back, earlier, true, err);
     } else {
-      forget_earlier_undo_file();
       print_fields_left(err);
     }
     release_stop_signals();

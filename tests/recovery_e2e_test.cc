@@ -229,8 +229,9 @@ TEST_F(StracedRecovery, AFullDiskLeavesBothFilesAsTheyWere) {
 }
 
 // A device that fails every write from the third on: the first two fields
-// cannot be put back, and the run says so; kinundo then takes the file
-// back to where the failed run found it.
+// cannot be put back, and the run says so; the same command run again
+// stops rather than take the half-written fields for the IDs from before,
+// and kinundo then takes the file back to where the failed run found it.
 TEST_F(StracedRecovery, FieldsThatCannotBePutBackAreLeftToKinundo) {
   for (const ToolCase& c : tool_cases()) {
     SCOPED_TRACE(c.what);
@@ -240,6 +241,16 @@ TEST_F(StracedRecovery, FieldsThatCannotBePutBackAreLeftToKinundo) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.write_failed(5, c.writes[2]) + RUN_KINUNDO);
     EXPECT_NE(dir.indiv(), c.before.indiv);
+    if (c.tool != kintest::kinundo_binary()) {
+      const std::string left = dir.indiv();
+      RunResult again = kintest::run_tool(c.tool, c.args, dir.path());
+      EXPECT_EQ(again.status, 1);
+      EXPECT_EQ(again.err, std::string("A run of ") + c.what +
+                               " was interrupted: run kinundo to put back "
+                               "what it wrote, or kinundo --redo to finish "
+                               "it!");
+      EXPECT_EQ(dir.indiv(), left);
+    }
     RunResult u = kintest::run_tool(kintest::kinundo_binary(), {}, dir.path());
     EXPECT_EQ(u.status, 0) << u.err;
     // kinundo's own failed run left part of its restore: the same command
