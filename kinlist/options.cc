@@ -106,7 +106,8 @@ Flag option_flag(const char* arg) {
 bool is_list_option(const char* arg) {
   return option_flag(arg) != nullptr || std::strcmp(arg, "--order=id") == 0 ||
          std::strcmp(arg, "--order=rin") == 0 ||
-         std::strcmp(arg, "--preview") == 0;
+         std::strcmp(arg, "--preview") == 0 ||
+         std::strcmp(arg, "--names") == 0 || std::strcmp(arg, "--charset") == 0;
 }
 
 }  // namespace

@@ -1299,6 +1299,10 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
       {{"--preview", "-r1", "--csv"}, refused + "\"--csv\"." + options_first},
       {{"--preview", "-m5", "--preview"},
        refused + "\"--preview\"." + options_first},
+      {{"--preview", "-r5", "--names", "FAMILY.GED"},
+       refused + "\"--names\"." + options_first},
+      {{"--preview", "--charset", "CP850"},
+       refused + "\"--charset\"." + options_first},
       // Not in a form kinlist takes either.
       {{"--preview", "--order"}, refused + "\"--order\"."},
   };
