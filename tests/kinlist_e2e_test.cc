@@ -999,6 +999,16 @@ TEST(KinlistRelation, TheRunReadFromTheIds) {
            "    5  3           wife of the base couple  wife\n"
            "    6  3.1         child of the couple      wife > child 1\n"
            "individuals: 6, IDs: 2, shared IDs: 0\n"},
+      // No marriage's partner holds it: a couple of none, the same in
+      // every view, whose paths lead to no one.
+      {"a 2 that no partner holds",
+       {{4, "2"}},
+       line +
+           "base couple, as no one holds ID 1 and someone holds 2 or 3, but "
+           "no marriage has a husband who holds 2 or a wife who holds 3" +
+           no_record +
+           "    4  2           -  husband (the path leads to no one)\n"
+           "individuals: 6, IDs: 1, shared IDs: 0\n"},
       {"no 1, 2 or 3",
        {{4, "1.A"}},
        line + "base individual RIN 1, as no one holds ID 1, 2 or 3" +
