@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "numbering/id_symbols.h"
@@ -73,9 +74,7 @@ std::string ancestor_words(const IdScheme& scheme, uint64_t number) {
 }  // namespace
 
 std::string field_text(const unsigned char* field) {
-  size_t n = 0;
-  while (n < ID_LENGTH && field[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(field), n);
+  return std::string(reinterpret_cast<const char*>(field), id_length(field));
 }
 
 bool parse_id(const IdScheme& scheme, const std::string& id, IdPath* path) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/familydb.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/table.h"
@@ -50,10 +51,7 @@ TableLayout listing_layout(const ListOptions& options) {
 }
 
 // The number of bytes of an ID field before its first zero byte.
-size_t text_length(const IdField& field) {
-  return static_cast<size_t>(std::find(field.begin(), field.end(), 0) -
-                             field.begin());
-}
+size_t text_length(const IdField& field) { return id_length(field.data()); }
 
 bool same_text(const IdField& a, const IdField& b) {
   size_t n = text_length(a);
