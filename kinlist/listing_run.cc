@@ -306,10 +306,12 @@ std::vector<bool> numbered(const FamilyTables& tables, const RunOptions& run,
 
 // What -o costs the run: it numbers no one who holds an ID, and so no one
 // whom it reaches only through them. The same run without -o, numbered on
-// the individuals as loaded and then put back, tells who those are.
+// the individuals as loaded and then put back, tells who those are: by
+// RIN, whether it would give an ID other than the one held, since keeping
+// the ID that the run gives anyway costs nothing.
 // REQUIRES: the tables as loaded, unlocked; the base within them.
 void count_left_by_keeping(ChainTables* chains, ListingRun* listing,
-                           std::vector<bool>* numbered_overwriting) {
+                           std::vector<bool>* changed_overwriting) {
   FamilyTables& tables = listing->tables;
   RunOptions overwriting = listing->run;
   overwriting.overwrite_ids = true;
@@ -319,7 +321,12 @@ void count_left_by_keeping(ChainTables* chains, ListingRun* listing,
   std::vector<Reach> reached(tables.individual_count + 1u,
                              Reach{0, 0, REACHED_NOT});
   number_family(&tables, chains, overwriting, nullptr, reached.data());
-  *numbered_overwriting = numbered(tables, overwriting, reached);
+  *changed_overwriting = numbered(tables, overwriting, reached);
+  for (unsigned r = 1; r <= tables.individual_count; ++r) {
+    (*changed_overwriting)[r] =
+        (*changed_overwriting)[r] &&
+        field_text(individuals[r].id) != field_text(loaded[r].id);
+  }
   std::copy(loaded.begin(), loaded.end(), individuals);
 }
 
@@ -345,14 +352,14 @@ void compute_numbering(ChainTables* chains, ListingRun* listing) {
     return;
   }
   const bool keeping = !run.overwrite_ids && listing->source == RUN_PREVIEWED;
-  std::vector<bool> numbered_overwriting;
-  if (keeping) count_left_by_keeping(chains, listing, &numbered_overwriting);
+  std::vector<bool> changed_overwriting;
+  if (keeping) count_left_by_keeping(chains, listing, &changed_overwriting);
   if (!run.overwrite_ids) lock_existing_ids(&tables);
   number_family(&tables, chains, run, nullptr, listing->reached.data());
   compute_kinship(tables, run, listing->reached.data(), &listing->kinship);
   if (!keeping) return;
   for (unsigned r = 1; r <= tables.individual_count; ++r) {
-    if (!numbered_overwriting[r] || listing->kinship.computed_ids[r][0] != 0) {
+    if (!changed_overwriting[r] || listing->kinship.computed_ids[r][0] != 0) {
       continue;
     }
     if (listing->fields[r][0] != 0) {

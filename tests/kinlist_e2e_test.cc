@@ -263,6 +263,9 @@ std::vector<DatabaseState> states() {
            {"--relation", "--csv", "--preview", "-m5", "-a"},
            {"--explain", "--order=id", "--preview", "+A", "-r12"},
            {"--tree", "--preview", "-r25"},
+           // Every ID that -o would keep is the one the run gives anyway:
+           // keeping them costs nothing.
+           {"--preview", "-o"},
        }) {
     after_default.listings.push_back(extra);
   }
