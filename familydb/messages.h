@@ -22,6 +22,9 @@ inline constexpr char MSG_NO_MEMORY[] =
     "Insufficient memory for %s!  You'll have to use the slow version.";
 inline constexpr char MSG_OPEN[] = "Error #%d trying to open \"%s\"!";
 inline constexpr char MSG_WRITE[] = "Error #%d trying to write \"%s\"!";
+// The file name: a name that holds a directory, a device or a link, read
+// by a tool that writes nothing there.
+inline constexpr char MSG_NOT_REGULAR[] = "\"%s\" is not a regular file!";
 
 // A run that has no memory for a step says so in its tool's words, about
 // the file `name`, on `err`; each tool that has words of its own gives a

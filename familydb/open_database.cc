@@ -10,7 +10,6 @@ namespace kin {
 namespace {
 
 const char MSG_AMBIGUOUS[] = "\"%s\" is ambiguous: %s!";
-const char MSG_NOT_REGULAR[] = "\"%s\" is not a regular file!";
 const char MSG_IN_USE[] = "\"%s\" is in use by another run!";
 const char MSG_LOCK_FAILED[] = "Error #%d trying to lock \"%s\"!";
 

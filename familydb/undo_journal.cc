@@ -23,7 +23,7 @@ void print_not_regular(const char* name, UndoNameWords words, FILE* err) {
   if (words == WRITER_WORDS) {
     fprintf(err, "\"%s\" is not a regular file; nothing was written!", name);
   } else {
-    fprintf(err, "\"%s\" is not a regular file!", name);
+    fprintf(err, MSG_NOT_REGULAR, name);
   }
 }
 

@@ -240,7 +240,8 @@ TEST(CommitUndoFileTest, KeepsTheEarlierFileAndPutsItBack) {
       InScratchDir dir;
       if (with_earlier) write_bytes(UNDO_FILE_NAME, earlier);
       kintest::OutputCapture err;
-      ASSERT_TRUE(prepare_undo_file(the_run(), nullptr, err.stream()));
+      ASSERT_TRUE(
+          prepare_undo_file(the_run(), print_undo_no_memory, err.stream()));
       EarlierUndoFile kept;
       ASSERT_TRUE(commit_undo_file(&kept, err.stream()));
       EXPECT_EQ(err.text(), "");
@@ -268,7 +269,7 @@ TEST(CommitUndoFileTest, NeverReplacesAKinundoOldItDidNotMake) {
   write_bytes(UNDO_FILE_NAME, "the earlier file");
   write_bytes(UNDO_EARLIER_NAME, "someone else's");
   kintest::OutputCapture err;
-  ASSERT_TRUE(prepare_undo_file(the_run(), nullptr, err.stream()));
+  ASSERT_TRUE(prepare_undo_file(the_run(), print_undo_no_memory, err.stream()));
   EarlierUndoFile kept;
   EXPECT_FALSE(commit_undo_file(&kept, err.stream()));
   EXPECT_EQ(err.text(), "Error #" + std::to_string(EEXIST) +

@@ -224,7 +224,7 @@ bool start_record(GedcomReaderState* s, std::string_view xref,
     uint32_t x = intern(s, xref);
     if (s->xref_kind[x] != RECORD_NONE) {
       fprintf(err, MSG_SECOND_RECORD, s->label.c_str(), s->line_number,
-              printable_text(xref).c_str());
+              printable_gedcom_text(xref).c_str());
       return false;
     }
     s->xref_kind[x] = kind;
@@ -322,7 +322,7 @@ bool header_line(GedcomReaderState* s, unsigned level, std::string_view tag,
   std::string name(trimmed(value));
   if (!charset_named(name, &s->file.charset)) {
     fprintf(err, MSG_UNKNOWN_CHARSET_LINE, s->label.c_str(), s->line_number,
-            printable_text(name).c_str(), CHARSET_NAMES);
+            printable_gedcom_text(name).c_str(), CHARSET_NAMES);
     return false;
   }
   return true;
@@ -498,7 +498,7 @@ std::string_view gedcom_xref(const GedcomFile& file, uint32_t xref) {
   return xref_of(file, xref);
 }
 
-std::string printable_text(std::string_view text) {
+std::string printable_gedcom_text(std::string_view text) {
   std::string shown;
   append_text(CHARSET_ASCII,
               reinterpret_cast<const unsigned char*>(text.data()), text.size(),
@@ -530,8 +530,8 @@ bool start_gedcom(const std::string& label, const std::string& charset_name,
   s->file.xref_begin.push_back(0);
   if (!charset_name.empty()) {
     if (!charset_named(charset_name, &s->file.charset)) {
-      fprintf(err, MSG_UNKNOWN_CHARSET, printable_text(charset_name).c_str(),
-              CHARSET_NAMES);
+      fprintf(err, MSG_UNKNOWN_CHARSET,
+              printable_gedcom_text(charset_name).c_str(), CHARSET_NAMES);
       return false;
     }
     s->charset_given = true;

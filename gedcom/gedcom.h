@@ -92,7 +92,7 @@ std::string_view gedcom_xref(const GedcomFile& file, uint32_t xref);
 // Text of the file (a cross-reference, a value) for a message: its ASCII
 // characters, and U+FFFD for every other byte and every control character,
 // so that no file can put a terminal's control sequences into a message.
-std::string printable_text(std::string_view text);
+std::string printable_gedcom_text(std::string_view text);
 
 // A name as it is shown: the slashes around the surname taken out, blanks
 // at either end dropped and every run of blanks inside made one

@@ -34,6 +34,9 @@ constexpr char CLEAR_FAILED[] =
 // reading. Each tool keeps the bytes it has always printed.
 constexpr char SIZE_UNKNOWN[] = "Error #%d trying to find the size of \"%s\"!";
 constexpr char NO_MEMORY[] = "Not enough memory to clear the IDs of \"%s\"!";
+constexpr char FILE_TOO_SHORT[] =
+    "\"%s\" is damaged: its header counts %u individuals, but the file "
+    "holds only %lld bytes, not the %lld that they need!";
 
 // kinclear's own words where a step has no memory, or INDIV2.DAT does not
 // open: the file is opened for its writes.
@@ -44,9 +47,6 @@ void print_no_memory_to_clear(const char* name, FILE* err) {
 void print_open_for_writing_error(int error, const char* name, FILE* err) {
   fprintf(err, "Error #%d trying to open \"%s\" for writing!", error, name);
 }
-constexpr char FILE_TOO_SHORT[] =
-    "\"%s\" is damaged: its header counts %u individuals, but the file "
-    "holds only %lld bytes, not the %lld that they need!";
 
 // Seeking past the end of the file succeeds and writing there would lengthen
 // it with bytes the genealogy application never wrote, so a header that

@@ -49,7 +49,7 @@ const char* verdict(unsigned total, unsigned after, unsigned before) {
 // field empty instead.
 std::string shown_id(const std::string& id, TableForm form) {
   if (form == TABLE_ALIGNED && id.empty()) return "(empty)";
-  return printable_id(id);
+  return printable_text(id);
 }
 
 }  // namespace

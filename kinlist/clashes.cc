@@ -45,10 +45,11 @@ bool find_id_clashes(const ListingRun& listing, IdClashes* clashes) {
 void print_id_clashes(const ListingRun& listing, const IdClashes& clashes,
                       FILE* out) {
   for (const IdClash& clash : clashes.rows) {
-    fprintf(out, "RIN %u  %s  kept from before, the same ID as RIN %u\n",
-            static_cast<unsigned>(clash.kept),
-            printable_id(field_text(listing.fields[clash.kept].data())).c_str(),
-            static_cast<unsigned>(clash.given));
+    fprintf(
+        out, "RIN %u  %s  kept from before, the same ID as RIN %u\n",
+        static_cast<unsigned>(clash.kept),
+        printable_text(field_text(listing.fields[clash.kept].data())).c_str(),
+        static_cast<unsigned>(clash.given));
   }
 }
 

@@ -132,8 +132,6 @@ std::string explain_id(const IdScheme& scheme, const std::string& id,
   return words;
 }
 
-std::string printable_id(const std::string& id) { return printable_text(id); }
-
 bool id_order_before(const IdScheme& scheme, const std::string& a,
                      const std::string& b) {
   return key_before(id_order_key(scheme, a), id_order_key(scheme, b));

@@ -60,10 +60,6 @@ bool parse_id(const IdScheme& scheme, const std::string& id, IdPath* path);
 std::string explain_id(const IdScheme& scheme, const std::string& id,
                        bool shared);
 
-// The ID as printable text: bytes outside printable ASCII, and the
-// backslash that introduces an escape, are written as \xNN or \\.
-std::string printable_id(const std::string& id);
-
 // Genealogical order: by ancestor number, then step by step, a spouse before
 // a child, a lower marriage or position first, and a person before those
 // below them. IDs that parse_id refuses come last, in byte order. Returns

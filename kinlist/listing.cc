@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "familydb/familydb.h"
+#include "familydb/undo_file.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
 #include "kinlist/table.h"
@@ -112,7 +113,7 @@ SystemResult print_listing(const ListOptions& options,
     const uint16_t rin = rows[i];
     const std::string id = field_text(fields[rin].data());
     row->cells[COLUMN_RIN] = std::to_string(rin);
-    row->cells[COLUMN_ID] = printable_id(id);
+    row->cells[COLUMN_ID] = printable_text(id);
     row->cells[COLUMN_SHARED] = shared[rin] ? "yes" : "no";
     row->mark = shared[rin] ? "  (shared)" : "";
     if (listing.with_names)

@@ -232,7 +232,7 @@ void print_refusal(const std::string& label, Disagreement why, unsigned rin,
     return;
   }
   const GedcomIndividual& ind = file.individuals[record];
-  std::string xref = printable_text(gedcom_xref(file, ind.xref));
+  std::string xref = printable_gedcom_text(gedcom_xref(file, ind.xref));
   switch (why) {
     case OTHER_PARENTS:
       fprintf(err, MSG_OTHER_PARENTS, label.c_str(), rin, xref.c_str(),
@@ -290,7 +290,7 @@ bool choose_numbers(const GedcomFile& file, const std::string& label,
       [](const GedcomIndividual& ind) { return ind.rin != GEDCOM_NONE; });
   const GedcomIndividual& ind =
       file.individuals[any_rin_line ? without_rin : without_xref];
-  std::string xref = printable_text(gedcom_xref(file, ind.xref));
+  std::string xref = printable_gedcom_text(gedcom_xref(file, ind.xref));
   fprintf(err, MSG_NO_NUMBERS, label.c_str(), xref.c_str(), ind.line);
   return false;
 }

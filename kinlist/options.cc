@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/undo_file.h"
 #include "kinlist/explain.h"
 #include "numbering/switches.h"
 
@@ -162,7 +163,7 @@ void print_refusal(const ListOptions& options) {
   }
   fputs(KINMARK_USAGE_TEXT, stderr);
   fprintf(stderr, MSG_BAD_PREVIEW_SWITCH,
-          printable_id(options.refused_switch).c_str());
+          printable_text(options.refused_switch).c_str());
   if (is_list_option(options.refused_switch.c_str())) {
     fputs(MSG_LIST_OPTIONS_FIRST, stderr);
   }

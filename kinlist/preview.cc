@@ -35,7 +35,7 @@ std::vector<UndoEntry> previewed_changes(const ListingRun& listing) {
 
 std::string switches_text(const std::vector<std::string>& switches) {
   std::string text;
-  for (const std::string& s : switches) text += " " + printable_id(s);
+  for (const std::string& s : switches) text += " " + printable_text(s);
   return text;
 }
 

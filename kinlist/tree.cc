@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "familydb/undo_file.h"
 #include "kinlist/explain.h"
 #include "kinlist/names.h"
 #include "numbering/id_symbols.h"
@@ -288,19 +289,20 @@ void line_text(const ListingRun& listing, const MarriedTo& married,
                const Frame& f, std::string* line) {
   const Kinship& kinship = listing.kinship;
   const std::string id = computed_id(kinship, f.rin);
-  *line += printable_id(id) + "  " + std::to_string(f.rin);
+  *line += printable_text(id) + "  " + std::to_string(f.rin);
   if (listing.with_names) *line += "  " + name_column(listing.names, f.rin);
   *line += "  " + computed_term(kinship, f.rin);
   const uint32_t first = married.start[f.rin];
   for (uint32_t k = first; k < married.start[f.rin + 1u]; ++k) {
     *line += k == first ? "  married to " : ", ";
-    *line += printable_id(computed_id(kinship, married.partners[k]));
+    *line += printable_text(computed_id(kinship, married.partners[k]));
   }
   if (f.rin < listing.fields.size()) {
     const std::string held = field_text(listing.fields[f.rin].data());
     if (held != id) {
       *line += "  (INDIV2.DAT holds " +
-               (held.empty() ? std::string("no ID") : printable_id(held)) + ")";
+               (held.empty() ? std::string("no ID") : printable_text(held)) +
+               ")";
     }
   }
   *line += '\n';

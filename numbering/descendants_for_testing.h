@@ -1,6 +1,7 @@
 // The test hook of the descendant numbering: an expansion that counts what
-// it visits, for the tests of its bound. Only tests include this header; the
-// build gives it to no production library.
+// it visits, for the tests of its bound. Only the library that defines it
+// and the tests include this header; the build gives it to no other
+// production library.
 
 #ifndef NUMBERING_DESCENDANTS_FOR_TESTING_H_
 #define NUMBERING_DESCENDANTS_FOR_TESTING_H_

@@ -33,7 +33,11 @@ stage_packages() {
     test) echo "$(stage_packages build) libgtest-dev strace groff-base man-db python3" ;;
     # GCC for its static analyzer, whichever compiler builds.
     ci) echo "git g++ clang clang-format clang-tidy libclang-rt-dev" ;;
-    libcxx) echo "cmake make clang libc++-dev libc++abi-dev googletest zlib1g-dev" ;;
+    # The whole suite runs there, with what its tests use.
+    libcxx)
+      echo "cmake make clang libc++-dev libc++abi-dev googletest zlib1g-dev" \
+        "strace groff-base man-db python3"
+      ;;
     windows)
       echo "$(stage_packages build) g++-mingw-w64-x86-64-posix" \
         "libz-mingw-w64-dev wine wine64 googletest groff-base"

@@ -26,4 +26,8 @@ fi
 
 cmake -S . -B "$build" -DKIN_WERROR=ON -DCMAKE_PREFIX_PATH="$gtest" >/dev/null
 cmake --build "$build" -j 8
-ctest --test-dir "$build" --output-on-failure -j 8
+status=0
+ctest --test-dir "$build" --output-on-failure -j 8 2>&1 |
+  tee "$build/ctest.log" || status=$?
+bash scripts/skipped-tests.sh "$build/ctest.log" "$build"
+exit "$status"
