@@ -452,7 +452,7 @@ bool HeldRun::wait_until_held() {
       return false;
     }
     std::string call = read_file(where);
-    if (call == "<missing>") return false;
+    if (call == MISSING) return false;
     if (call.compare(0, held.size(), held) == 0) return true;
     usleep(5 * 1000);
   }
@@ -506,7 +506,7 @@ const char* special_files_unavailable() { return nullptr; }
 int missing_stream_write_error() { return 0; }
 
 const char* held_runs_unavailable() {
-  return read_file("/proc/self/syscall") == "<missing>"
+  return read_file("/proc/self/syscall") == MISSING
              ? "no /proc/<pid>/syscall here"
              : nullptr;
 }

@@ -80,7 +80,7 @@ std::vector<std::string> TempDir::entries() const {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
+  if (!in) return MISSING;
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -93,7 +93,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 bool names_ignore_case(const TempDir& dir) {
   write_file(dir.file("case.probe"), "");
-  bool ignored = read_file(dir.file("CASE.PROBE")) != "<missing>";
+  bool ignored = read_file(dir.file("CASE.PROBE")) != MISSING;
   std::remove(dir.file("case.probe").c_str());
   return ignored;
 }

@@ -30,7 +30,10 @@ class TempDir {
   std::string path_;
 };
 
-// The bytes of the file `path`, or "<missing>" when it cannot be read.
+// What read_file gives for a file that cannot be read.
+inline constexpr char MISSING[] = "<missing>";
+
+// The bytes of the file `path`, or MISSING when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 

@@ -12,9 +12,6 @@
 
 namespace kintest {
 
-// What read_file gives for a file that is not there.
-inline constexpr char MISSING[] = "<missing>";
-
 struct UndoFiles {
   std::string indiv;
   std::string undo = MISSING;     // KINUNDO.DAT
