@@ -285,9 +285,8 @@ std::vector<DatabaseState> states() {
                  },
                  {{"--relation", "--preview", "-o"}}});
   // Before any run: a preview replaces no ID, and with no ID 1, 2 or 3 the
-  // IDs read from RIN 1.
-  // Before any run the tree says that no one holds an ID of the run it
-  // would draw, and counts the two IDs typed by hand.
+  // IDs read from RIN 1; the tree says that no one holds an ID of the run
+  // it would draw, and counts the two IDs typed by hand.
   all.push_back({"sample",
                  sample_after({}),
                  {{"--preview"},

@@ -68,7 +68,6 @@ std::string command_line(const std::string& binary,
   return line;
 }
 
-// A handle that the tool inherits as one of its standard handles.
 // What a tool wrote as text, with the CR LF that a Windows text stream makes
 // of each line break turned back into LF.
 std::string text_written(const std::string& raw) {
@@ -99,6 +98,7 @@ bool is_csv_listing(const std::vector<std::string>& args,
          out.compare(header, 5, "file,") == 0;
 }
 
+// A handle that the tool inherits as one of its standard handles.
 HANDLE inheritable(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
