@@ -16,6 +16,7 @@
 
 #include "familydb/check.h"
 #include "familydb/layout.h"
+#include "tests/csv.h"
 #include "tests/expected_output.h"
 #include "tests/family_gen.h"
 #include "tests/refusal.h"
@@ -796,39 +797,17 @@ TEST(KinlistCheck, UndoFilesThatStopTheCheck) {
   EXPECT_EQ(r.err.rfind("\"KINUNDO.DAT\" is damaged: ", 0), 0u) << r.err;
 }
 
-// The columns of a CSV line of the check, quotes taken off.
-std::vector<std::string> csv_cells(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cells.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
 // The findings of `kinlist --check --csv` that stop kinmark.
 std::vector<kin::FindingFields> stopping_rows(const std::string& csv) {
+  std::vector<std::vector<std::string>> records;
+  EXPECT_TRUE(parse_csv(csv, &records)) << "the last line has no CR LF";
   std::vector<kin::FindingFields> rows;
-  size_t at = csv.find("\r\n");
-  while (at != std::string::npos && at + 2 < csv.size()) {
-    const size_t end = csv.find("\r\n", at + 2);
-    const std::vector<std::string> c =
-        csv_cells(csv.substr(at + 2, end - at - 2));
-    EXPECT_EQ(c.size(), 7u) << csv.substr(at + 2, end - at - 2);
+  for (size_t k = 1; k < records.size(); ++k) {
+    const std::vector<std::string>& c = records[k];
+    EXPECT_EQ(c.size(), 7u) << "line " << k + 1;
     if (c.size() == 7 && c[4] == "stops kinmark") {
       rows.push_back({c[0], c[1], c[2], c[3], c[4], c[5], c[6]});
     }
-    at = end;
   }
   return rows;
 }
