@@ -133,12 +133,7 @@ const std::vector<Change> kPartialChanges = {
 // Puts `text` into the ID field of RIN `rin` of the INDIV2.DAT in `dir`, as
 // a user of the genealogy application types an ID.
 void type_id(const ScratchDir& dir, unsigned rin, const std::string& text) {
-  std::string indiv = dir.indiv();
-  std::string field(kin::ID_LENGTH, '\0');
-  field.replace(0, text.size(), text);
-  indiv.replace(rin * kin::INDIV_RECORD_SIZE + kin::ID_OFFSET, kin::ID_LENGTH,
-                field);
-  write_file(dir.file("INDIV2.DAT"), indiv);
+  write_file(dir.file("INDIV2.DAT"), with_id_field(dir.indiv(), rin, text));
 }
 
 // The sample's GEDCOM export of examples/, as FAMILY.GED in `dir`.

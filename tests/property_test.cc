@@ -27,6 +27,7 @@
 namespace {
 
 using kintest::Database;
+using kintest::id_field;
 using kintest::RunResult;
 using kintest::ScratchDir;
 
@@ -47,11 +48,6 @@ std::string leading_digits(const std::string& id) {
   size_t n = 0;
   while (n < id.size() && is_digit(id[n])) ++n;
   return id.substr(0, n);
-}
-
-// The ID field bytes of RIN `rin`.
-std::string id_field(const std::string& indiv, unsigned rin) {
-  return indiv.substr(kin::id_field_position(rin), kin::ID_LENGTH);
 }
 
 // Generations above `rin` along the longest line of its ancestry.

@@ -27,6 +27,7 @@
 
 namespace {
 
+using kintest::changed_fields;
 using kintest::RunResult;
 using kintest::ScratchDir;
 
@@ -116,16 +117,6 @@ RunResult run(const char* tool, const ScratchDir& dir,
 std::string undid(const char* command, size_t n) {
   return std::string("Undid ") + command + ": restored the IDs of " +
          std::to_string(n) + " individuals.\n";
-}
-
-// The RINs whose ID fields differ between two INDIV2.DATs.
-size_t changed_fields(const std::string& a, const std::string& b) {
-  size_t n = 0;
-  for (unsigned rin = 1;; ++rin) {
-    size_t at = static_cast<size_t>(kin::id_field_position(rin));
-    if (at + kin::ID_LENGTH > a.size()) return n;
-    if (a.compare(at, kin::ID_LENGTH, b, at, kin::ID_LENGTH) != 0) ++n;
-  }
 }
 
 // The number, among the calls of its name, of the first call whose trace
