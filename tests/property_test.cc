@@ -19,6 +19,7 @@
 #include "numbering/numbering.h"
 #include "tests/csv.h"
 #include "tests/family_gen.h"
+#include "tests/read_only_run.h"
 #include "tests/reference_numbering.h"
 #include "tests/run_tool.h"
 #include "tests/test_streams.h"
@@ -529,15 +530,6 @@ void check_relations(const Scenario& s, const ScratchDir& dir) {
   EXPECT_GT(named, 0u);
 }
 
-// The fields and names of every entry of the directory.
-std::map<std::string, std::string> directory_bytes(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : dir.entries()) {
-    files[name] = kintest::read_file(dir.file(name));
-  }
-  return files;
-}
-
 // The rows (RIN, before, after) of a CSV of --preview or --changes.
 std::vector<std::vector<std::string>> change_rows(const std::string& csv) {
   std::vector<std::vector<std::string>> rows;
@@ -552,14 +544,11 @@ std::vector<std::vector<std::string>> change_rows(const std::string& csv) {
 // CSV, the rows to compare with those of --changes after the run.
 std::vector<std::vector<std::string>> preview(
     const ScratchDir& dir, const std::vector<std::string>& switches) {
-  std::map<std::string, std::string> before = directory_bytes(dir);
   std::vector<std::string> args = {"--csv", "--preview"};
   args.insert(args.end(), switches.begin(), switches.end());
-  RunResult r = kintest::run_tool(kintest::kinlist_binary(), args, dir.path());
+  RunResult r = kintest::run_kinlist(dir, args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(directory_bytes(dir) == before)
-      << "the preview changed the directory";
   return change_rows(r.out);
 }
 

@@ -91,6 +91,19 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::map<std::string, std::string> directory_state(const TempDir& dir) {
+  std::map<std::string, std::string> state;
+  for (const std::string& name : dir.entries()) {
+    std::error_code e;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(dir.file(name), e);
+    state[name] = std::filesystem::is_regular_file(status)
+                      ? read_file(dir.file(name))
+                      : NOT_REGULAR;
+  }
+  return state;
+}
+
 bool names_ignore_case(const TempDir& dir) {
   write_file(dir.file("case.probe"), "");
   bool ignored = read_file(dir.file("CASE.PROBE")) != MISSING;
