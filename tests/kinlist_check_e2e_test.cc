@@ -710,13 +710,7 @@ TEST(KinlistCheck, UndoFilesThatAStoppedRunLeft) {
   };
   for (const auto& c : cases) {
     ScratchDir dir;
-    write_file(dir.file("INDIV2.DAT"), c.indiv);
-    write_file(dir.file("MARR2.DAT"), run.marr());
-    if (c.undo.undo != MISSING)
-      write_file(dir.file("KINUNDO.DAT"), c.undo.undo);
-    if (c.undo.earlier != MISSING) {
-      write_file(dir.file("KINUNDO.OLD"), c.undo.earlier);
-    }
+    write_undo_files(dir, run.marr(), {c.indiv, c.undo.undo, c.undo.earlier});
     if (c.temporary) write_file(dir.file("KINUNDO.TMP"), "half an undo file");
     RunResult r = run_kinlist(dir, {"--check"});
     EXPECT_EQ(r.status, 0) << c.what;

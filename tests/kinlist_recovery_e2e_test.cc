@@ -210,10 +210,7 @@ TEST(KinlistRecovery, EveryViewReadsTheRecordTheRecoveryKeeps) {
       EXPECT_EQ(got.out, want.out);
       EXPECT_EQ(got.err, want.err);
       EXPECT_EQ(undo_stopped.entries(), undo_recovered.entries());
-      const Files now = kintest::undo_files_of(undo_stopped);
-      const Files then = kintest::undo_files_of(undo_recovered);
-      EXPECT_EQ(kintest::indiv_difference(then.indiv, now.indiv), "");
-      EXPECT_EQ(kintest::bytes_difference(then.undo, now.undo), "");
+      EXPECT_UNDO_FILES(undo_stopped, kintest::undo_files_of(undo_recovered));
     }
   }
 }
