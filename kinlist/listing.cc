@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "familydb/familydb.h"
+#include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
