@@ -345,14 +345,10 @@ UndoReadResult read_undo_bytes(const char* name, std::string* bytes, FILE* err,
                             : system_failure(STEP_FILE_TYPE, 0);
   if (opened.failed()) {
     if (opened.step == STEP_OPEN && opened.error == ENOENT) return UNDO_MISSING;
-    // The C library allocates the stream.
-    if (opened.step == STEP_OPEN && opened.error == ENOMEM) {
-      no_memory(name, err);
-    } else {
-      DatabaseOpen words;
-      words.err = err;
-      print_open_failure(opened, name, words);
-    }
+    DatabaseOpen words;
+    words.err = err;
+    words.no_memory = no_memory;
+    print_open_failure(opened, name, words);
     return UNDO_UNREADABLE;
   }
   try {
