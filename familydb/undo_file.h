@@ -20,8 +20,6 @@
 
 namespace kin {
 
-// Inline, as the names of messages.h are: one object in every file, so that
-// a name handed back (UndoJudgement::record) is told apart by its address.
 inline constexpr char UNDO_FILE_NAME[] = "KINUNDO.DAT";
 // Written whole and synced under this name first, then renamed into place.
 inline constexpr char UNDO_TEMP_NAME[] = "KINUNDO.TMP";

@@ -144,9 +144,10 @@ bool look_at_undo_files(UndoNameWords words, NoMemoryMessage no_memory,
 }
 
 UndoJudgement judge_undo_files(const UndoOnDisk& disk, RunWritten written) {
-  const char* current = disk.current == UNDO_READ ? UNDO_FILE_NAME : nullptr;
-  const char* earlier =
-      disk.earlier == EARLIER_FILE ? UNDO_EARLIER_NAME : nullptr;
+  const RunRecord current =
+      disk.current == UNDO_READ ? RECORD_CURRENT : RECORD_NONE;
+  const RunRecord earlier =
+      disk.earlier == EARLIER_FILE ? RECORD_EARLIER : RECORD_NONE;
   switch (disk.earlier) {
     case EARLIER_NONE:
       return {RECOVERY_NONE, current};

@@ -83,10 +83,10 @@ bool read_last_run_record(FILE* lock, ListingRun* listing) {
                                 &disk, &judged)) {
     return false;
   }
-  if (judged.record == UNDO_FILE_NAME) {
+  if (judged.record == RECORD_CURRENT) {
     listing->undo_state = UNDO_READ;
     listing->undo = std::move(disk.undo);
-  } else if (judged.record == UNDO_EARLIER_NAME) {
+  } else if (judged.record == RECORD_EARLIER) {
     listing->undo_state = read_undo_file(&listing->undo, stderr,
                                          print_no_memory, UNDO_EARLIER_NAME);
     listing->undo_is_earlier = listing->undo_state == UNDO_READ;
