@@ -267,7 +267,8 @@ void decide_run(const ListOptions& options, ListingRun* listing) {
              recorded_switches(listing->undo, &listing->run)) {
     listing->source = RUN_RECORDED;
   } else if (reading == READ_LAST_RUN) {
-    listing->source = RUN_CLEARING;
+    listing->source =
+        listing->undo.run_tool == TOOL_KINCLEAR ? RUN_CLEARING : RUN_UNREADABLE;
     listing->run = RunOptions();
   } else {
     listing->source = RUN_INFERRED;
@@ -347,7 +348,7 @@ void compute_numbering(ChainTables* chains, ListingRun* listing) {
       sexes[r] = file_sex(listing->names, r);
     }
   }
-  if (listing->source == RUN_CLEARING ||
+  if (listing->source == RUN_CLEARING || listing->source == RUN_UNREADABLE ||
       !base_in_tables(run, tables, nullptr)) {
     return;
   }

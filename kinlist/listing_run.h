@@ -30,6 +30,9 @@ enum RunSource : uint8_t {
   RUN_PREVIEWED,  // the switches after --preview
   RUN_INFERRED,   // read from the IDs: no recorded kinmark run stands
   RUN_CLEARING,   // --changes of a kinclear run, which gave no IDs
+  // --changes of a kinmark run whose switches these tools cannot read
+  // (an undo file from elsewhere): whom it reached is not known.
+  RUN_UNREADABLE,
 };
 
 // How the base of an inferred run was read from the IDs.
