@@ -161,10 +161,10 @@ SystemResult print_changes(const ListOptions& options,
     fprintf(out,
             "last writing run: %s, as KINUNDO.OLD records it (the run after "
             "it was stopped before it wrote)\n",
-            recorded_command_line(listing.undo).c_str());
+            run_command_line(listing.undo).c_str());
   } else if (form == TABLE_ALIGNED) {
     fprintf(out, "last writing run: %s, as KINUNDO.DAT records it\n",
-            recorded_command_line(listing.undo).c_str());
+            run_command_line(listing.undo).c_str());
   }
   const RowSource fill = [&](size_t i, TableRow* row) {
     const UndoEntry& entry = entries[rows[i]];

@@ -240,7 +240,7 @@ std::string scheme_line(const ListingRun& listing) {
     return line +
            (listing.scheme.base_is_couple ? "; base couple"
                                           : "; base individual") +
-           "; as KINUNDO.DAT records: " + recorded_command_line(listing.undo);
+           "; as KINUNDO.DAT records: " + run_command_line(listing.undo);
   }
   return line + "; " + inferred_base_words(listing) +
          (listing.undo_state == UNDO_READ
@@ -420,10 +420,6 @@ bool load_checked_files(CheckedDatabase* database) {
   return load_checked_database(database) &&
          still_locked_file(held.get(), database->tables) &&
          load_checked_undo_files(held.get(), database);
-}
-
-std::string recorded_command_line(const UndoFile& undo) {
-  return run_command_line(undo);
 }
 
 IdReading listing_reading(const ListingRun& listing, unsigned rin,

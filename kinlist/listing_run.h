@@ -112,9 +112,6 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing);
 // meanwhile, or where the recovery would stop.
 bool load_checked_files(CheckedDatabase* database);
 
-// The recorded run's command line, each argument escaped like an ID.
-std::string recorded_command_line(const UndoFile& undo);
-
 // The term and the reading of `rin`'s ID `id` in the run's family; where
 // the family is not loaded, the term is empty and nothing leads elsewhere.
 IdReading listing_reading(const ListingRun& listing, unsigned rin,
