@@ -115,22 +115,14 @@ TableLayout change_layout(const ListOptions& options, bool holds) {
       {"name", "name", 0, true, false, false},
   };
   layout.csv = {CHANGE_RIN, CHANGE_BEFORE, CHANGE_AFTER};
-  layout.aligned = {CHANGE_RIN};
-  if (options.names) layout.aligned.push_back(CHANGE_NAME);
-  layout.aligned.push_back(CHANGE_BEFORE);
-  layout.aligned.push_back(CHANGE_AFTER);
+  layout.aligned = {CHANGE_RIN, CHANGE_BEFORE, CHANGE_AFTER};
   if (holds) {
     layout.csv.push_back(CHANGE_HOLDS);
     layout.aligned.push_back(CHANGE_HOLDS);
   }
   layout.csv.push_back(CHANGE_EXPLANATION);
-  if (options.relation) {
-    layout.csv.push_back(CHANGE_RELATIONSHIP);
-    layout.aligned.push_back(CHANGE_RELATIONSHIP);
-  }
-  if (options.names) layout.csv.push_back(CHANGE_NAME);
-  if (options.explain) layout.aligned.push_back(CHANGE_EXPLANATION);
-  layout.byte_order_mark = options.names;
+  add_option_columns(
+      options, {CHANGE_RELATIONSHIP, CHANGE_NAME, CHANGE_EXPLANATION}, &layout);
   return layout;
 }
 
