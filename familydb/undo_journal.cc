@@ -60,8 +60,8 @@ SystemResult run_written_on_disk(FILE* indiv, const UndoFile& undo,
     return got == ID_LENGTH ? field : nullptr;
   });
   if (failure.failed()) return failure;
-  // Positioned reads move the descriptor on some systems; the caller reads
-  // the file through its stream from the start.
+  // After positioned reads the stream's position is not known; the caller
+  // reads the file through its stream from the start.
   errno = 0;
   if (fseek(indiv, 0, SEEK_SET) != 0) return system_failure(STEP_SEEK, errno);
   return system_ok();
