@@ -215,7 +215,7 @@ std::string field_text_apart(const unsigned char* field, const unsigned char* a,
   auto text = [](const unsigned char* f) {
     return std::string(reinterpret_cast<const char*>(f), id_length(f));
   };
-  const std::string shown = text(field);
+  std::string shown = text(field);
   if (shown != text(a) && (b == nullptr || shown != text(b))) return shown;
   size_t n = ID_LENGTH;
   while (n > 0 && field[n - 1] == 0) --n;
