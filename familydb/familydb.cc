@@ -165,12 +165,6 @@ int16_t leading_number(const char* text) {
       leading_digit_run(reinterpret_cast<const unsigned char*>(text))));
 }
 
-size_t id_length(const unsigned char* id) {
-  size_t n = 0;
-  while (n < ID_LENGTH && id[n] != 0) ++n;
-  return n;
-}
-
 void set_id(unsigned char* id, const char* text) {
   size_t i = 0;
   for (; i < ID_LENGTH && text[i] != '\0'; ++i) {

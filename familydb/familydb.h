@@ -86,9 +86,6 @@ inline uint16_t next_marriage(const MarriageEntry& marriage,
   return side == HUSBAND_SIDE ? marriage.husband_next : marriage.wife_next;
 }
 
-// The length of an ID: its bytes before the first zero byte, at most 10.
-size_t id_length(const unsigned char* id);
-
 // Puts `text` into an ID field: its characters up to its end or its 10th,
 // then zero bytes.
 void set_id(unsigned char* id, const char* text);

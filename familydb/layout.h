@@ -62,6 +62,14 @@ constexpr long long id_field_end(unsigned rin) {
   return id_field_position(rin) + static_cast<long long>(ID_LENGTH);
 }
 
+// The length of the ID in a field: its bytes before the first zero byte,
+// at most 10, as the genealogy application reads it.
+constexpr size_t id_length(const unsigned char* id) {
+  size_t n = 0;
+  while (n < ID_LENGTH && id[n] != 0) ++n;
+  return n;
+}
+
 }  // namespace kin
 
 #endif  // FAMILYDB_LAYOUT_H_

@@ -210,6 +210,18 @@ std::string run_command_line(const UndoFile& undo) {
   }
 }
 
+std::string field_text_apart(const unsigned char* field, const unsigned char* a,
+                             const unsigned char* b) {
+  auto text = [](const unsigned char* f) {
+    return std::string(reinterpret_cast<const char*>(f), id_length(f));
+  };
+  std::string shown = text(field);
+  if (shown != text(a) && (b == nullptr || shown != text(b))) return shown;
+  size_t n = ID_LENGTH;
+  while (n > 0 && field[n - 1] == 0) --n;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
+
 FieldState field_state(const unsigned char* field, const UndoEntry& entry) {
   if (memcmp(field, entry.old_id, ID_LENGTH) == 0) return FIELD_BEFORE;
   if (memcmp(field, entry.new_id, ID_LENGTH) == 0) return FIELD_AFTER;
@@ -333,14 +345,10 @@ UndoReadResult read_undo_bytes(const char* name, std::string* bytes, FILE* err,
                             : system_failure(STEP_FILE_TYPE, 0);
   if (opened.failed()) {
     if (opened.step == STEP_OPEN && opened.error == ENOENT) return UNDO_MISSING;
-    // The C library allocates the stream.
-    if (opened.step == STEP_OPEN && opened.error == ENOMEM) {
-      no_memory(name, err);
-    } else {
-      DatabaseOpen words;
-      words.err = err;
-      print_open_failure(opened, name, words);
-    }
+    DatabaseOpen words;
+    words.err = err;
+    words.no_memory = no_memory;
+    print_open_failure(opened, name, words);
     return UNDO_UNREADABLE;
   }
   try {

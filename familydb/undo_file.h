@@ -20,8 +20,6 @@
 
 namespace kin {
 
-// Inline, as the names of messages.h are: one object in every file, so that
-// a name handed back (UndoJudgement::record) is told apart by its address.
 inline constexpr char UNDO_FILE_NAME[] = "KINUNDO.DAT";
 // Written whole and synced under this name first, then renamed into place.
 inline constexpr char UNDO_TEMP_NAME[] = "KINUNDO.TMP";
@@ -143,6 +141,14 @@ enum FieldState {
   FIELD_OTHER,  // edited since
 };
 FieldState field_state(const unsigned char* field, const UndoEntry& entry);
+
+// The ID of `field` as a listing shows it beside `a` and `b` (b may be
+// null): its text, up to the zero byte, as the genealogy application shows
+// it; but where that text reads as one of theirs, the bytes after it are
+// what differs, and the field is shown to its last non-zero byte. Not yet
+// printable (printable_text).
+std::string field_text_apart(const unsigned char* field, const unsigned char* a,
+                             const unsigned char* b);
 
 // The bytes of the file, in the layout of UNDO_VERSION.
 std::string encode_undo_file(const UndoFile& undo);

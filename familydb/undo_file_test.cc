@@ -351,5 +351,40 @@ TEST(PrintableText, EscapesAllButPrintableAscii) {
   for (const auto& c : cases) EXPECT_EQ(printable_text(c.id), c.printed);
 }
 
+// A field is shown by its text, as the application shows it, unless that
+// text reads as one it must be told from: then to its last non-zero byte.
+TEST(FieldTextApart, ShowsTheBytesAfterTheZeroOnlyWhereTheTextsReadAlike) {
+  auto field = [](const char* bytes, size_t n) {
+    std::string f(ID_LENGTH, '\0');
+    f.replace(0, n, bytes, n);
+    return f;
+  };
+  auto bytes = [](const std::string& f) {
+    return reinterpret_cast<const unsigned char*>(f.data());
+  };
+  const std::string one = field("1", 1);
+  const std::string one_tail = field("1\0x", 3);
+  const std::string two = field("2", 1);
+  const struct {
+    const char* what;
+    std::string field;
+    const std::string* a;
+    const std::string* b;
+    std::string shown;
+  } cases[] = {
+      {"another text", one_tail, &two, nullptr, "1"},
+      {"the same text as a", one_tail, &one, nullptr, std::string("1\0x", 3)},
+      {"the same text as b", one_tail, &two, &one, std::string("1\0x", 3)},
+      {"the same bytes", one, &one, nullptr, "1"},
+      {"an empty field", field("", 0), &one, &two, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(field_text_apart(bytes(c.field), bytes(*c.a),
+                               c.b ? bytes(*c.b) : nullptr),
+              c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace kin

@@ -60,8 +60,8 @@ SystemResult run_written_on_disk(FILE* indiv, const UndoFile& undo,
     return got == ID_LENGTH ? field : nullptr;
   });
   if (failure.failed()) return failure;
-  // Positioned reads move the descriptor on some systems; the caller reads
-  // the file through its stream from the start.
+  // After positioned reads the stream's position is not known; the caller
+  // reads the file through its stream from the start.
   errno = 0;
   if (fseek(indiv, 0, SEEK_SET) != 0) return system_failure(STEP_SEEK, errno);
   return system_ok();
@@ -144,9 +144,10 @@ bool look_at_undo_files(UndoNameWords words, NoMemoryMessage no_memory,
 }
 
 UndoJudgement judge_undo_files(const UndoOnDisk& disk, RunWritten written) {
-  const char* current = disk.current == UNDO_READ ? UNDO_FILE_NAME : nullptr;
-  const char* earlier =
-      disk.earlier == EARLIER_FILE ? UNDO_EARLIER_NAME : nullptr;
+  const RunRecord current =
+      disk.current == UNDO_READ ? RECORD_CURRENT : RECORD_NONE;
+  const RunRecord earlier =
+      disk.earlier == EARLIER_FILE ? RECORD_EARLIER : RECORD_NONE;
   switch (disk.earlier) {
     case EARLIER_NONE:
       return {RECOVERY_NONE, current};

@@ -97,12 +97,16 @@ enum Recovery : unsigned char {
   RECOVERY_INTERRUPTED,
 };
 
+// The undo file that records the last run once the recovery is done.
+enum RunRecord : unsigned char {
+  RECORD_NONE,     // there is none
+  RECORD_CURRENT,  // KINUNDO.DAT
+  RECORD_EARLIER,  // KINUNDO.OLD, the earlier file, which goes back
+};
+
 struct UndoJudgement {
   Recovery recovery = RECOVERY_NONE;
-  // The undo file that records the last run once the recovery is done:
-  // UNDO_FILE_NAME, UNDO_EARLIER_NAME (the earlier file, which goes back),
-  // or null when there is none.
-  const char* record = nullptr;
+  RunRecord record = RECORD_NONE;
 };
 
 // The one judgement of which run made the IDs, the same for the tools that

@@ -85,30 +85,30 @@ TEST(JudgeUndoFilesTest, OneJudgementForEveryState) {
     EarlierRecord earlier;
     RunWritten written;
     Recovery recovery;
-    const char* record;
+    RunRecord record;
   } cases[] = {
       {"no run under way", UNDO_READ, EARLIER_NONE, RUN_IN_PART, RECOVERY_NONE,
-       UNDO_FILE_NAME},
+       RECORD_CURRENT},
       {"no undo file at all", UNDO_MISSING, EARLIER_NONE, RUN_NOT_WRITTEN,
-       RECOVERY_NONE, nullptr},
+       RECOVERY_NONE, RECORD_NONE},
       {"stopped before its own file took the name", UNDO_READ, EARLIER_SAME,
-       RUN_IN_PART, RECOVERY_FORGET, UNDO_FILE_NAME},
+       RUN_IN_PART, RECOVERY_FORGET, RECORD_CURRENT},
       {"stopped between the renames", UNDO_MISSING, EARLIER_FILE,
-       RUN_NOT_WRITTEN, RECOVERY_PUT_BACK, UNDO_EARLIER_NAME},
+       RUN_NOT_WRITTEN, RECOVERY_PUT_BACK, RECORD_EARLIER},
       {"stopped before its first ID", UNDO_READ, EARLIER_FILE, RUN_NOT_WRITTEN,
-       RECOVERY_PUT_BACK, UNDO_EARLIER_NAME},
+       RECOVERY_PUT_BACK, RECORD_EARLIER},
       {"stopped before its first ID, with none before", UNDO_READ,
-       EARLIER_MARKER, RUN_NOT_WRITTEN, RECOVERY_PUT_BACK, nullptr},
+       EARLIER_MARKER, RUN_NOT_WRITTEN, RECOVERY_PUT_BACK, RECORD_NONE},
       {"the marker alone", UNDO_MISSING, EARLIER_MARKER, RUN_NOT_WRITTEN,
-       RECOVERY_PUT_BACK, nullptr},
+       RECOVERY_PUT_BACK, RECORD_NONE},
       {"finished, KINUNDO.OLD not removed", UNDO_READ, EARLIER_FILE,
-       RUN_WRITTEN, RECOVERY_FORGET, UNDO_FILE_NAME},
+       RUN_WRITTEN, RECOVERY_FORGET, RECORD_CURRENT},
       {"finished, with none before", UNDO_READ, EARLIER_MARKER, RUN_WRITTEN,
-       RECOVERY_FORGET, UNDO_FILE_NAME},
+       RECOVERY_FORGET, RECORD_CURRENT},
       {"stopped half-way", UNDO_READ, EARLIER_FILE, RUN_IN_PART,
-       RECOVERY_INTERRUPTED, UNDO_FILE_NAME},
+       RECOVERY_INTERRUPTED, RECORD_CURRENT},
       {"stopped half-way, with none before", UNDO_READ, EARLIER_MARKER,
-       RUN_IN_PART, RECOVERY_INTERRUPTED, UNDO_FILE_NAME},
+       RUN_IN_PART, RECOVERY_INTERRUPTED, RECORD_CURRENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,8 +117,7 @@ TEST(JudgeUndoFilesTest, OneJudgementForEveryState) {
     disk.earlier = c.earlier;
     UndoJudgement judged = judge_undo_files(disk, c.written);
     EXPECT_EQ(judged.recovery, c.recovery);
-    EXPECT_EQ(judged.record == nullptr ? "none" : judged.record,
-              std::string(c.record == nullptr ? "none" : c.record));
+    EXPECT_EQ(judged.record, c.record);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/utf8_to_utf16.h"
+
 namespace kin {
 namespace {
 
@@ -233,36 +235,6 @@ void append_ansel(const unsigned char* bytes, size_t size, std::string* utf8) {
       append_utf8(ansel_mark(bytes[m]), utf8);
     }
   }
-}
-
-// What a lead byte starts: the sequence's length (0 for none), the bits of
-// the code point it holds, and the range its second byte must lie in.
-struct Utf8Lead {
-  size_t length = 0;
-  uint32_t value = 0;
-  unsigned char low = 0x80, high = 0xBF;
-};
-
-Utf8Lead utf8_lead(unsigned char lead) {
-  Utf8Lead l;
-  if (lead < 0x80) {
-    l.length = 1;
-    l.value = lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    l.length = 2;
-    l.value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    l.length = 3;
-    l.value = lead & 0x0Fu;
-    if (lead == 0xE0) l.low = 0xA0;   // no overlong forms
-    if (lead == 0xED) l.high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    l.length = 4;
-    l.value = lead & 0x07u;
-    if (lead == 0xF0) l.low = 0x90;
-    if (lead == 0xF4) l.high = 0x8F;  // nothing above U+10FFFF
-  }
-  return l;
 }
 
 // Reads the UTF-8 sequence at `bytes`, as Unicode's table of well-formed

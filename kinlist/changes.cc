@@ -63,19 +63,23 @@ std::vector<uint32_t> change_rows(const ListOptions& options,
     sort_by_id(
         scheme,
         [&entries](uint32_t i) {
-          return changed_text(entries[i].new_id, entries[i].old_id);
+          return field_text_apart(entries[i].new_id, entries[i].old_id,
+                                  nullptr);
         },
         &rows);
   }
   return rows;
 }
 
+// Each field beside the other of its change: where the two read alike they
+// differ only after a zero byte, and the row must not look like no change.
 void change_cells(const ListOptions& options, const ListingRun& listing,
                   const UndoEntry& entry, TableForm form, TableRow* row) {
-  const std::string after = changed_text(entry.new_id, entry.old_id);
+  const std::string after =
+      field_text_apart(entry.new_id, entry.old_id, nullptr);
   row->cells[CHANGE_RIN] = std::to_string(entry.rin);
   row->cells[CHANGE_BEFORE] =
-      shown_id(changed_text(entry.old_id, entry.new_id), form);
+      shown_id(field_text_apart(entry.old_id, entry.new_id, nullptr), form);
   row->cells[CHANGE_AFTER] = shown_id(after, form);
   // An emptied field has no term; one that differs from the ID before only
   // after its zero byte is still explained, as "-".
@@ -111,31 +115,15 @@ TableLayout change_layout(const ListOptions& options, bool holds) {
       {"name", "name", 0, true, false, false},
   };
   layout.csv = {CHANGE_RIN, CHANGE_BEFORE, CHANGE_AFTER};
-  layout.aligned = {CHANGE_RIN};
-  if (options.names) layout.aligned.push_back(CHANGE_NAME);
-  layout.aligned.push_back(CHANGE_BEFORE);
-  layout.aligned.push_back(CHANGE_AFTER);
+  layout.aligned = {CHANGE_RIN, CHANGE_BEFORE, CHANGE_AFTER};
   if (holds) {
     layout.csv.push_back(CHANGE_HOLDS);
     layout.aligned.push_back(CHANGE_HOLDS);
   }
   layout.csv.push_back(CHANGE_EXPLANATION);
-  if (options.relation) {
-    layout.csv.push_back(CHANGE_RELATIONSHIP);
-    layout.aligned.push_back(CHANGE_RELATIONSHIP);
-  }
-  if (options.names) layout.csv.push_back(CHANGE_NAME);
-  if (options.explain) layout.aligned.push_back(CHANGE_EXPLANATION);
-  layout.byte_order_mark = options.names;
+  add_option_columns(
+      options, {CHANGE_RELATIONSHIP, CHANGE_NAME, CHANGE_EXPLANATION}, &layout);
   return layout;
-}
-
-std::string changed_text(const unsigned char* field,
-                         const unsigned char* other) {
-  if (field_text(field) != field_text(other)) return field_text(field);
-  size_t n = ID_LENGTH;
-  while (n > 0 && field[n - 1] == 0) --n;
-  return std::string(reinterpret_cast<const char*>(field), n);
 }
 
 SystemResult print_changes(const ListOptions& options,
@@ -165,10 +153,10 @@ SystemResult print_changes(const ListOptions& options,
     fprintf(out,
             "last writing run: %s, as KINUNDO.OLD records it (the run after "
             "it was stopped before it wrote)\n",
-            recorded_command_line(listing.undo).c_str());
+            run_command_line(listing.undo).c_str());
   } else if (form == TABLE_ALIGNED) {
     fprintf(out, "last writing run: %s, as KINUNDO.DAT records it\n",
-            recorded_command_line(listing.undo).c_str());
+            run_command_line(listing.undo).c_str());
   }
   const RowSource fill = [&](size_t i, TableRow* row) {
     const UndoEntry& entry = entries[rows[i]];

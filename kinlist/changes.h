@@ -35,13 +35,6 @@ enum ChangeColumn : size_t {
 // table without the state column leaves its cell empty; CSV leaves it out.
 TableLayout change_layout(const ListOptions& options, bool holds);
 
-// The text of a changed field beside the other field of its change. Where
-// the two read alike they differ only after a zero byte, and the field is
-// shown up to its last byte that is not zero, so that the row does not look
-// like no change at all.
-std::string changed_text(const unsigned char* field,
-                         const unsigned char* other);
-
 // The rows of `entries`, by index, in the order of the options: as they
 // stand, or in the genealogical order of the IDs after the change.
 std::vector<uint32_t> change_rows(const ListOptions& options,

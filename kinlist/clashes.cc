@@ -13,9 +13,8 @@ namespace kin {
 
 bool find_id_clashes(const ListingRun& listing, IdClashes* clashes) {
   *clashes = IdClashes();
-  if (listing.source == RUN_CLEARING) {
-    return listing.undo.run_tool == TOOL_KINCLEAR;
-  }
+  // A kinclear run gives no ID, so none is held twice after it.
+  if (listing.source == RUN_CLEARING) return true;
   const Kinship& kinship = listing.kinship;
   if (!kinship.computed) return false;
   const unsigned count = static_cast<unsigned>(kinship.computed_ids.size()) - 1;

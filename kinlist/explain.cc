@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "familydb/familydb.h"
 #include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "numbering/id_symbols.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "familydb/familydb.h"
+#include "familydb/layout.h"
 #include "familydb/undo_file.h"
 #include "kinlist/explain.h"
 #include "kinlist/relation.h"
@@ -38,16 +38,9 @@ TableLayout listing_layout(const ListOptions& options) {
   // The column "shared" is CSV's; the aligned form marks a shared ID after
   // its line instead.
   layout.csv = {COLUMN_RIN, COLUMN_ID, COLUMN_SHARED, COLUMN_EXPLANATION};
-  layout.aligned = {COLUMN_RIN};
-  if (options.names) layout.aligned.push_back(COLUMN_NAME);
-  layout.aligned.push_back(COLUMN_ID);
-  if (options.relation) {
-    layout.csv.push_back(COLUMN_RELATIONSHIP);
-    layout.aligned.push_back(COLUMN_RELATIONSHIP);
-  }
-  if (options.names) layout.csv.push_back(COLUMN_NAME);
-  if (options.explain) layout.aligned.push_back(COLUMN_EXPLANATION);
-  layout.byte_order_mark = options.names;
+  layout.aligned = {COLUMN_RIN, COLUMN_ID};
+  add_option_columns(
+      options, {COLUMN_RELATIONSHIP, COLUMN_NAME, COLUMN_EXPLANATION}, &layout);
   return layout;
 }
 

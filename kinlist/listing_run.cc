@@ -83,10 +83,10 @@ bool read_last_run_record(FILE* lock, ListingRun* listing) {
                                 &disk, &judged)) {
     return false;
   }
-  if (judged.record == UNDO_FILE_NAME) {
+  if (judged.record == RECORD_CURRENT) {
     listing->undo_state = UNDO_READ;
     listing->undo = std::move(disk.undo);
-  } else if (judged.record == UNDO_EARLIER_NAME) {
+  } else if (judged.record == RECORD_EARLIER) {
     listing->undo_state = read_undo_file(&listing->undo, stderr,
                                          print_no_memory, UNDO_EARLIER_NAME);
     listing->undo_is_earlier = listing->undo_state == UNDO_READ;
@@ -240,7 +240,7 @@ std::string scheme_line(const ListingRun& listing) {
     return line +
            (listing.scheme.base_is_couple ? "; base couple"
                                           : "; base individual") +
-           "; as KINUNDO.DAT records: " + recorded_command_line(listing.undo);
+           "; as KINUNDO.DAT records: " + run_command_line(listing.undo);
   }
   return line + "; " + inferred_base_words(listing) +
          (listing.undo_state == UNDO_READ
@@ -267,7 +267,8 @@ void decide_run(const ListOptions& options, ListingRun* listing) {
              recorded_switches(listing->undo, &listing->run)) {
     listing->source = RUN_RECORDED;
   } else if (reading == READ_LAST_RUN) {
-    listing->source = RUN_CLEARING;
+    listing->source =
+        listing->undo.run_tool == TOOL_KINCLEAR ? RUN_CLEARING : RUN_UNREADABLE;
     listing->run = RunOptions();
   } else {
     listing->source = RUN_INFERRED;
@@ -347,7 +348,7 @@ void compute_numbering(ChainTables* chains, ListingRun* listing) {
       sexes[r] = file_sex(listing->names, r);
     }
   }
-  if (listing->source == RUN_CLEARING ||
+  if (listing->source == RUN_CLEARING || listing->source == RUN_UNREADABLE ||
       !base_in_tables(run, tables, nullptr)) {
     return;
   }
@@ -419,10 +420,6 @@ bool load_checked_files(CheckedDatabase* database) {
   return load_checked_database(database) &&
          still_locked_file(held.get(), database->tables) &&
          load_checked_undo_files(held.get(), database);
-}
-
-std::string recorded_command_line(const UndoFile& undo) {
-  return run_command_line(undo);
 }
 
 IdReading listing_reading(const ListingRun& listing, unsigned rin,

@@ -30,6 +30,9 @@ enum RunSource : uint8_t {
   RUN_PREVIEWED,  // the switches after --preview
   RUN_INFERRED,   // read from the IDs: no recorded kinmark run stands
   RUN_CLEARING,   // --changes of a kinclear run, which gave no IDs
+  // --changes of a kinmark run whose switches these tools cannot read
+  // (an undo file from elsewhere): whom it reached is not known.
+  RUN_UNREADABLE,
 };
 
 // How the base of an inferred run was read from the IDs.
@@ -108,9 +111,6 @@ bool load_listing_run(const ListOptions& options, ListingRun* listing);
 // after the message where a file cannot be read at all or was replaced
 // meanwhile, or where the recovery would stop.
 bool load_checked_files(CheckedDatabase* database);
-
-// The recorded run's command line, each argument escaped like an ID.
-std::string recorded_command_line(const UndoFile& undo);
 
 // The term and the reading of `rin`'s ID `id` in the run's family; where
 // the family is not loaded, the term is empty and nothing leads elsewhere.

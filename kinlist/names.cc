@@ -256,10 +256,6 @@ void print_refusal(const std::string& label, Disagreement why, unsigned rin,
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Gives every record its RIN, *rins by record and *by_rin by RIN, by the
 // RIN lines or else the cross-references, and says which in *matched_by;
 // false, after the message, where neither numbers every record.

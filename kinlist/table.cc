@@ -192,6 +192,20 @@ SystemResult write_csv_header(const TableLayout& layout, FILE* out) {
   return written;
 }
 
+void add_option_columns(const ListOptions& options, OptionColumns columns,
+                        TableLayout* layout) {
+  if (options.names) {
+    layout->aligned.insert(layout->aligned.begin() + 1, columns.name);
+  }
+  if (options.relation) {
+    layout->csv.push_back(columns.relationship);
+    layout->aligned.push_back(columns.relationship);
+  }
+  if (options.names) layout->csv.push_back(columns.name);
+  if (options.explain) layout->aligned.push_back(columns.explanation);
+  layout->byte_order_mark = options.names;
+}
+
 SystemResult write_csv_row(const TableLayout& layout, const TableRow& row,
                            FILE* out) {
   std::string line;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kinlist/options.h"
 #include "platform/system_result.h"
 
 namespace kin {
@@ -83,6 +84,19 @@ size_t display_width(const std::string& text);
 SystemResult write_csv_header(const TableLayout& layout, FILE* out);
 SystemResult write_csv_row(const TableLayout& layout, const TableRow& row,
                            FILE* out);
+
+// The columns that kinlist's options add to a listing of IDs, in the places
+// every such view gives them, so that the views agree: in the aligned form
+// the name after the RIN, the relationship after the view's own columns
+// and the explanation last; in CSV the relationship and then the name after
+// all the others, so that every column keeps its place (CSV has the
+// explanation among its own). With the names, the byte-order mark.
+// REQUIRES: `layout->aligned` holds the RIN first, then the view's own.
+struct OptionColumns {
+  size_t relationship, name, explanation;  // places in layout->columns
+};
+void add_option_columns(const ListOptions& options, OptionColumns columns,
+                        TableLayout* layout);
 
 }  // namespace kin
 

@@ -175,17 +175,8 @@ bool parse_switches(int argc, const char* const* argv, UndoRequest* request) {
 // after it are what was edited, and the field is shown to its last
 // non-zero byte.
 std::string kept_id_text(const UndoEntry& kept, const UndoEntry& listed) {
-  auto text = [](const unsigned char* field) {
-    size_t n = 0;
-    while (n < ID_LENGTH && field[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(field), n);
-  };
-  std::string shown = text(kept.old_id);
-  if (shown == text(listed.old_id) || shown == text(listed.new_id)) {
-    size_t n = ID_LENGTH;
-    while (n > 0 && kept.old_id[n - 1] == 0) --n;
-    shown.assign(reinterpret_cast<const char*>(kept.old_id), n);
-  }
+  const std::string shown =
+      field_text_apart(kept.old_id, listed.old_id, listed.new_id);
   return shown.empty() ? "(empty)" : printable_text(shown);
 }
 

@@ -28,8 +28,8 @@ SystemResult positioned_write(FILE* file, const void* data, size_t size,
 
 // Reads up to `size` bytes from byte `offset` of `file` into `data`, fewer
 // only where the file ends, with the count in *got. Fails with STEP_READ.
-// REQUIRES: as for positioned_write; the stream's buffer is not read from
-// afterwards.
+// REQUIRES: as for positioned_write; the stream is not read from afterwards
+// until an fseek has set its position again.
 SystemResult positioned_read(FILE* file, void* data, size_t size,
                              long long offset, size_t* got);
 

@@ -20,34 +20,45 @@ size_t put_code_point(uint32_t code_point, wchar_t* out) {
 // Takes `byte` as the first of a sequence: writes what it completes or
 // refuses, and returns the units written.
 size_t start_sequence(Utf8Decoder* d, unsigned char byte, wchar_t* out) {
-  d->lowest = 0x80;
-  d->highest = 0xBF;
-  if (byte < 0x80) {
+  const Utf8Lead lead = utf8_lead(byte);
+  d->lowest = lead.low;
+  d->highest = lead.high;
+  if (lead.length == 1) {
     out[0] = static_cast<wchar_t>(byte);
     return 1;
   }
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    d->needed = 1;
-    d->code_point = byte & 0x1Fu;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    if (byte == 0xE0) d->lowest = 0xA0;
-    if (byte == 0xED) d->highest = 0x9F;
-    d->needed = 2;
-    d->code_point = byte & 0x0Fu;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    if (byte == 0xF0) d->lowest = 0x90;
-    if (byte == 0xF4) d->highest = 0x8F;
-    d->needed = 3;
-    d->code_point = byte & 0x07u;
-  } else {
-    // A continuation byte with nothing to continue, C0, C1, or F5 to FF.
+  if (lead.length == 0) {
     out[0] = REPLACEMENT;
     return 1;
   }
+  d->needed = static_cast<int>(lead.length - 1);
+  d->code_point = lead.value;
   return 0;
 }
 
 }  // namespace
+
+Utf8Lead utf8_lead(unsigned char lead) {
+  Utf8Lead l;
+  if (lead < 0x80) {
+    l.length = 1;
+    l.value = lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    l.length = 2;
+    l.value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    l.length = 3;
+    l.value = lead & 0x0Fu;
+    if (lead == 0xE0) l.low = 0xA0;   // no overlong forms
+    if (lead == 0xED) l.high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    l.length = 4;
+    l.value = lead & 0x07u;
+    if (lead == 0xF0) l.low = 0x90;
+    if (lead == 0xF4) l.high = 0x8F;  // nothing above U+10FFFF
+  }
+  return l;
+}
 
 size_t decode_utf8(Utf8Decoder* d, const char* bytes, size_t size,
                    wchar_t* out) {

@@ -9,6 +9,19 @@
 
 namespace kin {
 
+// What a lead byte starts, as Unicode's table of well-formed UTF-8 byte
+// sequences has it: the sequence's length (0 for a byte that starts none: a
+// continuation byte, C0, C1, F5 to FF), the bits of the code point it
+// holds, and the range its second byte must lie in (narrower after E0, ED,
+// F0 and F4, so that no overlong form, surrogate or code point beyond
+// U+10FFFF gets through). Every reader of UTF-8 in the tools goes by it.
+struct Utf8Lead {
+  size_t length = 0;
+  uint32_t value = 0;
+  unsigned char low = 0x80, high = 0xBF;
+};
+Utf8Lead utf8_lead(unsigned char lead);
+
 // The sequence that the bytes so far leave open: its code point as far as
 // it has come, how many continuation bytes it still needs, and the range
 // the next one must lie in (narrower after E0, ED, F0 and F4, so that no
