@@ -110,6 +110,28 @@ std::string id_of(const std::string& indiv_bytes, unsigned rin) {
   return end == std::string::npos ? id : id.substr(0, end);
 }
 
+std::string id_field(const std::string& indiv_bytes, unsigned rin) {
+  return indiv_bytes.substr(static_cast<size_t>(kin::id_field_position(rin)),
+                            kin::ID_LENGTH);
+}
+
+std::string with_id_field(std::string indiv_bytes, unsigned rin,
+                          std::string id) {
+  id.resize(kin::ID_LENGTH, '\0');
+  indiv_bytes.replace(static_cast<size_t>(kin::id_field_position(rin)),
+                      kin::ID_LENGTH, id);
+  return indiv_bytes;
+}
+
+unsigned changed_fields(const std::string& a, const std::string& b) {
+  unsigned n = 0;
+  for (unsigned rin = 1;; ++rin) {
+    size_t at = static_cast<size_t>(kin::id_field_position(rin));
+    if (at + kin::ID_LENGTH > a.size()) return n;
+    if (a.compare(at, kin::ID_LENGTH, b, at, kin::ID_LENGTH) != 0) ++n;
+  }
+}
+
 bool same_outside_ids(const std::string& before, const std::string& after,
                       unsigned count) {
   if (before.size() != after.size()) return false;

@@ -26,6 +26,19 @@ std::string bytes_difference(const std::string& expected,
 // The ID text of RIN `rin` in the bytes of an INDIV2.DAT.
 std::string id_of(const std::string& indiv_bytes, unsigned rin);
 
+// The ten bytes of RIN `rin`'s ID field in an INDIV2.DAT, zero bytes and
+// all.
+std::string id_field(const std::string& indiv_bytes, unsigned rin);
+
+// `indiv_bytes` with RIN `rin`'s ID field holding `id`, padded with zero
+// bytes: as a user of the genealogy application types an ID.
+std::string with_id_field(std::string indiv_bytes, unsigned rin,
+                          std::string id);
+
+// How many RINs' ID fields differ between two INDIV2.DATs, counting the
+// records of `a`.
+unsigned changed_fields(const std::string& a, const std::string& b);
+
 // True when `after` differs from `before` in nothing but the ID fields of
 // records 1 to `count`, and has the same length.
 bool same_outside_ids(const std::string& before, const std::string& after,

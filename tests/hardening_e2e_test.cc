@@ -49,7 +49,7 @@ struct Files {
 
 Files files_of(const ScratchDir& dir) {
   std::string undo = kintest::read_file(dir.file("KINUNDO.DAT"));
-  return Files{dir.indiv(), undo == "<missing>" ? "" : undo};
+  return Files{dir.indiv(), undo == kintest::MISSING ? "" : undo};
 }
 
 void expect_files(const ScratchDir& dir, const Files& files) {
@@ -386,7 +386,7 @@ TEST_F(StracedHardening, AHoldThatCannotBeSetUpStopsBeforeAnyWrite) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error #22 trying to hold the stop signals!");
     expect_files(dir, start);
-    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.TMP")), "<missing>");
+    EXPECT_EQ(kintest::read_file(dir.file("KINUNDO.TMP")), kintest::MISSING);
   }
 }
 
@@ -422,7 +422,7 @@ TEST_F(StracedHardening, AFileSwappedInBetweenLockAndLoadIsRefused) {
     ScratchDir dir;
     dir.write_database(db);
     // --changes lists nothing without a record of a run.
-    std::string undo = "<missing>";
+    std::string undo = kintest::MISSING;
     if (c.args == std::vector<std::string>{"--changes"}) {
       ASSERT_EQ(kintest::run_tool(kinclear(), {}, dir.path()).status, 0);
       dir.write_database(db);

@@ -14,7 +14,7 @@ set -uo pipefail
 # they mean another than GCC, whatever compiler built this suite.
 unset CXX
 script_dir=$(cd "$1" && pwd)
-# A copy that nobody can read, wherever the tree lies.
+# A copy that the user nobody can read, wherever the tree lies.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"

@@ -16,8 +16,10 @@
 
 #include "familydb/check.h"
 #include "familydb/layout.h"
+#include "tests/csv.h"
 #include "tests/expected_output.h"
 #include "tests/family_gen.h"
+#include "tests/read_only_run.h"
 #include "tests/refusal.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
@@ -26,26 +28,6 @@
 
 namespace kintest {
 namespace {
-
-// Every file in `dir` by name, with its bytes.
-std::map<std::string, std::string> files_in(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    files[name] = read_file(dir.file(name));
-  }
-  return files;
-}
-
-// Runs kinlist with `args` in `dir`, and checks that it changed no file
-// there and made none.
-RunResult kinlist(const ScratchDir& dir, const std::vector<std::string>& args,
-                  const RunSetup& setup = RunSetup()) {
-  const std::map<std::string, std::string> before = files_in(dir);
-  RunResult r = run_tool(kinlist_binary(), args, dir.path(), setup);
-  EXPECT_TRUE(files_in(dir) == before) << "kinlist changed a file";
-  return r;
-}
 
 // The same family with `change` made to it.
 Database changed(const std::function<void(Database*)>& change,
@@ -327,7 +309,7 @@ TEST(KinlistCheck, EachFault) {
     ScratchDir dir;
     write_file(dir.file("INDIV2.DAT"), c.files.indiv);
     write_file(dir.file("MARR2.DAT"), c.files.marr);
-    RunResult r = kinlist(dir, {"--check"});
+    RunResult r = run_kinlist(dir, {"--check"});
     EXPECT_EQ(r.status, c.status) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
@@ -349,7 +331,7 @@ TEST(KinlistCheck, CsvRows) {
       1);
   write_file(dir.file("INDIV2.DAT"), indiv_file(db));
   write_file(dir.file("MARR2.DAT"), marr_file(db));
-  RunResult r = kinlist(dir, {"--check", "--csv"});
+  RunResult r = run_kinlist(dir, {"--check", "--csv"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -364,7 +346,7 @@ TEST(KinlistCheck, CsvRows) {
             "husband, no wife and no children\",\r\n");
 
   write_file(dir.file("MARR2.DAT"), "  1");
-  r = kinlist(dir, {"--csv", "--check"});
+  r = run_kinlist(dir, {"--csv", "--check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -463,18 +445,19 @@ TEST(KinlistCheck, NamesBesideTheFindings) {
   for (const auto& c : cases) {
     const std::string file = std::string("kinlist-check/") + c.file;
     SCOPED_TRACE(file);
-    RunResult r = kinlist(dir, c.args);
+    RunResult r = run_kinlist(dir, c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, expected_output(file, r.out));
   }
-  const RunResult lines = kinlist(dir, {"--check", "--names", "FAMILY.GED"});
+  const RunResult lines =
+      run_kinlist(dir, {"--check", "--names", "FAMILY.GED"});
   EXPECT_EQ(lines.out.substr(0, source.size()), source);
   EXPECT_EQ(lines.out.substr(lines.out.size() - counted.size()), counted);
 
   const RunResult named =
-      kinlist(dir, {"--check", "--csv", "--names", "FAMILY.GED"});
-  const RunResult plain = kinlist(dir, {"--check", "--csv"});
+      run_kinlist(dir, {"--check", "--csv", "--names", "FAMILY.GED"});
+  const RunResult plain = run_kinlist(dir, {"--check", "--csv"});
   ASSERT_EQ(named.out.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(without_last_column(named.out.substr(3)), plain.out);
 }
@@ -487,12 +470,13 @@ TEST(KinlistCheck, NamesOfADatabaseBrokenThroughout) {
   ScratchDir dir;
   write_with_family_ged(dir,
                         files_of(links_beyond_every_file(sample_family())));
-  RunResult r = kinlist(dir, {"--check", "--names", "FAMILY.GED"});
+  RunResult r = run_kinlist(dir, {"--check", "--names", "FAMILY.GED"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, expected_output("kinlist-check/beyond-every-file_names.txt",
                                    r.out));
-  RunResult csv = kinlist(dir, {"--check", "--names", "FAMILY.GED", "--csv"});
+  RunResult csv =
+      run_kinlist(dir, {"--check", "--names", "FAMILY.GED", "--csv"});
   EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.err,
             "names from FAMILY.GED: 34 individuals, matched by their RIN "
@@ -512,7 +496,7 @@ TEST(KinlistCheck, EveryFindingOfASharedChain) {
     const std::string file = std::string("kinlist-check/shared-chain-50_") +
                              (args.size() == 1 ? "lines.txt" : "csv.txt");
     SCOPED_TRACE(file);
-    RunResult r = kinlist(dir, args);
+    RunResult r = run_kinlist(dir, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_GT(r.out.size(), 16u * 1024);
@@ -543,7 +527,7 @@ TEST(KinlistCheck, FilesThatCannotBeRead) {
     for (const char* csv : {"", "--csv"}) {
       std::vector<std::string> args = {"--check"};
       if (*csv != '\0') args.push_back(csv);
-      RunResult r = kinlist(dir, args);
+      RunResult r = run_kinlist(dir, args);
       EXPECT_EQ(r.status, 1) << c.what << csv;
       EXPECT_EQ(r.out, "") << c.what << csv;
       EXPECT_EQ(r.err, c.err) << c.what << csv;
@@ -556,7 +540,7 @@ TEST(KinlistCheck, FilesThatCannotBeRead) {
     write_file(dir.file("MARR2.DAT"), family.marr);
     HeldLock held(dir.file("INDIV2.DAT"), exclusive);
     ASSERT_TRUE(held.taken());
-    RunResult r = kinlist(dir, {"--check"});
+    RunResult r = run_kinlist(dir, {"--check"});
     EXPECT_EQ(r.status, exclusive ? 1 : 0);
     EXPECT_EQ(r.out, exclusive ? "" : CONSISTENT);
     EXPECT_EQ(r.err,
@@ -609,7 +593,7 @@ TEST(KinlistCheck, OptionsThatGoTogether) {
     for (const std::string& arg : c.args) what += " " + arg;
     // No database: none of these opens a file.
     ScratchDir dir;
-    RunResult r = kinlist(dir, c.args);
+    RunResult r = run_kinlist(dir, c.args);
     EXPECT_EQ(r.status, c.status) << what;
     EXPECT_EQ(r.out, c.out) << what;
     EXPECT_EQ(r.err, c.err) << what;
@@ -629,7 +613,7 @@ TEST(KinlistCheck, AListThatCannotBeWrittenIsReported) {
                              })}) {
     ScratchDir dir;
     dir.write_database(db);
-    RunResult r = kinlist(dir, {"--check"}, full);
+    RunResult r = run_kinlist(dir, {"--check"}, full);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error #28 trying to write the listing!");
   }
@@ -726,15 +710,9 @@ TEST(KinlistCheck, UndoFilesThatAStoppedRunLeft) {
   };
   for (const auto& c : cases) {
     ScratchDir dir;
-    write_file(dir.file("INDIV2.DAT"), c.indiv);
-    write_file(dir.file("MARR2.DAT"), run.marr());
-    if (c.undo.undo != MISSING)
-      write_file(dir.file("KINUNDO.DAT"), c.undo.undo);
-    if (c.undo.earlier != MISSING) {
-      write_file(dir.file("KINUNDO.OLD"), c.undo.earlier);
-    }
+    write_undo_files(dir, run.marr(), {c.indiv, c.undo.undo, c.undo.earlier});
     if (c.temporary) write_file(dir.file("KINUNDO.TMP"), "half an undo file");
-    RunResult r = kinlist(dir, {"--check"});
+    RunResult r = run_kinlist(dir, {"--check"});
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
     EXPECT_EQ(r.out, c.out + CONSISTENT) << c.what;
@@ -745,7 +723,7 @@ TEST(KinlistCheck, UndoFilesThatAStoppedRunLeft) {
     ScratchDir dir;
     dir.write_database(couple_with_children());
     write_file(dir.file("KINUNDO.TMP"), "");
-    RunResult r = kinlist(dir, {"--check", "--csv"});
+    RunResult r = run_kinlist(dir, {"--check", "--csv"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "file,record,field,value,kind,fault,other_record\r\n"
@@ -782,7 +760,7 @@ TEST(KinlistCheck, UndoFilesThatStopTheCheck) {
   ScratchDir dir;
   dir.write_database(couple_with_children());
   std::filesystem::create_directory(dir.file("KINUNDO.TMP"));
-  RunResult r = kinlist(dir, {"--check"});
+  RunResult r = run_kinlist(dir, {"--check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "\"KINUNDO.TMP\" is not a regular file!");
@@ -790,45 +768,23 @@ TEST(KinlistCheck, UndoFilesThatStopTheCheck) {
 
   write_file(dir.file("KINUNDO.DAT"), "not an undo file");
   write_file(dir.file("KINUNDO.OLD"), "");
-  r = kinlist(dir, {"--check"});
+  r = run_kinlist(dir, {"--check"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("\"KINUNDO.DAT\" is damaged: ", 0), 0u) << r.err;
 }
 
-// The columns of a CSV line of the check, quotes taken off.
-std::vector<std::string> csv_cells(const std::string& line) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      cells.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
-
 // The findings of `kinlist --check --csv` that stop kinmark.
 std::vector<kin::FindingFields> stopping_rows(const std::string& csv) {
+  std::vector<std::vector<std::string>> records;
+  EXPECT_TRUE(parse_csv(csv, &records)) << "the last line has no CR LF";
   std::vector<kin::FindingFields> rows;
-  size_t at = csv.find("\r\n");
-  while (at != std::string::npos && at + 2 < csv.size()) {
-    const size_t end = csv.find("\r\n", at + 2);
-    const std::vector<std::string> c =
-        csv_cells(csv.substr(at + 2, end - at - 2));
-    EXPECT_EQ(c.size(), 7u) << csv.substr(at + 2, end - at - 2);
+  for (size_t k = 1; k < records.size(); ++k) {
+    const std::vector<std::string>& c = records[k];
+    EXPECT_EQ(c.size(), 7u) << "line " << k + 1;
     if (c.size() == 7 && c[4] == "stops kinmark") {
       rows.push_back({c[0], c[1], c[2], c[3], c[4], c[5], c[6]});
     }
-    at = end;
   }
   return rows;
 }
@@ -863,7 +819,7 @@ TEST(KinlistCheck, StopsExactlyWhereKinmarkRefuses) {
     ScratchDir dir;
     write_file(dir.file("INDIV2.DAT"), files.indiv);
     write_file(dir.file("MARR2.DAT"), files.marr);
-    const RunResult check = kinlist(dir, {"--check", "--csv"});
+    const RunResult check = run_kinlist(dir, {"--check", "--csv"});
     const RunResult mark = run_tool(kinmark_binary(), {}, dir.path());
     NamedFault named;
     const bool damaged = mark.status != 0 && parse_refusal(mark.err, &named);
@@ -898,7 +854,7 @@ TEST(KinlistCheck, StopsExactlyWhereKinmarkRefuses) {
     shape.single_parent_percent = seed % 2 == 0 ? 20 : 0;
     ScratchDir dir;
     dir.write_database(generate_family(shape, seed));
-    const RunResult r = kinlist(dir, {"--check"});
+    const RunResult r = run_kinlist(dir, {"--check"});
     EXPECT_EQ(r.status, 0) << "seed " << seed;
     EXPECT_EQ(r.err, "") << "seed " << seed;
     EXPECT_EQ(r.out, CONSISTENT) << "seed " << seed;

@@ -22,43 +22,13 @@
 #include "tests/expected_output.h"
 #include "tests/family_gen.h"
 #include "tests/gedcom_export.h"
+#include "tests/read_only_run.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
 
 namespace kintest {
 namespace {
-
-std::set<std::string> names_in(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-// Runs kinlist in `dir` and checks that it left every file there as it was
-// and made none.
-RunResult kinlist(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::set<std::string> names = names_in(dir.path());
-  std::vector<std::string> before;
-  for (const std::string& name : names) {
-    before.push_back(read_file(dir.file(name)));
-  }
-  RunResult r = run_tool(kinlist_binary(), args, dir.path());
-  EXPECT_EQ(names_in(dir.path()), names);
-  size_t k = 0;
-  for (const std::string& name : names) {
-    EXPECT_EQ(name == "INDIV2.DAT"
-                  ? indiv_difference(before[k], read_file(dir.file(name)))
-              : read_file(dir.file(name)) == before[k] ? ""
-                                                       : "changed",
-              "")
-        << name;
-    ++k;
-  }
-  return r;
-}
 
 // One of each kind of ID: kinmark's, shared and cut, typed by hand, and
 // with bytes that the listing escapes or CSV quotes.
@@ -133,12 +103,7 @@ const std::vector<Change> kPartialChanges = {
 // Puts `text` into the ID field of RIN `rin` of the INDIV2.DAT in `dir`, as
 // a user of the genealogy application types an ID.
 void type_id(const ScratchDir& dir, unsigned rin, const std::string& text) {
-  std::string indiv = dir.indiv();
-  std::string field(kin::ID_LENGTH, '\0');
-  field.replace(0, text.size(), text);
-  indiv.replace(rin * kin::INDIV_RECORD_SIZE + kin::ID_OFFSET, kin::ID_LENGTH,
-                field);
-  write_file(dir.file("INDIV2.DAT"), indiv);
+  write_file(dir.file("INDIV2.DAT"), with_id_field(dir.indiv(), rin, text));
 }
 
 // The sample's GEDCOM export of examples/, as FAMILY.GED in `dir`.
@@ -285,9 +250,8 @@ std::vector<DatabaseState> states() {
                  },
                  {{"--relation", "--preview", "-o"}}});
   // Before any run: a preview replaces no ID, and with no ID 1, 2 or 3 the
-  // IDs read from RIN 1.
-  // Before any run the tree says that no one holds an ID of the run it
-  // would draw, and counts the two IDs typed by hand.
+  // IDs read from RIN 1; the tree says that no one holds an ID of the run
+  // it would draw, and counts the two IDs typed by hand.
   all.push_back({"sample",
                  sample_after({}),
                  {{"--preview"},
@@ -399,7 +363,7 @@ TEST(KinlistListings, EachAsItsExpectedFile) {
       const std::string file =
           std::string("kinlist/") + setup.name + "/" + listing_file(args);
       SCOPED_TRACE(file);
-      RunResult r = kinlist(dir, args);
+      RunResult r = run_kinlist(dir, args);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out, expected_output(file, r.out));
@@ -516,7 +480,7 @@ TEST(Kinlist, ExplainsEveryIdOfTheWorkedExamples) {
       expected +=
           std::to_string(row.rin) + "," + row.id + ",no," + row.words + "\r\n";
     }
-    RunResult r = kinlist(dir, {"--csv", "--explain"});
+    RunResult r = run_kinlist(dir, {"--csv", "--explain"});
     EXPECT_EQ(r.status, 0) << mark;
     EXPECT_EQ(r.err, "") << mark;
     EXPECT_EQ(r.out, expected) << mark;
@@ -527,7 +491,7 @@ TEST(Kinlist, HelpVersionAndBadOptions) {
   // The usage text, as --help prints it, then as refusals do.
   {
     ScratchDir dir;
-    RunResult help = kinlist(dir, {"--help"});
+    RunResult help = run_kinlist(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out, expected_help("kinlist", help.out));
@@ -555,7 +519,7 @@ TEST(Kinlist, HelpVersionAndBadOptions) {
     for (const std::string& arg : c.args) what += " [" + arg + "]";
     // No database here: neither answer opens a file.
     ScratchDir dir;
-    RunResult r = kinlist(dir, c.args);
+    RunResult r = run_kinlist(dir, c.args);
     EXPECT_EQ(r.status, c.status) << what;
     EXPECT_EQ(r.out, c.out) << what;
     EXPECT_EQ(r.err, c.err) << what;
@@ -631,7 +595,7 @@ TEST(KinlistChanges, UndoneRunsAndClearingRuns) {
     db.people.push_back({});  // RIN 6, empty
     dir.write_database(db);
     write_undo_file(dir, c.writer, c.run_tool, c.args, c.changes);
-    RunResult r = kinlist(dir, {"--changes"});
+    RunResult r = run_kinlist(dir, {"--changes"});
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
@@ -647,7 +611,7 @@ TEST(KinlistChanges, APartlyWrittenFieldKeepsTheColumnsInLine) {
   dir.write_database(after_partial_undo());
   write_undo_file(dir, kin::TOOL_KINMARK, kin::TOOL_KINMARK, {},
                   {{4, "OLD", "1.A"}, {5, "keXX", "abep"}});
-  RunResult r = kinlist(dir, {"--changes", "--explain"});
+  RunResult r = run_kinlist(dir, {"--changes", "--explain"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -703,7 +667,7 @@ TEST(KinlistChanges, SchemeFromTheRecordedRun) {
       write_undo_file(dir, c.writer, kin::TOOL_KINMARK, {"-m1", "-a"},
                       {undone ? Change{2, "31", "1"} : Change{2, "", "31"}});
     }
-    RunResult r = kinlist(dir, {"--explain"});
+    RunResult r = run_kinlist(dir, {"--explain"});
     EXPECT_EQ(r.status, 0) << c.what;
     EXPECT_EQ(r.err, "") << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
@@ -767,7 +731,7 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
       ASSERT_EQ(run_tool(kinundo_binary(), args, dir.path()).status, 0)
           << step.what;
     }
-    RunResult r = kinlist(dir, {"--changes"});
+    RunResult r = run_kinlist(dir, {"--changes"});
     EXPECT_EQ(r.status, 0) << step.what;
     EXPECT_EQ(r.out.substr(0, step.changes_head.size()), step.changes_head)
         << step.what;
@@ -775,7 +739,7 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
                            std::min(r.out.size(), step.changes_tail.size())),
               step.changes_tail)
         << step.what;
-    r = kinlist(dir, {"--explain"});
+    r = run_kinlist(dir, {"--explain"});
     EXPECT_EQ(r.status, 0) << step.what;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), step.scheme) << step.what;
   }
@@ -784,7 +748,7 @@ TEST(KinlistChanges, ARunUndoneAndRedone) {
 TEST(KinlistChanges, NoOrADamagedUndoFile) {
   ScratchDir dir;
   dir.write_database(after_partial_undo());
-  RunResult r = kinlist(dir, {"--changes", "--csv"});
+  RunResult r = run_kinlist(dir, {"--changes", "--csv"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "No changes to show: there is no KINUNDO.DAT.");
@@ -793,7 +757,7 @@ TEST(KinlistChanges, NoOrADamagedUndoFile) {
   // listing does not read it.
   write_file(dir.file("KINUNDO.DAT"), "KINUNDO\x1a");
   for (const char* option : {"--changes", "--explain", "--order=id"}) {
-    r = kinlist(dir, {option});
+    r = run_kinlist(dir, {option});
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_EQ(r.out, "") << option;
     EXPECT_EQ(r.err,
@@ -801,7 +765,7 @@ TEST(KinlistChanges, NoOrADamagedUndoFile) {
               "tools!")
         << option;
   }
-  r = kinlist(dir, {});
+  r = run_kinlist(dir, {});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 }
@@ -813,13 +777,13 @@ TEST(KinlistChanges, AKinmarkRunIsReadInItsFamily) {
   ScratchDir dir;
   dir.write_database(pedigree_collapse());
   run_ok(kinmark_binary(), {}, dir);
-  const RunResult csv = kinlist(dir, {"--changes", "--csv"});
+  const RunResult csv = run_kinlist(dir, {"--changes", "--csv"});
   ASSERT_EQ(std::remove(dir.file("MARR2.DAT").c_str()), 0);
-  RunResult r = kinlist(dir, {"--changes"});
+  RunResult r = run_kinlist(dir, {"--changes"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Error #2 trying to open \"MARR2.DAT\"!");
-  r = kinlist(dir, {"--changes", "--csv"});
+  r = run_kinlist(dir, {"--changes", "--csv"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, csv.out);
@@ -846,7 +810,7 @@ TEST(Kinlist, FailuresToRead) {
   for (const Case& c : cases) {
     ScratchDir dir;
     if (c.indiv) write_file(dir.file("INDIV2.DAT"), c.indiv);
-    RunResult r = kinlist(dir, c.args);
+    RunResult r = run_kinlist(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
@@ -862,7 +826,7 @@ TEST(KinlistChanges, AChangeAfterTheEndOfAnIdShows) {
   ScratchDir dir;
   dir.write_database(db);
   ASSERT_EQ(run_tool(kinmark_binary(), {}, dir.path()).status, 0);
-  RunResult r = kinlist(dir, {"--changes"});
+  RunResult r = run_kinlist(dir, {"--changes"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\n    1  1\\x00junk   1           after\n"),
             std::string::npos)
@@ -880,7 +844,7 @@ TEST(KinlistTree, EachLineFollowsFromTheLineAbove) {
   ScratchDir dir;
   dir.write_database(sample_family());
   run_ok(kinmark_binary(), {}, dir);
-  RunResult r = kinlist(dir, {"--tree"});
+  RunResult r = run_kinlist(dir, {"--tree"});
   ASSERT_EQ(r.status, 0);
   const std::string last =
       "individuals who hold an ID that the run did not give them: 2\n";
@@ -942,7 +906,7 @@ TEST(KinlistTree, APedigreeAndEveryOtherIdNoted) {
   dir.write_database(db);
   run_ok(kinmark_binary(), {"-r3"}, dir);
   type_id(dir, 3, "x");
-  RunResult r = kinlist(dir, {"--tree"});
+  RunResult r = run_kinlist(dir, {"--tree"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -1026,7 +990,7 @@ TEST(KinlistRelation, TheRunReadFromTheIds) {
     for (const auto& held : c.ids) db.people[held.first - 1].id = held.second;
     ScratchDir dir;
     dir.write_database(db);
-    RunResult r = kinlist(dir, {"--relation", "--explain"});
+    RunResult r = run_kinlist(dir, {"--relation", "--explain"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, c.out);
@@ -1064,11 +1028,11 @@ TEST(KinlistRelation, TheSameTermsAndTreeWithoutTheUndoFile) {
     ScratchDir dir;
     dir.write_database(c.db);
     run_ok(kinmark_binary(), c.kinmark_args, dir);
-    RunResult terms = kinlist(dir, {"--relation", "--csv"});
-    RunResult tree = kinlist(dir, {"--tree"});
+    RunResult terms = run_kinlist(dir, {"--relation", "--csv"});
+    RunResult tree = run_kinlist(dir, {"--tree"});
     ASSERT_EQ(std::remove(dir.file("KINUNDO.DAT").c_str()), 0);
-    EXPECT_EQ(kinlist(dir, {"--relation", "--csv"}).out, terms.out);
-    EXPECT_EQ(kinlist(dir, {"--tree"}).out, tree.out);
+    EXPECT_EQ(run_kinlist(dir, {"--relation", "--csv"}).out, terms.out);
+    EXPECT_EQ(run_kinlist(dir, {"--tree"}).out, tree.out);
     EXPECT_EQ(tree.out.find("INDIV2.DAT holds"), std::string::npos);
     EXPECT_GT(std::count(tree.out.begin(), tree.out.end(), '\n'), 20);
   }
@@ -1082,9 +1046,9 @@ TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
   ScratchDir dir;
   dir.write_database(sample_family());
   run_ok(kinmark_binary(), {}, dir);
-  const std::string preview = kinlist(dir, {"--preview", "-m5", "-a"}).out;
+  const std::string preview = run_kinlist(dir, {"--preview", "-m5", "-a"}).out;
   const std::string preview_csv =
-      kinlist(dir, {"--relation", "--csv", "--preview", "-m5", "-a"}).out;
+      run_kinlist(dir, {"--relation", "--csv", "--preview", "-m5", "-a"}).out;
   run_ok(kinmark_binary(), {"-m5", "-a"}, dir);
 
   const std::string clashes =
@@ -1116,7 +1080,7 @@ TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
               "changed IDs: 18; INDIV2.DAT holds 18 after, 0 before, 0 partly "
               "written, 0 neither: the run stands\n"
               "IDs held twice after the run: 2\n";
-  EXPECT_EQ(kinlist(dir, {"--changes"}).out, expected);
+  EXPECT_EQ(run_kinlist(dir, {"--changes"}).out, expected);
 
   // The CSV of --changes names the IDs after the run as the preview did,
   // its state column after the third.
@@ -1129,7 +1093,7 @@ TEST(KinlistPreview, TheRunChangesWhatItsPreviewListed) {
                     line.substr(third) + "\r\n";
     start = end + 2;
   }
-  EXPECT_EQ(kinlist(dir, {"--changes", "--relation", "--csv"}).out,
+  EXPECT_EQ(run_kinlist(dir, {"--changes", "--relation", "--csv"}).out,
             expected_csv);
 }
 
@@ -1272,18 +1236,18 @@ TEST(KinlistClashes, KeptIdsThatTheRunGivesToo) {
     c.prepare(dir);
     std::vector<std::string> preview = {"--preview"};
     preview.insert(preview.end(), c.switches.begin(), c.switches.end());
-    RunResult r = kinlist(dir, preview);
+    RunResult r = run_kinlist(dir, preview);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, c.preview);
     run_ok(kinmark_binary(), c.switches, dir);
-    r = kinlist(dir, {"--changes"});
+    r = run_kinlist(dir, {"--changes"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, c.changes);
     // CSV holds the rows alone.
     for (const char* view : {"--changes", "--preview"}) {
-      r = kinlist(dir, {"--csv", view});
+      r = run_kinlist(dir, {"--csv", view});
       EXPECT_EQ(r.out.find("kept from before"), std::string::npos) << view;
     }
   }
@@ -1321,7 +1285,7 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
   };
   for (const Case& c : bad_switches) {
     ScratchDir dir;
-    RunResult r = kinlist(dir, c.args);
+    RunResult r = run_kinlist(dir, c.args);
     EXPECT_EQ(r.status, 1) << c.args.back();
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -1356,13 +1320,13 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
     ASSERT_NE(marked.err, "");
     std::vector<std::string> preview = {"--preview"};
     preview.insert(preview.end(), c.kinmark_args.begin(), c.kinmark_args.end());
-    RunResult r = kinlist(dir, preview);
+    RunResult r = run_kinlist(dir, preview);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, marked.err);
     if (c.kinmark_args.empty()) {
       for (const char* option : {"--relation", "--tree"}) {
-        RunResult loaded = kinlist(dir, {option});
+        RunResult loaded = run_kinlist(dir, {option});
         EXPECT_EQ(loaded.status, 1) << option;
         EXPECT_EQ(loaded.out, "") << option;
         EXPECT_EQ(loaded.err, marked.err) << option;
@@ -1376,11 +1340,11 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
     ScratchDir empty;
     empty.write_database(Database{});
     for (const char* option : {"--relation", "--tree"}) {
-      RunResult r = kinlist(empty, {option});
+      RunResult r = run_kinlist(empty, {option});
       EXPECT_EQ(r.status, 0) << option;
       EXPECT_EQ(r.err, "") << option;
     }
-    EXPECT_EQ(kinlist(empty, {"--relation"}).out,
+    EXPECT_EQ(run_kinlist(empty, {"--relation"}).out,
               "individuals: 0, IDs: 0, shared IDs: 0\n");
   }
 
@@ -1392,7 +1356,7 @@ TEST(KinlistPreview, RefusedSwitchesAndDatabases) {
     HeldLock held(dir.file("INDIV2.DAT"), exclusive);
     ASSERT_TRUE(held.taken());
     for (const char* option : {"--preview", "--relation", "--tree"}) {
-      RunResult r = kinlist(dir, {option});
+      RunResult r = run_kinlist(dir, {option});
       EXPECT_EQ(r.status, exclusive ? 1 : 0) << option;
       EXPECT_EQ(r.err,
                 exclusive ? "\"INDIV2.DAT\" is in use by another run!" : "")
@@ -1421,15 +1385,15 @@ TEST(KinlistNames, TheFileGivesTheSexTheDatabaseDoesNotKnow) {
   ScratchDir dir;
   sample_after({{}})(dir);
   copy_family_ged(dir);
-  RunResult without = kinlist(dir, {"--relation"});
+  RunResult without = run_kinlist(dir, {"--relation"});
   ASSERT_EQ(without.status, 0) << without.err;
   EXPECT_EQ(line_starting(without.out, "   13  "), "   13  1.a         child");
-  RunResult with = kinlist(dir, {"--names", "FAMILY.GED", "--relation"});
+  RunResult with = run_kinlist(dir, {"--names", "FAMILY.GED", "--relation"});
   ASSERT_EQ(with.status, 0) << with.err;
   EXPECT_EQ(line_starting(with.out, "   13  "),
             "   13  Johanna Schr\xC3\xB6"
             "der    1.a         daughter");
-  RunResult tree = kinlist(dir, {"--names", "FAMILY.GED", "--tree"});
+  RunResult tree = run_kinlist(dir, {"--names", "FAMILY.GED", "--tree"});
   EXPECT_NE(tree.out.find("1.a  13  Johanna Schr\xC3\xB6"
                           "der  daughter\n"),
             std::string::npos);
@@ -1461,14 +1425,14 @@ TEST(KinlistNames, CsvBeginsWithTheMarkAndTheLinesGoToStandardError) {
     const std::string file =
         "kinlist/sample-kinmark-names/" + listing_file(c.args);
     SCOPED_TRACE(file);
-    RunResult r = kinlist(dir, c.args);
+    RunResult r = run_kinlist(dir, c.args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, source + summary(c.shown));
     EXPECT_EQ(r.out.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(r.out, expected_output(file, r.out));
   }
   // Without names, no mark: the CSV keeps its bytes.
-  RunResult plain = kinlist(dir, {"--csv"});
+  RunResult plain = run_kinlist(dir, {"--csv"});
   EXPECT_EQ(plain.out.substr(0, 4), "rin,");
 }
 
@@ -1507,7 +1471,7 @@ TEST(KinlistNames, ARefusedFileListsNothing) {
         args.insert(args.begin(), view.begin(), view.end());
       }
       SCOPED_TRACE(listing_file(args));
-      RunResult r = kinlist(dir, args);
+      RunResult r = run_kinlist(dir, args);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, c.err);
@@ -1518,7 +1482,7 @@ TEST(KinlistNames, ARefusedFileListsNothing) {
        {std::vector<std::string>{"--names"},
         std::vector<std::string>{"--charset", "ANSEL"},
         std::vector<std::string>{"--charset", "ANSEL", "--preview"}}) {
-    RunResult r = kinlist(dir, args);
+    RunResult r = run_kinlist(dir, args);
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.out, "") << args[0];
     EXPECT_EQ(r.err, usage_text("kinlist")) << args[0];
@@ -1555,7 +1519,7 @@ TEST(KinlistNames, TheCharsetOverridesTheHeader) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--names", "FAMILY.GED"};
     args.insert(args.end(), c.charset.begin(), c.charset.end());
-    RunResult r = kinlist(dir, args);
+    RunResult r = run_kinlist(dir, args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(line_starting(r.out, "    1  "), c.line) << listing_file(args);
   }
@@ -1566,14 +1530,14 @@ TEST(KinlistNames, TheCharsetOverridesTheHeader) {
 TEST(KinlistTree, ExplainsAnEmptyTree) {
   ScratchDir dir;
   dir.write_database(cousin_marriage());
-  RunResult r = kinlist(dir, {"--tree"});
+  RunResult r = run_kinlist(dir, {"--tree"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "No individual holds an ID of the run that the tree would draw; "
             "kinlist --tree --preview draws what kinmark would number "
             "(kinlist's own options go before --preview).\n");
-  RunResult preview = kinlist(dir, {"--tree", "--preview"});
+  RunResult preview = run_kinlist(dir, {"--tree", "--preview"});
   EXPECT_EQ(preview.status, 0);
   EXPECT_EQ(preview.out.substr(0, preview.out.find('\n')),
             "1  1  base  (INDIV2.DAT holds no ID)");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "familydb/layout.h"
+#include "tests/read_only_run.h"
 #include "tests/run_tool.h"
 #include "tests/sample_family.h"
 #include "tests/testdb.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using kintest::MISSING;
+using kintest::run_kinlist;
 using kintest::RunResult;
 using kintest::ScratchDir;
 using kintest::with_first_changes;
@@ -67,33 +69,6 @@ const Runs& runs() {
     return r;
   }();
   return *made;
-}
-
-// The bytes of the entry `name` of `dir` where it is a regular file; a
-// FIFO is not opened, which would wait for a writer.
-std::string regular_bytes(const ScratchDir& dir, const std::string& name) {
-  std::error_code e;
-  const std::filesystem::file_status status =
-      std::filesystem::symlink_status(dir.file(name), e);
-  return std::filesystem::is_regular_file(status)
-             ? kintest::read_file(dir.file(name))
-             : "<not a regular file>";
-}
-
-// Runs kinlist in `dir` and checks that it left every entry there as it
-// was.
-RunResult kinlist(const ScratchDir& dir, const std::vector<std::string>& args) {
-  const std::vector<std::string> entries = dir.entries();
-  std::vector<std::string> bytes;
-  for (const std::string& name : entries) {
-    bytes.push_back(regular_bytes(dir, name));
-  }
-  RunResult r = kintest::run_tool(kintest::kinlist_binary(), args, dir.path());
-  EXPECT_EQ(dir.entries(), entries);
-  for (size_t i = 0; i < entries.size() && i < bytes.size(); ++i) {
-    EXPECT_EQ(regular_bytes(dir, entries[i]), bytes[i]) << entries[i];
-  }
-  return r;
 }
 
 std::string first_line(const std::string& text) {
@@ -199,8 +174,8 @@ TEST(KinlistRecovery, EveryViewReadsTheRecordTheRecoveryKeeps) {
       std::string shown = "kinlist";
       for (const std::string& arg : view) shown += " " + arg;
       SCOPED_TRACE(shown);
-      const RunResult got = kinlist(stopped, view);
-      const RunResult want = kinlist(recovered, view);
+      const RunResult got = run_kinlist(stopped, view);
+      const RunResult want = run_kinlist(recovered, view);
       EXPECT_EQ(got.status, want.status);
       EXPECT_EQ(got.err, want.err);
       const bool headed =
@@ -235,10 +210,7 @@ TEST(KinlistRecovery, EveryViewReadsTheRecordTheRecoveryKeeps) {
       EXPECT_EQ(got.out, want.out);
       EXPECT_EQ(got.err, want.err);
       EXPECT_EQ(undo_stopped.entries(), undo_recovered.entries());
-      const Files now = kintest::undo_files_of(undo_stopped);
-      const Files then = kintest::undo_files_of(undo_recovered);
-      EXPECT_EQ(kintest::indiv_difference(then.indiv, now.indiv), "");
-      EXPECT_EQ(kintest::bytes_difference(then.undo, now.undo), "");
+      EXPECT_UNDO_FILES(undo_stopped, kintest::undo_files_of(undo_recovered));
     }
   }
 }
@@ -302,12 +274,12 @@ TEST(KinlistRecovery, AnUnreadableRecordIsRefused) {
     if (!c.make(dir.file(c.name))) continue;
     for (const char* view : {"--changes", "--explain", "--tree"}) {
       SCOPED_TRACE(view);
-      RunResult got = kinlist(dir, {view});
+      RunResult got = run_kinlist(dir, {view});
       EXPECT_EQ(got.status, 1);
       EXPECT_EQ(got.out, "");
       EXPECT_EQ(got.err, c.err);
     }
-    RunResult plain = kinlist(dir, {});
+    RunResult plain = run_kinlist(dir, {});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
   }

@@ -91,9 +91,8 @@ TEST(KinmarkLoad, FailuresLeaveBothFilesUnchanged) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
-    EXPECT_EQ(dir.indiv(), c.indiv == "<none>" ? "<missing>" : c.indiv)
-        << c.what;
-    EXPECT_EQ(dir.marr(), c.marr == "<none>" ? "<missing>" : c.marr) << c.what;
+    EXPECT_EQ(dir.indiv(), c.indiv == "<none>" ? MISSING : c.indiv) << c.what;
+    EXPECT_EQ(dir.marr(), c.marr == "<none>" ? MISSING : c.marr) << c.what;
   }
 }
 

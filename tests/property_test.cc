@@ -17,7 +17,9 @@
 #include "familydb/layout.h"
 #include "kinmark/run.h"
 #include "numbering/numbering.h"
+#include "tests/csv.h"
 #include "tests/family_gen.h"
+#include "tests/read_only_run.h"
 #include "tests/reference_numbering.h"
 #include "tests/run_tool.h"
 #include "tests/test_streams.h"
@@ -26,6 +28,7 @@
 namespace {
 
 using kintest::Database;
+using kintest::id_field;
 using kintest::RunResult;
 using kintest::ScratchDir;
 
@@ -46,11 +49,6 @@ std::string leading_digits(const std::string& id) {
   size_t n = 0;
   while (n < id.size() && is_digit(id[n])) ++n;
   return id.substr(0, n);
-}
-
-// The ID field bytes of RIN `rin`.
-std::string id_field(const std::string& indiv, unsigned rin) {
-  return indiv.substr(kin::id_field_position(rin), kin::ID_LENGTH);
 }
 
 // Generations above `rin` along the longest line of its ancestry.
@@ -184,44 +182,6 @@ void check_given_ids(const Scenario& s, const std::string& indiv,
   }
 }
 
-// The records of RFC 4180 CSV whose lines end in CR LF; fields in quotes
-// hold their quotes doubled.
-std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> record;
-  std::string field;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '"') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else if (text[i] == '"') {
-          ++i;
-          break;
-        } else {
-          field += text[i];
-        }
-      }
-    } else if (text[i] == ',') {
-      record.push_back(field);
-      field.clear();
-      ++i;
-    } else if (text.compare(i, 2, "\r\n") == 0) {
-      record.push_back(field);
-      records.push_back(record);
-      record.clear();
-      field.clear();
-      i += 2;
-    } else {
-      field += text[i++];
-    }
-  }
-  EXPECT_TRUE(record.empty() && field.empty()) << "the last line has no CR LF";
-  return records;
-}
-
 // The children of `rin` by position, as the numbering counts them: across
 // the marriages of their chain, the first child of each marriage's chain at
 // its highest position. And the spouse of each marriage, the first one at 1.
@@ -298,7 +258,9 @@ void check_explanations(const Scenario& s, const ScratchDir& dir) {
                                   {"--explain", "--csv"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string indiv = dir.indiv();
-  std::vector<std::vector<std::string>> records = parse_csv(r.out);
+  std::vector<std::vector<std::string>> records;
+  EXPECT_TRUE(kintest::parse_csv(r.out, &records))
+      << "the last line has no CR LF";
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records[0],
             std::vector<std::string>({"rin", "id", "shared", "explanation"}));
@@ -512,7 +474,9 @@ void check_relations(const Scenario& s, const ScratchDir& dir) {
                         {"--relation", "--explain", "--csv"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string indiv = dir.indiv();
-  std::vector<std::vector<std::string>> records = parse_csv(r.out);
+  std::vector<std::vector<std::string>> records;
+  EXPECT_TRUE(kintest::parse_csv(r.out, &records))
+      << "the last line has no CR LF";
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records[0],
             std::vector<std::string>(
@@ -566,18 +530,10 @@ void check_relations(const Scenario& s, const ScratchDir& dir) {
   EXPECT_GT(named, 0u);
 }
 
-// The fields and names of every entry of the directory.
-std::map<std::string, std::string> directory_bytes(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : dir.entries()) {
-    files[name] = kintest::read_file(dir.file(name));
-  }
-  return files;
-}
-
 // The rows (RIN, before, after) of a CSV of --preview or --changes.
 std::vector<std::vector<std::string>> change_rows(const std::string& csv) {
-  std::vector<std::vector<std::string>> rows = parse_csv(csv);
+  std::vector<std::vector<std::string>> rows;
+  EXPECT_TRUE(kintest::parse_csv(csv, &rows)) << "the last line has no CR LF";
   EXPECT_FALSE(rows.empty());
   if (!rows.empty()) rows.erase(rows.begin());
   for (std::vector<std::string>& row : rows) row.resize(3);
@@ -588,14 +544,11 @@ std::vector<std::vector<std::string>> change_rows(const std::string& csv) {
 // CSV, the rows to compare with those of --changes after the run.
 std::vector<std::vector<std::string>> preview(
     const ScratchDir& dir, const std::vector<std::string>& switches) {
-  std::map<std::string, std::string> before = directory_bytes(dir);
   std::vector<std::string> args = {"--csv", "--preview"};
   args.insert(args.end(), switches.begin(), switches.end());
-  RunResult r = kintest::run_tool(kintest::kinlist_binary(), args, dir.path());
+  RunResult r = kintest::run_kinlist(dir, args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(directory_bytes(dir) == before)
-      << "the preview changed the directory";
   return change_rows(r.out);
 }
 

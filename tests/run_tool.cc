@@ -68,7 +68,6 @@ std::string command_line(const std::string& binary,
   return line;
 }
 
-// A handle that the tool inherits as one of its standard handles.
 // What a tool wrote as text, with the CR LF that a Windows text stream makes
 // of each line break turned back into LF.
 std::string text_written(const std::string& raw) {
@@ -99,6 +98,7 @@ bool is_csv_listing(const std::vector<std::string>& args,
          out.compare(header, 5, "file,") == 0;
 }
 
+// A handle that the tool inherits as one of its standard handles.
 HANDLE inheritable(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -452,7 +452,7 @@ bool HeldRun::wait_until_held() {
       return false;
     }
     std::string call = read_file(where);
-    if (call == "<missing>") return false;
+    if (call == MISSING) return false;
     if (call.compare(0, held.size(), held) == 0) return true;
     usleep(5 * 1000);
   }
@@ -506,7 +506,7 @@ const char* special_files_unavailable() { return nullptr; }
 int missing_stream_write_error() { return 0; }
 
 const char* held_runs_unavailable() {
-  return read_file("/proc/self/syscall") == "<missing>"
+  return read_file("/proc/self/syscall") == MISSING
              ? "no /proc/<pid>/syscall here"
              : nullptr;
 }

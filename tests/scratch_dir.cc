@@ -80,7 +80,7 @@ std::vector<std::string> TempDir::entries() const {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
+  if (!in) return MISSING;
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -91,9 +91,22 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::map<std::string, std::string> directory_state(const TempDir& dir) {
+  std::map<std::string, std::string> state;
+  for (const std::string& name : dir.entries()) {
+    std::error_code e;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(dir.file(name), e);
+    state[name] = std::filesystem::is_regular_file(status)
+                      ? read_file(dir.file(name))
+                      : NOT_REGULAR;
+  }
+  return state;
+}
+
 bool names_ignore_case(const TempDir& dir) {
   write_file(dir.file("case.probe"), "");
-  bool ignored = read_file(dir.file("CASE.PROBE")) != "<missing>";
+  bool ignored = read_file(dir.file("CASE.PROBE")) != MISSING;
   std::remove(dir.file("case.probe").c_str());
   return ignored;
 }

@@ -7,6 +7,7 @@
 #ifndef TESTS_SCRATCH_DIR_H_
 #define TESTS_SCRATCH_DIR_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,18 @@ class TempDir {
   std::string path_;
 };
 
-// The bytes of the file `path`, or "<missing>" when it cannot be read.
+// What read_file gives for a file that cannot be read.
+inline constexpr char MISSING[] = "<missing>";
+
+// The bytes of the file `path`, or MISSING when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// Every entry of `dir` by name, with its bytes where it is a regular file
+// and NOT_REGULAR where it is not: a FIFO is not opened, which would wait
+// for a writer.
+inline constexpr char NOT_REGULAR[] = "<not a regular file>";
+std::map<std::string, std::string> directory_state(const TempDir& dir);
 
 // Whether names in `dir` match without regard to case (Windows, and macOS
 // by default), so that no two entries can differ in case alone.

@@ -23,12 +23,25 @@ std::string without_strace_notes(const std::string& err) {
   return rest;
 }
 
-// strace's options that hand the tool an environment in which it can run
-// traced: LeakSanitizer, in a sanitizer build, refuses to run under ptrace.
-std::vector<std::string> traced_environment() {
+// strace's arguments that run `tool` with `tool_args`, the trace going to
+// `trace`, with each of `injects`, only on calls naming `path` where it is
+// not null. The environment is one in which the tool can run traced:
+// LeakSanitizer, in a sanitizer build, refuses to run under ptrace.
+std::vector<std::string> strace_args(const char* tool,
+                                     const std::vector<std::string>& tool_args,
+                                     const std::string& trace, const char* path,
+                                     const std::vector<std::string>& injects) {
   const char* asan = getenv("ASAN_OPTIONS");
   std::string options = asan && *asan ? std::string(asan) + ":" : "";
-  return {"-E", "ASAN_OPTIONS=" + options + "detect_leaks=0"};
+  std::vector<std::string> args = {
+      "-E", "ASAN_OPTIONS=" + options + "detect_leaks=0", "-qqq", "-o", trace};
+  if (path != nullptr) args.insert(args.end(), {"-P", path});
+  for (const std::string& inject : injects) {
+    args.insert(args.end(), {"-e", "inject=" + inject});
+  }
+  args.push_back(tool);
+  args.insert(args.end(), tool_args.begin(), tool_args.end());
+  return args;
 }
 
 }  // namespace
@@ -59,12 +72,9 @@ RunResult run_with_fault(const std::string& strace, const char* tool,
                          const std::string& dir,
                          const std::vector<std::string>& tool_args,
                          const RunSetup& setup) {
-  std::vector<std::string> args = traced_environment();
-  args.insert(args.end(), {"-qqq", "-o", "/dev/null"});
-  if (path != nullptr) args.insert(args.end(), {"-P", path});
-  args.insert(args.end(), {"-e", std::string("inject=") + inject, tool});
-  args.insert(args.end(), tool_args.begin(), tool_args.end());
-  RunResult r = run_tool(strace, args, dir, setup);
+  RunResult r = run_tool(
+      strace, strace_args(tool, tool_args, "/dev/null", path, {inject}), dir,
+      setup);
   r.err = without_strace_notes(r.err);
   return r;
 }
@@ -74,14 +84,9 @@ RunResult run_with_faults(const std::string& strace, const char* tool,
                           const std::string& dir,
                           const std::vector<std::string>& tool_args,
                           const RunSetup& setup) {
-  std::vector<std::string> args = traced_environment();
-  args.insert(args.end(), {"-qqq", "-o", "/dev/null"});
-  for (const std::string& inject : injects) {
-    args.insert(args.end(), {"-e", "inject=" + inject});
-  }
-  args.push_back(tool);
-  args.insert(args.end(), tool_args.begin(), tool_args.end());
-  return run_tool(strace, args, dir, setup);
+  return run_tool(strace,
+                  strace_args(tool, tool_args, "/dev/null", nullptr, injects),
+                  dir, setup);
 }
 
 std::vector<std::string> traced_calls(const std::string& strace,
@@ -90,14 +95,7 @@ std::vector<std::string> traced_calls(const std::string& strace,
                                       const std::vector<std::string>& injects) {
   // Beside the directory, so that the tool does not see it.
   const std::string trace = dir + ".trace";
-  std::vector<std::string> args = traced_environment();
-  args.insert(args.end(), {"-qqq", "-o", trace});
-  for (const std::string& inject : injects) {
-    args.insert(args.end(), {"-e", "inject=" + inject});
-  }
-  args.push_back(tool);
-  args.insert(args.end(), tool_args.begin(), tool_args.end());
-  run_tool(strace, args, dir);
+  run_tool(strace, strace_args(tool, tool_args, trace, nullptr, injects), dir);
   std::vector<std::string> calls;
   const std::string text = read_file(trace);
   std::remove(trace.c_str());

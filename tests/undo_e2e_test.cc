@@ -27,10 +27,13 @@
 
 namespace {
 
+using kintest::changed_fields;
 using kintest::Database;
+using kintest::id_field;
 using kintest::RunResult;
 using kintest::ScratchDir;
 using kintest::with_first_changes;
+using kintest::with_id_field;
 
 // The sample family, everyone with an ID typed by hand: most of them plain
 // ones, one empty, one that fills the field, one with bytes after its end.
@@ -84,30 +87,6 @@ std::string edited_refusal(unsigned rin, bool redo_words) {
          (redo_words ? "kinundo --redo --keep-edited"
                      : "kinundo --keep-edited") +
          " puts back the others and keeps it.";
-}
-
-// The ten bytes of RIN `rin`'s ID field in an INDIV2.DAT.
-std::string id_field(const std::string& indiv, unsigned rin) {
-  return indiv.substr(static_cast<size_t>(kin::id_field_position(rin)),
-                      kin::ID_LENGTH);
-}
-
-// `indiv` with RIN `rin`'s ID field holding `id`, padded with zero bytes.
-std::string with_id_field(std::string indiv, unsigned rin, std::string id) {
-  id.resize(kin::ID_LENGTH, '\0');
-  indiv.replace(static_cast<size_t>(kin::id_field_position(rin)),
-                kin::ID_LENGTH, id);
-  return indiv;
-}
-
-// The ID fields in which two INDIV2.DATs differ.
-unsigned changed_fields(const std::string& a, const std::string& b) {
-  unsigned n = 0;
-  for (unsigned rin = 1;; ++rin) {
-    size_t at = static_cast<size_t>(kin::id_field_position(rin));
-    if (at + kin::ID_LENGTH > a.size()) return n;
-    if (a.compare(at, kin::ID_LENGTH, b, at, kin::ID_LENGTH) != 0) ++n;
-  }
 }
 
 struct ToolRun {

@@ -5,15 +5,14 @@
 #ifndef TESTS_UNDO_FILES_H_
 #define TESTS_UNDO_FILES_H_
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "tests/run_tool.h"
 #include "tests/testdb.h"
 
 namespace kintest {
-
-// What read_file gives for a file that is not there.
-inline constexpr char MISSING[] = "<missing>";
 
 struct UndoFiles {
   std::string indiv;
@@ -25,6 +24,17 @@ inline UndoFiles undo_files_of(const ScratchDir& dir) {
   return UndoFiles{dir.indiv(), read_file(dir.file("KINUNDO.DAT")),
                    read_file(dir.file("KINUNDO.OLD"))};
 }
+
+// Checks that `dir` holds the files as `expected` holds them, saying
+// where each differs.
+#define EXPECT_UNDO_FILES(dir, expected)                                    \
+  do {                                                                      \
+    const kintest::UndoFiles now_ = kintest::undo_files_of(dir);            \
+    EXPECT_EQ(kintest::indiv_difference((expected).indiv, now_.indiv), ""); \
+    EXPECT_EQ(kintest::bytes_difference((expected).undo, now_.undo), "");   \
+    EXPECT_EQ(kintest::bytes_difference((expected).earlier, now_.earlier),  \
+              "");                                                          \
+  } while (0)
 
 // Writes the files as `files` holds them, with MARR2.DAT `marr`; a name
 // MISSING there is left out.

@@ -27,6 +27,7 @@
 
 namespace {
 
+using kintest::changed_fields;
 using kintest::RunResult;
 using kintest::ScratchDir;
 
@@ -43,15 +44,6 @@ const char* kinundo() { return kintest::kinundo_binary(); }
 
 // INDIV2.DAT, KINUNDO.DAT and KINUNDO.OLD as a directory holds them.
 using Files = kintest::UndoFiles;
-
-#define EXPECT_FILES(dir, expected)                                         \
-  do {                                                                      \
-    const Files now_ = kintest::undo_files_of(dir);                         \
-    EXPECT_EQ(kintest::indiv_difference((expected).indiv, now_.indiv), ""); \
-    EXPECT_EQ(kintest::bytes_difference((expected).undo, now_.undo), "");   \
-    EXPECT_EQ(kintest::bytes_difference((expected).earlier, now_.earlier),  \
-              "");                                                          \
-  } while (0)
 
 // The sample family with hand-typed IDs (the first twenty), numbered once
 // by `kinmark -o` unless `bare`, with that run's undo file: `typed` is the
@@ -86,14 +78,6 @@ const Start& bare_start() {
   return *made;
 }
 
-void write_start(const ScratchDir& dir, const Start& s) {
-  kintest::write_file(dir.file("INDIV2.DAT"), s.files.indiv);
-  kintest::write_file(dir.file("MARR2.DAT"), s.marr);
-  if (s.files.undo != MISSING) {
-    kintest::write_file(dir.file("KINUNDO.DAT"), s.files.undo);
-  }
-}
-
 // What a fault-free run of `tool` makes of a start.
 struct Result {
   std::string out;
@@ -102,7 +86,7 @@ struct Result {
 
 Result fault_free(const char* tool, const Start& s) {
   ScratchDir dir;
-  write_start(dir, s);
+  kintest::write_undo_files(dir, s.marr, s.files);
   RunResult r = kintest::run_tool(tool, {}, dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   return Result{r.out, kintest::undo_files_of(dir)};
@@ -116,16 +100,6 @@ RunResult run(const char* tool, const ScratchDir& dir,
 std::string undid(const char* command, size_t n) {
   return std::string("Undid ") + command + ": restored the IDs of " +
          std::to_string(n) + " individuals.\n";
-}
-
-// The RINs whose ID fields differ between two INDIV2.DATs.
-size_t changed_fields(const std::string& a, const std::string& b) {
-  size_t n = 0;
-  for (unsigned rin = 1;; ++rin) {
-    size_t at = static_cast<size_t>(kin::id_field_position(rin));
-    if (at + kin::ID_LENGTH > a.size()) return n;
-    if (a.compare(at, kin::ID_LENGTH, b, at, kin::ID_LENGTH) != 0) ++n;
-  }
 }
 
 // The number, among the calls of its name, of the first call whose trace
@@ -172,7 +146,7 @@ class JournalTest : public kintest::StracedTest {
   std::vector<std::string> trace(const char* tool, const Start& s,
                                  const std::vector<std::string>& injects) {
     ScratchDir dir;
-    write_start(dir, s);
+    kintest::write_undo_files(dir, s.marr, s.files);
     return kintest::traced_calls(strace(), tool, dir.path(), {}, injects);
   }
   // The inject= expression that makes the first call beginning with
@@ -235,7 +209,7 @@ TEST_F(JournalTest, AFailedPutBackIsToldAndCompletedByTheNextRun) {
         second = fail_at(tool, s, {first}, c.second);
       }
       ScratchDir dir;
-      write_start(dir, s);
+      kintest::write_undo_files(dir, s.marr, s.files);
       RunResult r = faulted(tool, {first, second}, dir);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, done.out);
@@ -251,12 +225,12 @@ TEST_F(JournalTest, AFailedPutBackIsToldAndCompletedByTheNextRun) {
         left.earlier = c.ending == kept ? s.files.undo : "";
       }
       if (c.ending == unconfirmed) left.undo = s.files.undo;
-      EXPECT_FILES(dir, left);
+      EXPECT_UNDO_FILES(dir, left);
       // The same command again: the earlier file back, and the run made.
       RunResult again = run(tool, dir);
       EXPECT_EQ(again.status, 0) << again.err;
       EXPECT_EQ(again.out, done.out);
-      EXPECT_FILES(dir, done.files);
+      EXPECT_UNDO_FILES(dir, done.files);
       // kinundo takes back that run, and only that run.
       RunResult u = run(kinundo(), dir);
       EXPECT_EQ(u.status, 0) << u.err;
@@ -308,7 +282,7 @@ TEST_F(JournalTest, AStoppedRunIsCompletedByTheNextOne) {
     std::vector<std::string> injects = always;
     injects.push_back(kill);
     ScratchDir dir;
-    write_start(dir, s);
+    kintest::write_undo_files(dir, s.marr, s.files);
     EXPECT_EQ(faulted(kinmark(), injects, dir).status, -1);
     EXPECT_NE(kintest::read_file(dir.file("KINUNDO.OLD")), MISSING);
     const Files stopped = kintest::undo_files_of(dir);
@@ -321,7 +295,7 @@ TEST_F(JournalTest, AStoppedRunIsCompletedByTheNextOne) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.next);
-        EXPECT_FILES(dir, stopped);
+        EXPECT_UNDO_FILES(dir, stopped);
       }
       // kinundo takes the run back from what it wrote; then kinmark runs.
       RunResult u = run(kinundo(), dir);
@@ -333,14 +307,14 @@ TEST_F(JournalTest, AStoppedRunIsCompletedByTheNextOne) {
     RunResult r = run(kinmark(), dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, done.out);
-    EXPECT_FILES(dir, done.files);
+    EXPECT_UNDO_FILES(dir, done.files);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{
                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
 
     // Or kinundo at once, from the stopped state: it completes the
     // recovery first, and then takes back the last run that took effect.
     ScratchDir other;
-    write_start(other, s);
+    kintest::write_undo_files(other, s.marr, s.files);
     kintest::write_file(other.file("INDIV2.DAT"), stopped.indiv);
     if (stopped.undo != MISSING) {
       kintest::write_file(other.file("KINUNDO.DAT"), stopped.undo);
@@ -373,7 +347,7 @@ TEST_F(JournalTest, AKinundoThatFailsLeavesTheStopInPlace) {
   const Start& s = numbered_start();
   const Result done = fault_free(kinmark(), s);
   ScratchDir dir;
-  write_start(dir, s);
+  kintest::write_undo_files(dir, s.marr, s.files);
   EXPECT_EQ(faulted(kinmark(), {"pwrite64:signal=SIGKILL:when=3"}, dir).status,
             -1);
   // A field that the run lists and did not reach, typed over by hand.
@@ -407,11 +381,11 @@ TEST_F(JournalTest, AKinundoThatFailsLeavesTheStopInPlace) {
                       ? run(kinundo(), dir, c.args)
                       : faulted(kinundo(), c.injects, dir, c.args);
     EXPECT_EQ(u.status, 1) << u.err;
-    EXPECT_FILES(dir, stopped);
+    EXPECT_UNDO_FILES(dir, stopped);
     RunResult m = run(kinmark(), dir);
     EXPECT_EQ(m.status, 1);
     EXPECT_EQ(m.err, interrupted);
-    EXPECT_FILES(dir, stopped);
+    EXPECT_UNDO_FILES(dir, stopped);
   }
 
   // kinundo keeping the hand edit takes the run back; then KINUNDO.OLD is
@@ -448,7 +422,7 @@ TEST_F(JournalTest, AFileSavedOverTheNameWhileWrittenFailsTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + (c.args.empty() ? "" : " --redo"));
     ScratchDir dir;
-    write_start(dir, s);
+    kintest::write_undo_files(dir, s.marr, s.files);
     kintest::write_file(dir.file("INDIV2.DAT"), c.before.indiv);
     kintest::write_file(dir.file("KINUNDO.DAT"), c.before.undo);
     // The first ID write lands, then the tool waits while the test saves a
@@ -469,7 +443,7 @@ TEST_F(JournalTest, AFileSavedOverTheNameWhileWrittenFailsTheRun) {
     ASSERT_TRUE(swapped);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, replaced);
-    EXPECT_FILES(dir, c.before);
+    EXPECT_UNDO_FILES(dir, c.before);
   }
 }
 
@@ -507,7 +481,7 @@ TEST(Journal, ANameThatHoldsNoFileStopsEveryTool) {
       for (const char* tool : {kinmark(), kinclear(), kinundo()}) {
         SCOPED_TRACE(std::string(tool) + ", " + name + " is " + kind.what);
         ScratchDir dir;
-        write_start(dir, s);
+        kintest::write_undo_files(dir, s.marr, s.files);
         const std::string path = dir.file(name);
         std::remove(path.c_str());
         if (!kind.make(path)) continue;  // not on this system
@@ -528,7 +502,7 @@ TEST(Journal, ANameThatHoldsNoFileStopsEveryTool) {
   }
   // kinlist refuses a KINUNDO.DAT that is a link as it refuses a FIFO.
   ScratchDir dir;
-  write_start(dir, s);
+  kintest::write_undo_files(dir, s.marr, s.files);
   kintest::write_file(dir.file("kept"), s.files.undo);
   std::remove(dir.file("KINUNDO.DAT").c_str());
   std::error_code e;
@@ -559,7 +533,7 @@ TEST_F(JournalTest, NoFileIsLeftBehind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    write_start(dir, s);
+    kintest::write_undo_files(dir, s.marr, s.files);
     // strace follows a path only when it exists as the trace begins.
     kintest::write_file(dir.file("KINUNDO.TMP"), "left by a killed run");
     RunResult r = kintest::run_with_fault(strace(), kinmark(), "KINUNDO.TMP",
@@ -567,7 +541,7 @@ TEST_F(JournalTest, NoFileIsLeftBehind) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, done.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_FILES(dir, s.files);
+    EXPECT_UNDO_FILES(dir, s.files);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{
                                  "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
   }
@@ -576,11 +550,12 @@ TEST_F(JournalTest, NoFileIsLeftBehind) {
     SCOPED_TRACE(tool);
     const Result fine = fault_free(tool, s);
     ScratchDir dir;
-    write_start(dir, s);
+    kintest::write_undo_files(dir, s.marr, s.files);
     RunResult r =
         faulted(tool, {fail_at(tool, s, {}, "unlink(\"KINUNDO.OLD\")")}, dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_FILES(dir, (Files{fine.files.indiv, fine.files.undo, s.files.undo}));
+    EXPECT_UNDO_FILES(dir,
+                      (Files{fine.files.indiv, fine.files.undo, s.files.undo}));
     // The next run finds that run finished: kinundo takes it back.
     RunResult u = run(kinundo(), dir);
     EXPECT_EQ(u.status, 0) << u.err;
@@ -600,7 +575,7 @@ TEST(Journal, ARunThatFinishesLeavesOnlyItsUndoFile) {
       SCOPED_TRACE(std::string(tool) +
                    (s == &bare_start() ? ", none before" : ""));
       ScratchDir dir;
-      write_start(dir, *s);
+      kintest::write_undo_files(dir, s->marr, s->files);
       ASSERT_EQ(run(tool, dir).status, 0);
       EXPECT_EQ(dir.entries(), (std::vector<std::string>{
                                    "INDIV2.DAT", "KINUNDO.DAT", "MARR2.DAT"}));
@@ -625,7 +600,7 @@ TEST(Journal, TheRecordedCommandLineIsEscapedAndCut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     ScratchDir dir;
-    write_start(dir, s);
+    kintest::write_undo_files(dir, s.marr, s.files);
     ASSERT_EQ(run(kinmark(), dir, c.args).status, 0);
     const size_t n = changed_fields(s.files.indiv, dir.indiv());
     RunResult u = run(kinundo(), dir);
@@ -670,11 +645,11 @@ TEST_F(JournalTest, ADirectoryThatCannotBeSyncedIsNoFailure) {
   const Start& s = numbered_start();
   const Result done = fault_free(kinmark(), s);
   ScratchDir dir;
-  write_start(dir, s);
+  kintest::write_undo_files(dir, s.marr, s.files);
   RunResult r = kintest::run_with_fault(strace(), kinmark(), ".",
                                         "fsync:error=EINVAL", dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_FILES(dir, done.files);
+  EXPECT_UNDO_FILES(dir, done.files);
 }
 
 // A Ctrl-C during a write that fails waits until the message is out: the
@@ -696,14 +671,14 @@ TEST_F(JournalTest, TheMessageComesBeforeAStopSignalTakesEffect) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
     ScratchDir dir;
-    write_start(dir, s);
+    kintest::write_undo_files(dir, s.marr, s.files);
     kintest::write_file(dir.file("INDIV2.DAT"), c.before.indiv);
     kintest::write_file(dir.file("KINUNDO.DAT"), c.before.undo);
     RunResult r =
         faulted(c.tool, {"pwrite64:error=EIO:signal=SIGINT:when=1"}, dir);
     EXPECT_EQ(r.status, -1) << "the signal ended the run";
     EXPECT_EQ(r.err, c.err);
-    EXPECT_FILES(dir, c.before);
+    EXPECT_UNDO_FILES(dir, c.before);
   }
 }
 
@@ -712,7 +687,7 @@ TEST_F(JournalTest, TheMessageComesBeforeAStopSignalTakesEffect) {
 TEST(Journal, KinundoTakesAFileThatEndsAfterTheLastIdField) {
   const Start& s = numbered_start();
   ScratchDir dir;
-  write_start(dir, s);
+  kintest::write_undo_files(dir, s.marr, s.files);
   // The last record holds an ID, so that the run lists it.
   std::string cut = s.files.indiv.substr(0, s.files.indiv.size() - 2);
   cut.replace(cut.size() - kin::ID_LENGTH, 4, "LAST");
